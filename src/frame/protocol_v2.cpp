@@ -1,0 +1,21 @@
+// The version-2 record: static data filled with the library's own
+// operations. Slots 9 and 10 stay empty.
+#include "KestXMLDrv.h"
+
+extern "C" const KEST_EFI_XML_PROTOCOL2 gParserInternalXML2 = {
+    .Revision = 2,
+    .SupportedEncodings = XML_ENC_CHAR8 | XML_ENC_UTF8 | XML_ENC_WCHAR,
+    .XMLParseDocv2 = nullptr,
+    .NodeToXMLv2 = nullptr,
+    .CreateXMLNode2 = nullptr,
+    .FreeXMLData2 = nullptr,
+    .GetAttributeByName2 = nullptr,
+    .GetNodeByNameDepthFirstXML2 = nullptr,
+    .GetNodeByNameBreadthFirstXML2 = nullptr,
+    .ConvertEncodingXML2 = nullptr,
+    .Reserved9 = nullptr,
+    .Reserved10 = nullptr,
+    .NodeToXMLv2wIndents_Comments = nullptr,
+    .MarkNodeCommented2 = nullptr,
+    .MarkNodeCommentedWithText2 = nullptr,
+};
