@@ -1,6 +1,11 @@
 # kestxml_add_test(NAME sources...): a GoogleTest program linked with the
 # library, the database and the shared test helpers, registered as NAME.
 file(GLOB KESTXML_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/support/*.cpp)
+if(KESTXML_SANITIZE)
+  set(KESTXML_TEST_SANITIZED 1)
+else()
+  set(KESTXML_TEST_SANITIZED 0)
+endif()
 if(NOT TARGET kestxml_test_support)
   add_library(kestxml_test_support STATIC ${KESTXML_SUPPORT_SOURCES})
   target_include_directories(kestxml_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/support
@@ -11,7 +16,7 @@ if(NOT TARGET kestxml_test_support)
     KESTXML_PLATFORM_FILE="$<TARGET_FILE:uefilinux>"
     KESTXML_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KESTXML_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    KESTXML_SANITIZED=$<BOOL:${KESTXML_SANITIZE}>)
+    KESTXML_SANITIZED=${KESTXML_TEST_SANITIZED})
 endif()
 
 function(kestxml_add_test name)
