@@ -10,6 +10,7 @@
 
 #include "KestXMLDrv.h"
 #include "frame/memory.hpp"
+#include "xmlstring/units.hpp"
 
 namespace kx {
 
@@ -123,8 +124,6 @@ inline WideSource wideSpan(const wchar_t *data, size_t units) noexcept { return 
 
 // ---------------------------------------------------------------------------
 // Transcoding a source into a target tag (1, 2 or 4).
-
-inline constexpr size_t unitSize(uint32_t tag) noexcept { return tag == XML_ENC_WCHAR ? sizeof(wchar_t) : 1; }
 
 // Units of the target form that src takes (no terminator).
 template <class Source>

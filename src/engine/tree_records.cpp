@@ -1,0 +1,51 @@
+// Making and releasing version-2 tree records. Releasing must work for any
+// shape and cannot fail, so it uses neither recursion nor memory of its own:
+// each node's child chain is spliced in front of its following siblings,
+// which turns the whole tree into one chain that is freed node by node.
+// Every child chain is walked once to find its tail, so the cost is linear.
+#include "KestXMLDrv.h"
+#include "frame/memory.hpp"
+#include "xmlstring/units.hpp"
+
+extern "C" void freeAttributes2(XML_ATTRIBUTE2 *Attribute) noexcept {
+  while (Attribute) {
+    XML_ATTRIBUTE2 *next = Attribute->Next;
+    xmlstringfree(Attribute->Name);
+    xmlstringfree(Attribute->Value);
+    ::free(Attribute);
+    Attribute = next;
+  }
+}
+
+extern "C" EFI_STATUS FreeXMLData2(const KEST_EFI_XML_PROTOCOL2 * /*This*/, XML_NODE2 *Node) noexcept {
+  if (!Node) return EFI_INVALID_PARAMETER;
+  while (Node) {
+    if (XML_NODE2 *children = Node->Children) {
+      XML_NODE2 *tail = children;
+      while (tail->Next) tail = tail->Next;
+      tail->Next = Node->Next;
+      Node->Next = children;
+    }
+    XML_NODE2 *next = Node->Next;
+    freeAttributes2(Node->Attributes);
+    xmlstringfree(Node->Name);
+    xmlstringfree(Node->Content);
+    ::free(Node);
+    Node = next;
+  }
+  return EFI_SUCCESS;
+}
+
+extern "C" EFI_STATUS CreateXMLNode2(const KEST_EFI_XML_PROTOCOL2 *This, const XML_STRING *Name,
+                                     XML_NODE2 **Node) noexcept {
+  if (!This || !Name || !Node) return EFI_INVALID_PARAMETER;
+  // Only tags with a text form make names, whatever the mask lets through.
+  if (!kx::hasTextForm(Name->Encoding) || !(Name->Encoding & This->SupportedEncodings))
+    return EFI_UNSUPPORTED;
+  kx::Owned<XML_NODE2> node(kx::zalloc<XML_NODE2>());
+  if (!node) return EFI_OUT_OF_RESOURCES;
+  node->Name = xmlstrdupe(Name);
+  if (!node->Name) return EFI_OUT_OF_RESOURCES;
+  *Node = node.release();
+  return EFI_SUCCESS;
+}

@@ -1,0 +1,65 @@
+// The XML_STRING record itself: measuring, duplicating, allocating and
+// releasing. Every operation dispatches on the tag; an unlisted tag is not
+// an error but a record without text.
+#include <string.h>
+#include <wchar.h>
+
+#include "KestXMLDrv.h"
+#include "frame/memory.hpp"
+#include "xmlstring/units.hpp"
+
+extern "C" const XML_STRING xmlString1Space = {XML_ENC_CHAR8, const_cast<char *>(" ")};
+extern "C" const XML_STRING xmlString4Spaces = {XML_ENC_CHAR8, const_cast<char *>("    ")};
+
+extern "C" uint64_t utf8len(const char *Text) noexcept {
+  return Text ? kx::utf8Count(reinterpret_cast<const unsigned char *>(Text)) : 0;
+}
+
+extern "C" uint64_t xmlstrlen(const XML_STRING *String) noexcept {
+  if (!String || !String->Data) return 0;
+  switch (String->Encoding) {
+    case XML_ENC_CHAR8:
+      return strlen(static_cast<const char *>(String->Data));
+    case XML_ENC_UTF8:
+      return utf8len(static_cast<const char *>(String->Data));
+    case XML_ENC_WCHAR:
+      return wcslen(static_cast<const wchar_t *>(String->Data));
+    default:
+      return 0;
+  }
+}
+
+extern "C" XML_STRING *xmlstrdupe(const XML_STRING *String) noexcept {
+  if (!String) return nullptr;
+  kx::Owned<XML_STRING> copy(kx::zalloc<XML_STRING>());
+  if (!copy) return nullptr;
+  copy->Encoding = String->Encoding;
+  const size_t units = kx::unitsOf(*String);
+  if (units != kx::kNoText) {
+    const size_t bytes = (units + 1) * kx::unitSize(String->Encoding);
+    void *data = ::malloc(bytes);
+    if (!data) return nullptr;
+    memcpy(data, String->Data, bytes);
+    copy->Data = data;
+  }
+  return copy.release();
+}
+
+extern "C" XML_STRING *xmlstringalloc(uint32_t Encoding, uint64_t Count) noexcept {
+  kx::Owned<XML_STRING> record(kx::zalloc<XML_STRING>());
+  if (!record) return nullptr;
+  record->Encoding = Encoding;
+  if (kx::hasTextForm(Encoding)) {
+    // calloc refuses a count whose byte size overflows.
+    void *data = ::calloc(Count ? Count : 1, kx::unitSize(Encoding));
+    if (!data) return nullptr;
+    record->Data = data;
+  }
+  return record.release();
+}
+
+extern "C" void xmlstringfree(XML_STRING *String) noexcept {
+  if (!String) return;
+  ::free(String->Data);
+  ::free(String);
+}
