@@ -7,12 +7,6 @@ else()
   set(KESTXML_TEST_SANITIZED 0)
 endif()
 if(NOT TARGET kestxml_test_support)
-  # A sanitizer list holds commas, which a generator expression cannot take.
-  if(KESTXML_SANITIZE)
-    set(KESTXML_TEST_SANITIZED 1)
-  else()
-    set(KESTXML_TEST_SANITIZED 0)
-  endif()
   add_library(kestxml_test_support STATIC ${KESTXML_SUPPORT_SOURCES})
   target_include_directories(kestxml_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/support
     ${PROJECT_SOURCE_DIR}/src)
