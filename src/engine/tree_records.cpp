@@ -1,10 +1,9 @@
 // Making and releasing version-2 tree records. Releasing must work for any
-// shape and cannot fail, so it uses neither recursion nor memory of its own:
-// each node's child chain is spliced in front of its following siblings,
-// which turns the whole tree into one chain that is freed node by node.
-// Every child chain is walked once to find its tail, so the cost is linear.
+// shape and cannot fail: it is the flat release shared with the version-1
+// tree.
 #include "KestXMLDrv.h"
 #include "frame/memory.hpp"
+#include "frame/tree_walk.hpp"
 #include "xmlstring/units.hpp"
 
 extern "C" void freeAttributes2(XML_ATTRIBUTE2 *Attribute) noexcept {
@@ -19,20 +18,11 @@ extern "C" void freeAttributes2(XML_ATTRIBUTE2 *Attribute) noexcept {
 
 extern "C" EFI_STATUS FreeXMLData2(const KEST_EFI_XML_PROTOCOL2 * /*This*/, XML_NODE2 *Node) noexcept {
   if (!Node) return EFI_INVALID_PARAMETER;
-  while (Node) {
-    if (XML_NODE2 *children = Node->Children) {
-      XML_NODE2 *tail = children;
-      while (tail->Next) tail = tail->Next;
-      tail->Next = Node->Next;
-      Node->Next = children;
-    }
-    XML_NODE2 *next = Node->Next;
-    freeAttributes2(Node->Attributes);
-    xmlstringfree(Node->Name);
-    xmlstringfree(Node->Content);
-    ::free(Node);
-    Node = next;
-  }
+  kx::releaseTree(Node, [](XML_NODE2 *node) {
+    freeAttributes2(node->Attributes);
+    xmlstringfree(node->Name);
+    xmlstringfree(node->Content);
+  });
   return EFI_SUCCESS;
 }
 

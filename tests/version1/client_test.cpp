@@ -1,0 +1,151 @@
+// The version-1 record as a client meets it: found by GUID in the
+// protocol database and called only through its slots.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "KestXMLDrv.h"
+#include "trees.hpp"
+#include "uefilinux.h"
+
+namespace {
+
+using kxtest::TreeSpec;
+
+class Client : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(kestXmlLinuxInit(), EFI_SUCCESS);
+    const EFI_GUID guid = KEST_EFI_XML_PROTOCOL_GUID;
+    void *record = nullptr;
+    ASSERT_EQ(locateProtocolInDB(&guid, &record), 0);
+    xml = static_cast<const KEST_EFI_XML_PROTOCOL *>(record);
+  }
+  static inline const KEST_EFI_XML_PROTOCOL *xml = nullptr;
+
+  void TearDown() override { internalFreeXMLData(tree); }
+  XML_NODE *tree = nullptr;
+};
+
+// Out variables start at this value; an operation that must not write
+// them leaves it there.
+XML_NODE untouchedNode;
+XML_ATTRIBUTE untouchedAttribute;
+
+TEST_F(Client, NullArgumentsAreRefusedBeforeAnythingHappens) {
+  tree = kxtest::buildV1({{"a", nullptr, {{"k", "v"}}}});
+  XML_NODE *node = &untouchedNode;
+  XML_ATTRIBUTE *attribute = &untouchedAttribute;
+  const KEST_EFI_XML_PROTOCOL *self = xml;
+  struct Case {
+    const char *what;
+    std::function<EFI_STATUS()> call;
+  } cases[] = {
+      {"DebugPrintNode This", [&] { return xml->DebugPrintNode(nullptr, tree); }},
+      {"DebugPrintNode node", [&] { return xml->DebugPrintNode(self, nullptr); }},
+      {"CreateXMLNode This", [&] { return xml->CreateXMLNode(nullptr, "n", &node); }},
+      {"CreateXMLNode name", [&] { return xml->CreateXMLNode(self, nullptr, &node); }},
+      {"CreateXMLNode out", [&] { return xml->CreateXMLNode(self, "n", nullptr); }},
+      {"FreeXMLData This", [&] { return xml->FreeXMLData(nullptr, tree); }},
+      {"FreeXMLData node", [&] { return xml->FreeXMLData(self, nullptr); }},
+      {"FreeXMLAttributes This", [&] { return xml->FreeXMLAttributes(nullptr, tree->Attributes); }},
+      {"FreeXMLAttributes attribute", [&] { return xml->FreeXMLAttributes(self, nullptr); }},
+      {"GetAttributeByName This", [&] { return xml->GetAttributeByName(nullptr, tree, "k", &attribute); }},
+      {"GetAttributeByName node", [&] { return xml->GetAttributeByName(self, nullptr, "k", &attribute); }},
+      {"GetAttributeByName name", [&] { return xml->GetAttributeByName(self, tree, nullptr, &attribute); }},
+      {"GetAttributeByName out", [&] { return xml->GetAttributeByName(self, tree, "k", nullptr); }},
+      {"DepthFirst This", [&] { return xml->GetNodeByNameDepthFirst(nullptr, tree, "a", &node); }},
+      {"DepthFirst node", [&] { return xml->GetNodeByNameDepthFirst(self, nullptr, "a", &node); }},
+      {"DepthFirst name", [&] { return xml->GetNodeByNameDepthFirst(self, tree, nullptr, &node); }},
+      {"DepthFirst out", [&] { return xml->GetNodeByNameDepthFirst(self, tree, "a", nullptr); }},
+      {"BreadthFirst This", [&] { return xml->GetNodeByNameBreadthFirst(nullptr, tree, "a", &node); }},
+      {"BreadthFirst node", [&] { return xml->GetNodeByNameBreadthFirst(self, nullptr, "a", &node); }},
+      {"BreadthFirst name", [&] { return xml->GetNodeByNameBreadthFirst(self, tree, nullptr, &node); }},
+      {"BreadthFirst out", [&] { return xml->GetNodeByNameBreadthFirst(self, tree, "a", nullptr); }},
+      {"MarkNodeCommented This", [&] { return xml->MarkNodeCommented(nullptr, tree); }},
+      {"MarkNodeCommented node", [&] { return xml->MarkNodeCommented(self, nullptr); }},
+      {"WithText This", [&] { return xml->MarkNodeCommentedWithText(nullptr, tree, "t"); }},
+      {"WithText node", [&] { return xml->MarkNodeCommentedWithText(self, nullptr, "t"); }},
+      {"WithText text", [&] { return xml->MarkNodeCommentedWithText(self, tree, nullptr); }},
+  };
+  const std::string before = kxtest::describe(tree);
+  for (const Case &c : cases) {
+    std::string printed = kxtest::captureStdout([&] { EXPECT_EQ(c.call(), EFI_INVALID_PARAMETER) << c.what; });
+    EXPECT_EQ(printed, "") << c.what;
+    EXPECT_EQ(node, &untouchedNode) << c.what;
+    EXPECT_EQ(attribute, &untouchedAttribute) << c.what;
+    EXPECT_EQ(kxtest::describe(tree), before) << c.what;
+  }
+}
+
+TEST_F(Client, CreatesPrintsAndReleases) {
+  XML_NODE *node = nullptr;
+  ASSERT_EQ(xml->CreateXMLNode(xml, "item", &node), EFI_SUCCESS);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(kxtest::describe(node), "\"item\"");
+  EXPECT_EQ(kxtest::captureStdout([&] { EXPECT_EQ(xml->DebugPrintNode(xml, node), EFI_SUCCESS); }),
+            "Name   : item\n");
+  ASSERT_EQ(xml->MarkNodeCommented(xml, node), EFI_SUCCESS);
+  XML_ATTRIBUTE *rest = node->Attributes;
+  node->Attributes = nullptr;
+  EXPECT_EQ(xml->FreeXMLAttributes(xml, rest), EFI_SUCCESS);
+  EXPECT_EQ(xml->FreeXMLData(xml, node), EFI_SUCCESS);
+}
+
+TEST_F(Client, AttributeLookupIsExactAndTakesTheFirstInListOrder) {
+  tree = kxtest::buildV1({{"a", nullptr, {{nullptr, "x"}, {"Key", "1"}, {"key", "2"}, {"key", "3"}}}});
+  XML_ATTRIBUTE *found = &untouchedAttribute;
+  EXPECT_EQ(xml->GetAttributeByName(xml, tree, "KEY", &found), EFI_NOT_FOUND);
+  EXPECT_EQ(xml->GetAttributeByName(xml, tree, "ke", &found), EFI_NOT_FOUND);
+  EXPECT_EQ(found, &untouchedAttribute);
+  ASSERT_EQ(xml->GetAttributeByName(xml, tree, "key", &found), EFI_SUCCESS);
+  EXPECT_STREQ(found->Value, "2");
+  XML_NODE *bare = tree->Next = kxtest::buildV1({{"b"}});
+  EXPECT_EQ(xml->GetAttributeByName(xml, bare, "key", &found), EFI_NOT_FOUND);
+}
+
+TEST_F(Client, DepthFirstFollowsFirstChildrenOnly) {
+  tree = kxtest::buildV1({{"r", nullptr, {}, {{nullptr, nullptr, {}, {{"x", "deep"}}}, {"y"}}}, {"s"}});
+  XML_NODE *found = &untouchedNode;
+  EXPECT_EQ(xml->GetNodeByNameDepthFirst(xml, tree, "y", &found), EFI_NOT_FOUND);
+  EXPECT_EQ(xml->GetNodeByNameDepthFirst(xml, tree, "s", &found), EFI_NOT_FOUND);
+  EXPECT_EQ(found, &untouchedNode);
+  ASSERT_EQ(xml->GetNodeByNameDepthFirst(xml, tree, "x", &found), EFI_SUCCESS);
+  EXPECT_STREQ(found->Content, "deep");
+  ASSERT_EQ(xml->GetNodeByNameDepthFirst(xml, tree, "r", &found), EFI_SUCCESS);
+  EXPECT_EQ(found, tree);
+}
+
+TEST_F(Client, BreadthFirstLooksAtLaterSiblingsFirstThenEarlierOnesNeverChildren) {
+  tree = kxtest::buildV1({{"n", "early"}, {"m"}, {"start", nullptr, {}, {{"c"}}}, {nullptr}, {"n", "late"}});
+  XML_NODE *start = tree->Next->Next;
+  XML_NODE *found = &untouchedNode;
+  ASSERT_EQ(xml->GetNodeByNameBreadthFirst(xml, start, "n", &found), EFI_SUCCESS);
+  EXPECT_STREQ(found->Content, "late");
+  ASSERT_EQ(xml->GetNodeByNameBreadthFirst(xml, start, "m", &found), EFI_SUCCESS);
+  EXPECT_EQ(found, tree->Next);
+  ASSERT_EQ(xml->GetNodeByNameBreadthFirst(xml, start, "start", &found), EFI_SUCCESS);
+  EXPECT_EQ(found, start);
+  found = &untouchedNode;
+  EXPECT_EQ(xml->GetNodeByNameBreadthFirst(xml, start, "c", &found), EFI_NOT_FOUND);
+  EXPECT_EQ(found, &untouchedNode);
+}
+
+TEST_F(Client, MarkingPutsOneMarkerAtTheHeadAndChangesNoOtherLink) {
+  tree = kxtest::buildV1({{"a", nullptr, {{"x", "1"}, {"y", "2"}}}});
+  XML_ATTRIBUTE *x = tree->Attributes;
+  ASSERT_EQ(xml->MarkNodeCommented(xml, tree), EFI_SUCCESS);
+  EXPECT_EQ(kxtest::describe(tree), R"("a"["CMTNODE"="" "x"="1" "y"="2"])");
+  EXPECT_EQ(tree->Attributes->Prev, nullptr);
+  EXPECT_EQ(tree->Attributes->Next, x);
+  EXPECT_EQ(x->Prev, nullptr);
+
+  const char text[] = "why";
+  ASSERT_EQ(xml->MarkNodeCommentedWithText(xml, tree, text), EFI_SUCCESS);
+  ASSERT_EQ(xml->MarkNodeCommentedWithText(xml, tree, ""), EFI_SUCCESS);
+  EXPECT_EQ(kxtest::describe(tree),
+            R"("a"["CMTNODE"="" "CMTNODE"="why" "CMTNODE"="" "x"="1" "y"="2"])");
+  EXPECT_NE(tree->Attributes->Next->Value, text);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Deep and long trees through every walk of the version-1 side. Each runs
+// on a thread with a small stack, so any walk whose stack use follows the
+// depth or the length of the tree crashes here.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "KestXMLDrv.h"
+#include "paths.hpp"
+
+namespace {
+
+constexpr size_t kDepth = 1000000;
+const size_t kSiblings = kxtest::sanitized() ? 1000000 : 10000000;
+
+template <class Body>
+void onSmallStack(Body body) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  auto run = [](void *p) -> void * {
+    (*static_cast<Body *>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, &body), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+XML_NODE *newNode(const char *name) {
+  auto *node = static_cast<XML_NODE *>(calloc(1, sizeof(XML_NODE)));
+  node->Name = name ? strdup(name) : nullptr;
+  return node;
+}
+
+// count nodes, each the first child of the one before; every tenth has an
+// attribute and a content.
+XML_NODE *deepChain(size_t count) {
+  XML_NODE *root = newNode("d"), *last = root;
+  for (size_t i = 1; i < count; ++i) {
+    XML_NODE *child = newNode("d");
+    if (i % 10 == 0) {
+      child->Content = strdup("t");
+      child->Attributes = static_cast<XML_ATTRIBUTE *>(calloc(1, sizeof(XML_ATTRIBUTE)));
+      child->Attributes->Name = strdup("k");
+      child->Attributes->Value = strdup("v");
+    }
+    last->Children = child;
+    last = child;
+  }
+  return root;
+}
+
+// A root with count nameless children: the tree stays small in memory.
+XML_NODE *longChain(size_t count) {
+  XML_NODE *root = newNode("r"), *last = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    XML_NODE *child = newNode(nullptr);
+    (last ? last->Next : root->Children) = child;
+    last = child;
+  }
+  return root;
+}
+
+template <class Node>
+size_t depthOf(const Node *node) {
+  size_t depth = 0;
+  for (const Node *parent = nullptr; node; parent = node, node = node->Children, ++depth)
+    if (node->Parent != parent) return 0;
+  return depth;
+}
+
+template <class Node>
+size_t lengthOf(const Node *first) {
+  size_t length = 0;
+  for (const Node *prev = nullptr; first; prev = first, first = first->Next, ++length)
+    if (first->Prev != prev) return 0;
+  return length;
+}
+
+TEST(Shapes, DeepTreeConvertsBothWaysAndIsReleased) {
+  onSmallStack([] {
+    XML_NODE *original = deepChain(kDepth);
+    XML_NODE2 *wide = convertXML1toXML2(original, nullptr);
+    internalFreeXMLData(original);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(depthOf(wide), kDepth);
+    XML_NODE *back = convertXML2toXML1(wide);
+    FreeXMLData2(nullptr, wide);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(depthOf(back), kDepth);
+    internalFreeXMLData(back);
+  });
+}
+
+TEST(Shapes, LongSiblingChainConvertsBothWaysAndIsReleased) {
+  onSmallStack([] {
+    XML_NODE *original = longChain(kSiblings);
+    XML_NODE2 *wide = convertXML1toXML2(original, nullptr);
+    internalFreeXMLData(original);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(lengthOf(wide->Children), kSiblings);
+    XML_NODE *back = convertXML2toXML1(wide);
+    FreeXMLData2(nullptr, wide);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(lengthOf(back->Children), kSiblings);
+    internalFreeXMLData(back);
+  });
+}
+
+// A listing repeats the indentation on every line, so its size grows with
+// the square of the depth; a depth of 10000 is still far beyond what the
+// small stack would allow a recursive printer.
+TEST(Shapes, DeepAndLongTreesPrint) {
+  FILE *saved = stdout;
+  stdout = fopen("/dev/null", "w");
+  ASSERT_NE(stdout, nullptr);
+  onSmallStack([] {
+    XML_NODE *deep = deepChain(10000);
+    internalDebugPrintNode(deep);
+    internalFreeXMLData(deep);
+    XML_NODE *flat = longChain(kSiblings / 10);
+    internalDebugPrintNode(flat);
+    internalFreeXMLData(flat);
+  });
+  fclose(stdout);
+  stdout = saved;
+}
+
+}  // namespace
