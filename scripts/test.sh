@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config
 jobs=$(nproc)
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# scripts/run.sh shares this build folder with the tests turned off.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTXML_TESTS=ON >/dev/null
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
