@@ -1,0 +1,177 @@
+#include "command_line.hpp"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "KestXMLDrv.h"
+#include "failure.hpp"
+
+namespace kx::tool {
+
+namespace {
+
+struct CommandSpec {
+  std::string_view name;
+  Command command;
+  std::size_t minOperands, maxOperands;
+};
+
+constexpr std::array kCommands = {
+    CommandSpec{"format", Command::Format, 0, 0},   CommandSpec{"compact", Command::Compact, 0, 0},
+    CommandSpec{"dump", Command::Dump, 0, 0},       CommandSpec{"get", Command::Get, 1, 2},
+    CommandSpec{"comment", Command::Comment, 1, 2}, CommandSpec{"convert", Command::Convert, 0, 0},
+};
+
+constexpr std::array<std::pair<std::string_view, std::uint32_t>, 3> kEncodings = {{
+    {"char8", XML_ENC_CHAR8},
+    {"utf8", XML_ENC_UTF8},
+    {"wchar", XML_ENC_WCHAR},
+}};
+
+std::uint32_t encodingFromName(std::string_view option, std::string_view name) {
+  for (auto [spelling, tag] : kEncodings) {
+    if (spelling == name) return tag;
+  }
+  usageError(std::string(option) + " takes char8, utf8 or wchar, not '" + std::string(name) + "'");
+}
+
+const CommandSpec &commandFromName(std::string_view name) {
+  for (const auto &spec : kCommands) {
+    if (spec.name == name) return spec;
+  }
+  usageError("unknown command '" + std::string(name) + "'");
+}
+
+// Walks argv, handing out option values given as "--opt VALUE" or "--opt=VALUE".
+class Arguments {
+ public:
+  Arguments(int argc, char **argv) : argc_(argc), argv_(argv) {}
+  bool more() const { return next_ < argc_; }
+  std::string_view take() { return argv_[next_++]; }
+  std::string_view value(std::string_view option, std::optional<std::string_view> inline_) {
+    if (inline_) return *inline_;
+    if (!more()) usageError(std::string(option) + " needs a value");
+    return take();
+  }
+
+ private:
+  int argc_;
+  char **argv_;
+  int next_ = 1;
+};
+
+}  // namespace
+
+const char *usageText() {
+  return "usage: kestxml [options] COMMAND FILE [ARGS]\n"
+         "\n"
+         "commands:\n"
+         "  format FILE               write the document indented, one element per line\n"
+         "  compact FILE              write the document without white space between elements\n"
+         "  dump FILE                 print the parsed tree as a labelled listing\n"
+         "  get FILE NAME [ATTR]      find NAME along the chain of first children and print\n"
+         "                            its compact text, or the value of its attribute ATTR\n"
+         "  comment FILE NAME [TEXT]  write the document indented with NAME commented out\n"
+         "  convert FILE --to ENC     re-encode the tree and write it indented in ENC\n"
+         "\n"
+         "options:\n"
+         "  --encoding ENC   parse the document as char8, utf8 (default) or wchar text\n"
+         "  --to ENC         target encoding of convert\n"
+         "  --v1             work through the version-1 (8-bit) record\n"
+         "  -o, --output OUT write to OUT (replaced whole, never left half written)\n"
+         "  --library PATH   load this libKestXMLDrv.so instead of the installed one\n"
+         "  -h, --help       show this text\n"
+         "  --version        show the version\n"
+         "\n"
+         "FILE may be '-' for standard input. Wide (wchar) output is written as UTF-8\n"
+         "to standard output and as UTF-32LE with a byte-order mark to OUT.\n"
+         "Exit status: 0 success, 1 document or library error, 2 usage error.\n";
+}
+
+const char *encodingName(std::uint32_t tag) {
+  for (auto [spelling, value] : kEncodings) {
+    if (value == tag) return spelling.data();
+  }
+  return "?";
+}
+
+Parsed parseCommandLine(int argc, char **argv) {
+  Parsed parsed;
+  Request &request = parsed.request;
+  Arguments args(argc, argv);
+  std::vector<std::string_view> words;
+  bool encodingGiven = false, optionsEnded = false;
+  while (args.more()) {
+    std::string_view word = args.take();
+    if (optionsEnded || word == "-" || !word.starts_with("-")) {
+      words.push_back(word);
+      continue;
+    }
+    std::optional<std::string_view> inline_;
+    if (const auto equals = word.find('='); word.starts_with("--") && equals != word.npos) {
+      inline_ = word.substr(equals + 1);
+      word = word.substr(0, equals);
+    }
+    auto noValue = [&] {
+      if (inline_) usageError(std::string(word) + " takes no value");
+    };
+    if (word == "--") {
+      noValue();
+      optionsEnded = true;
+    } else if (word == "-h" || word == "--help") {
+      noValue();
+      parsed.action = Action::Help;
+    } else if (word == "--version") {
+      noValue();
+      if (parsed.action == Action::Run) parsed.action = Action::Version;
+    } else if (word == "--v1") {
+      noValue();
+      request.version1 = true;
+    } else if (word == "--encoding") {
+      request.encoding = encodingFromName(word, args.value(word, inline_));
+      encodingGiven = true;
+    } else if (word == "--to") {
+      request.target = encodingFromName(word, args.value(word, inline_));
+    } else if (word == "-o" || word == "--output") {
+      request.output = std::string(args.value(word, inline_));
+      if (request.output->empty()) usageError(std::string(word) + " needs a file name");
+    } else if (word == "--library") {
+      request.library = std::string(args.value(word, inline_));
+    } else {
+      usageError("unknown option '" + std::string(word) + "'");
+    }
+  }
+  if (parsed.action != Action::Run) return parsed;
+
+  if (words.empty()) usageError("no command given");
+  const CommandSpec &spec = commandFromName(words[0]);
+  request.command = spec.command;
+  if (words.size() < 2) usageError(std::string(spec.name) + " needs a FILE");
+  request.file = words[1];
+  const std::size_t operands = words.size() - 2;
+  if (operands < spec.minOperands || operands > spec.maxOperands) {
+    usageError("wrong number of arguments for " + std::string(spec.name));
+  }
+  request.operands.assign(words.begin() + 2, words.end());
+
+  if (spec.command == Command::Convert && !request.target) usageError("convert needs --to ENC");
+  if (spec.command != Command::Convert && request.target) usageError("--to belongs to convert");
+  // The version-2 record has no printer, so dump always goes through the
+  // version-1 record, which works on 8-bit text and cannot re-encode a tree.
+  if (spec.command == Command::Dump) request.version1 = true;
+  if (request.version1) {
+    const char *why = spec.command == Command::Dump
+                          ? "dump works through the version-1 record, which reads 8-bit text"
+                          : "the version-1 record reads 8-bit text";
+    if (spec.command == Command::Convert) usageError("convert needs the version-2 record, not --v1");
+    if (encodingGiven && request.encoding != XML_ENC_CHAR8) {
+      usageError(std::string(why) + "; --encoding " +
+                 encodingName(request.encoding) + " does not apply");
+    }
+    request.encoding = XML_ENC_CHAR8;
+  }
+  return parsed;
+}
+
+}  // namespace kx::tool

@@ -1,0 +1,39 @@
+// What the user asked for, read from the command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kx::tool {
+
+enum class Command { Format, Compact, Dump, Get, Comment, Convert };
+
+struct Request {
+  Command command = Command::Format;
+  std::string file;                   // "-" is standard input
+  std::vector<std::string> operands;  // NAME [ATTR] or NAME [TEXT]
+  std::uint32_t encoding = 2;         // the tag the document is parsed with
+  std::optional<std::uint32_t> target;  // convert --to
+  bool version1 = false;
+  std::optional<std::string> output;   // -o FILE
+  std::optional<std::string> library;  // --library PATH
+};
+
+enum class Action { Run, Help, Version };
+
+struct Parsed {
+  Action action = Action::Run;
+  Request request;
+};
+
+// Throws a usage Failure for anything it does not understand.
+Parsed parseCommandLine(int argc, char **argv);
+
+const char *usageText();
+
+// The option spelling of a tag: "char8", "utf8" or "wchar".
+const char *encodingName(std::uint32_t tag);
+
+}  // namespace kx::tool

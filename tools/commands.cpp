@@ -1,0 +1,113 @@
+#include "commands.hpp"
+
+#include <cstring>
+#include <cwchar>
+
+#include "clients.hpp"
+#include "failure.hpp"
+#include "input.hpp"
+#include "output.hpp"
+
+namespace kx::tool {
+
+namespace {
+
+// The writers put the XML declaration first; a single element printed on
+// its own is shown without it.
+TextView withoutDeclaration(TextView text) {
+  if (!text.data) return text;
+  if (text.tag == XML_ENC_WCHAR) {
+    const auto *wide = static_cast<const wchar_t *>(text.data);
+    const wchar_t *end = std::wcsncmp(wide, L"<?xml", 5) == 0 ? std::wcsstr(wide, L"?>") : nullptr;
+    return end ? TextView{text.tag, end + 2} : text;
+  }
+  const auto *bytes = static_cast<const char *>(text.data);
+  const char *end = std::strncmp(bytes, "<?xml", 5) == 0 ? std::strstr(bytes, "?>") : nullptr;
+  return end ? TextView{text.tag, end + 2} : text;
+}
+
+template <class Client>
+typename Client::Node *findOrFail(const Client &client, typename Client::Node *root,
+                                  const std::string &name) {
+  auto *node = client.find(root, name);
+  if (!node) documentError("no element '" + name + "' on the chain of first children from the root");
+  return node;
+}
+
+// The compact text of one element, without the siblings that follow it.
+template <class Client>
+auto writeAlone(const Client &client, typename Client::Node *node) {
+  struct Detach {
+    typename Client::Node *node, *next;
+    ~Detach() { node->Next = next; }
+  } detach{node, node->Next};
+  node->Next = nullptr;
+  return client.write(node, Layout::Compact);
+}
+
+template <class Client>
+void run(const Request &request, const Client &client, Output &output) {
+  const Document document(request.file, client.tag());
+  auto tree = client.parse(document);
+  auto *root = tree.get();
+  const auto print = [&](TextView text) { output.text(text.tag, text.data); };
+  switch (request.command) {
+    case Command::Format:
+      print(view(client.write(root, Layout::Indented)));
+      break;
+    case Command::Compact:
+      print(view(client.write(root, Layout::Compact)));
+      break;
+    case Command::Get: {
+      const std::string &name = request.operands[0];
+      auto *node = findOrFail(client, root, name);
+      if (request.operands.size() == 2) {
+        const std::string &attribute = request.operands[1];
+        const auto value = client.attribute(node, attribute);
+        if (!value) documentError("element '" + name + "' has no attribute '" + attribute + "'");
+        print(*value);
+      } else {
+        print(withoutDeclaration(view(writeAlone(client, node))));
+      }
+      output.lineEnd(client.tag());
+      break;
+    }
+    case Command::Comment: {
+      auto *node = findOrFail(client, root, request.operands[0]);
+      client.mark(node, request.operands.size() == 2
+                            ? std::optional<std::string>(request.operands[1])
+                            : std::nullopt);
+      print(view(client.write(root, Layout::Indented)));
+      break;
+    }
+    case Command::Dump:
+      if constexpr (requires { client.print(root, output); }) {
+        client.print(root, output);
+      } else {
+        documentError("this record has no printer");
+      }
+      break;
+    case Command::Convert:
+      if constexpr (requires { client.convert(root, *request.target); }) {
+        auto copy = client.convert(root, *request.target);
+        print(view(client.write(copy.get(), Layout::Indented, *request.target)));
+      } else {
+        documentError("this record cannot re-encode a tree");
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+void runCommand(const Request &request, const Host &host) {
+  Output output(request.output);
+  if (request.version1) {
+    run(request, Version1Client(host), output);
+  } else {
+    run(request, Version2Client(host, request.encoding), output);
+  }
+  output.commit();
+}
+
+}  // namespace kx::tool

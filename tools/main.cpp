@@ -1,0 +1,36 @@
+// kestxml: the everyday command-line host of libKestXMLDrv.so.
+#include <cstdio>
+#include <exception>
+
+#include "command_line.hpp"
+#include "commands.hpp"
+#include "failure.hpp"
+#include "host.hpp"
+
+int main(int argc, char **argv) {
+  using namespace kx::tool;
+  try {
+    const Parsed parsed = parseCommandLine(argc, argv);
+    switch (parsed.action) {
+      case Action::Help:
+        std::fputs(usageText(), stdout);
+        return kSuccess;
+      case Action::Version:
+        std::printf("kestxml %s\n", KESTXML_VERSION);
+        return kSuccess;
+      case Action::Run:
+        break;
+    }
+    const Host host(parsed.request.library);
+    runCommand(parsed.request, host);
+    return kSuccess;
+  } catch (const Failure &failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "kestxml: %s\n", failure.what());
+    if (failure.status == kUsageError) std::fputs("Try 'kestxml --help'.\n", stderr);
+    return failure.status;
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "kestxml: %s\n", error.what());
+    return kDocumentError;
+  }
+}

@@ -1,0 +1,124 @@
+#include "output.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <filesystem>
+
+#include "failure.hpp"
+#include "unicode.hpp"
+
+namespace kx::tool {
+
+namespace {
+
+[[noreturn]] void writeError(const std::optional<std::string> &path) {
+  documentError("cannot write " + (path ? *path : std::string("standard output")) + ": " +
+                std::strerror(errno));
+}
+
+// A replaced file keeps its mode; a new one gets what the umask allows.
+mode_t modeFor(const std::string &target) {
+  struct stat existing;
+  if (::stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+Output::Output(const std::optional<std::string> &path) : path_(path) {
+  if (!path_) return;
+  const std::filesystem::path target(*path_);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  temporary_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  fd_ = ::mkstemp(temporary_.data());
+  if (fd_ < 0) {
+    temporary_.clear();
+    writeError(path_);
+  }
+}
+
+Output::~Output() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void Output::bytes(std::string_view bytes) {
+  wroteAny_ = wroteAny_ || !bytes.empty();
+  if (!path_) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) writeError(path_);
+    return;
+  }
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      writeError(path_);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void Output::wide(std::wstring_view text) {
+  if (!path_) return bytes(utf8FromWide(text));
+  // The file holds what the declaration says: UTF-32, marked once at its start.
+  if (!wroteAny_) bytes(utf32leFromWide(L"\uFEFF"));
+  bytes(utf32leFromWide(text));
+}
+
+void Output::text(std::uint32_t tag, const void *data) {
+  if (!data) return;  // a string without data is empty text
+  if (tag == XML_ENC_WCHAR) return wide(static_cast<const wchar_t *>(data));
+  bytes(static_cast<const char *>(data));
+}
+
+void Output::lineEnd(std::uint32_t tag) {
+  if (tag == XML_ENC_WCHAR) return wide(L"\n");
+  bytes("\n");
+}
+
+Output::Capture::Capture(Output &output) : output_(output) {
+  std::fflush(stdout);
+  if (!output.path_) return;
+  saved_ = ::dup(STDOUT_FILENO);
+  if (saved_ < 0 || ::dup2(output.fd_, STDOUT_FILENO) < 0) writeError(output.path_);
+}
+
+Output::Capture::~Capture() {
+  std::fflush(stdout);
+  if (saved_ >= 0) {
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+}
+
+void Output::Capture::finish() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    std::clearerr(stdout);
+    errno = error;
+    writeError(output_.path_);
+  }
+}
+
+void Output::commit() {
+  if (!path_) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) writeError(path_);
+    return;
+  }
+  if (::fsync(fd_) != 0 || ::fchmod(fd_, modeFor(*path_)) != 0) writeError(path_);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) writeError(path_);
+  if (::rename(temporary_.c_str(), path_->c_str()) != 0) writeError(path_);
+  temporary_.clear();
+}
+
+}  // namespace kx::tool
