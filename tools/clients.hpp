@@ -38,14 +38,18 @@ struct FreeString {
   }
 };
 
+// Trees go back through their record's release slot.
+template <class Record, class Node, class Release>
+struct FreeTree {
+  const Record *record;
+  Release release;
+  void operator()(Node *node) const { release(record, node); }
+};
+
 class Version2Client {
  public:
   using Node = XML_NODE2;
-  struct FreeTree {
-    const KEST_EFI_XML_PROTOCOL2 *record;
-    KEST_XML2_FREE_DATA release;
-    void operator()(XML_NODE2 *node) const { release(record, node); }
-  };
+  using FreeTree = tool::FreeTree<KEST_EFI_XML_PROTOCOL2, XML_NODE2, KEST_XML2_FREE_DATA>;
   using Tree = std::unique_ptr<XML_NODE2, FreeTree>;
   using Text = std::unique_ptr<XML_STRING, FreeString>;
 
@@ -69,11 +73,7 @@ class Version2Client {
 class Version1Client {
  public:
   using Node = XML_NODE;
-  struct FreeTree {
-    const KEST_EFI_XML_PROTOCOL *record;
-    KEST_XML_FREE_DATA release;
-    void operator()(XML_NODE *node) const { release(record, node); }
-  };
+  using FreeTree = tool::FreeTree<KEST_EFI_XML_PROTOCOL, XML_NODE, KEST_XML_FREE_DATA>;
   using Tree = std::unique_ptr<XML_NODE, FreeTree>;
   using Text = std::unique_ptr<char, FreeBlock>;
 

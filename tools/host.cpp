@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cstdint>
 #include <filesystem>
 
 #include "status.hpp"
@@ -40,17 +40,24 @@ EFI_STATUS callInit(void *library, const std::string &path, const char *name) {
   return entry();
 }
 
-const void *locate(const EFI_GUID &guid, EFI_STATUS initStatus, const char *which) {
+// The record registered under guid, looked up once and kept in cache.
+template <class Record>
+const Record &located(const Record *&cache, const EFI_GUID &guid, EFI_STATUS initStatus,
+                      const char *which, std::uint64_t revision) {
+  if (cache) return *cache;
   void *record = nullptr;
   if (locateProtocolInDB(&guid, &record) != 0 || !record) {
-    std::string message = std::string("the ") + which +
-                          " record is not in the protocol database";
+    std::string message = std::string("the ") + which + " record is not in the protocol database";
     if (initStatus != EFI_SUCCESS) {
       message += " (its init entry returned " + statusName(initStatus) + ")";
     }
     documentError(message);
   }
-  return record;
+  cache = static_cast<const Record *>(record);
+  if (cache->Revision != revision) {
+    documentError(std::string("the ") + which + " record has an unknown revision");
+  }
+  return *cache;
 }
 
 }  // namespace
@@ -69,21 +76,13 @@ Host::Host(const std::optional<std::string> &explicitPath)
 }
 
 const KEST_EFI_XML_PROTOCOL &Host::version1() const {
-  if (!record1_) {
-    const EFI_GUID guid = KEST_EFI_XML_PROTOCOL_GUID;
-    record1_ = static_cast<const KEST_EFI_XML_PROTOCOL *>(locate(guid, init1_, "version-1"));
-    if (record1_->Revision != 1) documentError("the version-1 record has an unknown revision");
-  }
-  return *record1_;
+  static constexpr EFI_GUID guid = KEST_EFI_XML_PROTOCOL_GUID;
+  return located(record1_, guid, init1_, "version-1", 1);
 }
 
 const KEST_EFI_XML_PROTOCOL2 &Host::version2() const {
-  if (!record2_) {
-    const EFI_GUID guid = KEST_EFI_XML_PROTOCOL2_GUID;
-    record2_ = static_cast<const KEST_EFI_XML_PROTOCOL2 *>(locate(guid, init2_, "version-2"));
-    if (record2_->Revision != 2) documentError("the version-2 record has an unknown revision");
-  }
-  return *record2_;
+  static constexpr EFI_GUID guid = KEST_EFI_XML_PROTOCOL2_GUID;
+  return located(record2_, guid, init2_, "version-2", 2);
 }
 
 }  // namespace kx::tool
