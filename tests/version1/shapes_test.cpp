@@ -1,8 +1,6 @@
-// Deep and long trees through every walk of the version-1 side. Each runs
-// on a thread with a small stack, so any walk whose stack use follows the
-// depth or the length of the tree crashes here.
+// Deep and long trees through every walk of the version-1 side, each on a
+// thread with a small stack.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,26 +8,12 @@
 
 #include "KestXMLDrv.h"
 #include "paths.hpp"
+#include "small_stack.hpp"
 
 namespace {
 
 constexpr size_t kDepth = 1000000;
 const size_t kSiblings = kxtest::sanitized() ? 1000000 : 10000000;
-
-template <class Body>
-void onSmallStack(Body body) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  pthread_t thread;
-  auto run = [](void *p) -> void * {
-    (*static_cast<Body *>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, run, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
 
 XML_NODE *newNode(const char *name) {
   auto *node = static_cast<XML_NODE *>(calloc(1, sizeof(XML_NODE)));
@@ -83,7 +67,7 @@ size_t lengthOf(const Node *first) {
 }
 
 TEST(Shapes, DeepTreeConvertsBothWaysAndIsReleased) {
-  onSmallStack([] {
+  kxtest::onSmallStack([] {
     XML_NODE *original = deepChain(kDepth);
     XML_NODE2 *wide = convertXML1toXML2(original, nullptr);
     internalFreeXMLData(original);
@@ -98,7 +82,7 @@ TEST(Shapes, DeepTreeConvertsBothWaysAndIsReleased) {
 }
 
 TEST(Shapes, LongSiblingChainConvertsBothWaysAndIsReleased) {
-  onSmallStack([] {
+  kxtest::onSmallStack([] {
     XML_NODE *original = longChain(kSiblings);
     XML_NODE2 *wide = convertXML1toXML2(original, nullptr);
     internalFreeXMLData(original);
@@ -119,7 +103,7 @@ TEST(Shapes, DeepAndLongTreesPrint) {
   FILE *saved = stdout;
   stdout = fopen("/dev/null", "w");
   ASSERT_NE(stdout, nullptr);
-  onSmallStack([] {
+  kxtest::onSmallStack([] {
     XML_NODE *deep = deepChain(10000);
     internalDebugPrintNode(deep);
     internalFreeXMLData(deep);
