@@ -31,16 +31,42 @@ class Client : public ::testing::Test {
 // them leaves it there.
 XML_NODE untouchedNode;
 XML_ATTRIBUTE untouchedAttribute;
+char untouchedText[] = "untouched";
+
+using Write = KEST_XML_NODE_TO_XML;
+
+// The text written by one of the record's writers, released as a client
+// releases it; "error <status>" when the writer fails.
+std::string written(const KEST_EFI_XML_PROTOCOL *xml, Write writer, XML_NODE *node) {
+  char *text = untouchedText;
+  const EFI_STATUS status = writer(xml, node, &text);
+  if (status != EFI_SUCCESS) {
+    EXPECT_EQ(text, untouchedText);
+    return "error " + std::to_string(status);
+  }
+  std::string out = text;
+  free(text);
+  return out;
+}
+
+const std::string kDeclaration = "<?xml version=\"1.0\"?>";
 
 TEST_F(Client, NullArgumentsAreRefusedBeforeAnythingHappens) {
   tree = kxtest::buildV1({{"a", nullptr, {{"k", "v"}}}});
   XML_NODE *node = &untouchedNode;
   XML_ATTRIBUTE *attribute = &untouchedAttribute;
+  char *text = untouchedText;
   const KEST_EFI_XML_PROTOCOL *self = xml;
   struct Case {
     const char *what;
     std::function<EFI_STATUS()> call;
   } cases[] = {
+      {"NodeToXML This", [&] { return xml->NodeToXML(nullptr, tree, &text); }},
+      {"NodeToXML node", [&] { return xml->NodeToXML(self, nullptr, &text); }},
+      {"NodeToXML out", [&] { return xml->NodeToXML(self, tree, nullptr); }},
+      {"Indented This", [&] { return xml->NodeToXMLwIndents_Comments(nullptr, tree, &text); }},
+      {"Indented node", [&] { return xml->NodeToXMLwIndents_Comments(self, nullptr, &text); }},
+      {"Indented out", [&] { return xml->NodeToXMLwIndents_Comments(self, tree, nullptr); }},
       {"DebugPrintNode This", [&] { return xml->DebugPrintNode(nullptr, tree); }},
       {"DebugPrintNode node", [&] { return xml->DebugPrintNode(self, nullptr); }},
       {"CreateXMLNode This", [&] { return xml->CreateXMLNode(nullptr, "n", &node); }},
@@ -74,6 +100,7 @@ TEST_F(Client, NullArgumentsAreRefusedBeforeAnythingHappens) {
     EXPECT_EQ(printed, "") << c.what;
     EXPECT_EQ(node, &untouchedNode) << c.what;
     EXPECT_EQ(attribute, &untouchedAttribute) << c.what;
+    EXPECT_EQ(text, untouchedText) << c.what;
     EXPECT_EQ(kxtest::describe(tree), before) << c.what;
   }
 }
@@ -146,6 +173,33 @@ TEST_F(Client, MarkingPutsOneMarkerAtTheHeadAndChangesNoOtherLink) {
   EXPECT_EQ(kxtest::describe(tree),
             R"("a"["CMTNODE"="" "CMTNODE"="why" "CMTNODE"="" "x"="1" "y"="2"])");
   EXPECT_NE(tree->Attributes->Next->Value, text);
+}
+
+TEST_F(Client, WritersWriteTheNodeAndItsLaterSiblings) {
+  tree = kxtest::buildV1({{"a", nullptr, {{"k", "v"}}, {{"b", "1"}}}, {"c", "2"}});
+  EXPECT_EQ(written(xml, xml->NodeToXML, tree), kDeclaration + "<a k=\"v\"><b>1</b></a><c>2</c>");
+  EXPECT_EQ(written(xml, xml->NodeToXMLwIndents_Comments, tree),
+            kDeclaration + "<a k=\"v\">\n    <b>1</b>\n</a>\n<c>2</c>\n");
+  EXPECT_EQ(written(xml, xml->NodeToXML, tree->Children), kDeclaration + "<b>1</b>");
+}
+
+TEST_F(Client, AMarkedNodeIsACommentInTheIndentedTextAndStaysMarked) {
+  tree = kxtest::buildV1({{"r", nullptr, {}, {{"a", "x", {{"k", "v"}}}, {"b"}}}});
+  XML_NODE *a = tree->Children;
+  ASSERT_EQ(xml->MarkNodeCommentedWithText(xml, a, "old"), EFI_SUCCESS);
+  const std::string marked = kxtest::describe(tree);
+  EXPECT_EQ(written(xml, xml->NodeToXMLwIndents_Comments, tree),
+            kDeclaration + "<r>\n    <!-- old <a k=\"v\">x</a> -->\n    <b/>\n</r>\n");
+  EXPECT_EQ(kxtest::describe(tree), marked);
+  EXPECT_EQ(written(xml, xml->NodeToXML, tree),
+            kDeclaration + "<r><a CMTNODE=\"old\" k=\"v\">x</a><b/></r>");
+}
+
+TEST_F(Client, WriterRefusalsPassThroughUnchanged) {
+  tree = kxtest::buildV1({{"r", nullptr, {}, {{""}}}});
+  const std::string refused = "error " + std::to_string(EFI_INVALID_PARAMETER);
+  EXPECT_EQ(written(xml, xml->NodeToXML, tree), refused);
+  EXPECT_EQ(written(xml, xml->NodeToXMLwIndents_Comments, tree), refused);
 }
 
 }  // namespace
