@@ -1,7 +1,13 @@
-// Characters in and out of the three string forms: decoding one character
-// from each source form, encoding one into each target form, and the
+// Characters in and out of the string forms: decoding one character from
+// each source form, encoding one into each target form, and the
 // measure-then-fill transcoding that every builder, conversion and tree
 // string is made of. Header-only so the engine's hot loops inline it.
+//
+// A source is a span of units of one form read one character at a time
+// (done()/next()); a target is a tag (1, 2 or 4). measure() counts the
+// target units a source takes, fill() writes them, newString()/newBlock()
+// allocate exactly that much once. Runs of ASCII take a fast path, so
+// typical text costs little more than a copy.
 #pragma once
 
 #include <stdint.h>
@@ -24,7 +30,9 @@ inline constexpr uint32_t kReplacement = 0xFFFDu;
 // a stray continuation byte, FE or FF costs one byte; a sequence broken by
 // a byte that does not continue it stops at that byte, so the good
 // character there is read next; an overlong form costs its whole length.
-// A zero byte ends the text like end does. Requires p < end.
+// A zero byte never continues a sequence, so zero-terminated text may pass
+// end = nullptr and is never read past its terminator. Requires p < end
+// (or *p != 0).
 inline uint32_t decodeUtf8(const unsigned char *&p, const unsigned char *end) noexcept {
   const unsigned b = *p;
   if (b < 0x80) {
@@ -65,7 +73,8 @@ inline constexpr unsigned utf8Size(uint32_t cp) noexcept {
   return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : cp < 0x200000 ? 4 : cp < 0x4000000 ? 5 : 6;
 }
 
-// Writes the bytes of cp (no terminator) and returns how many.
+// Writes the bytes of cp (no terminator) and returns how many. Values of
+// 0x80000000 and above keep the six-byte form, their lead byte FE or FF.
 inline unsigned encodeUtf8(uint32_t cp, unsigned char *out) noexcept {
   static constexpr unsigned char kMarker[7] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
   const unsigned n = utf8Size(cp);
@@ -86,9 +95,21 @@ inline constexpr unsigned char narrowTo8(uint32_t cp) noexcept {
   return cp > 0xFF ? static_cast<unsigned char>('?') : static_cast<unsigned char>(cp);
 }
 
+// Length of the run of ASCII bytes at the start of [p, end), eight at a time.
+inline size_t asciiRun(const unsigned char *p, const unsigned char *end) noexcept {
+  const unsigned char *q = p;
+  while (end - q >= 8) {
+    uint64_t word;
+    memcpy(&word, q, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+    q += 8;
+  }
+  while (q != end && *q < 0x80) ++q;
+  return static_cast<size_t>(q - p);
+}
+
 // ---------------------------------------------------------------------------
-// Sources: a span of units of one form, read one character at a time.
-// Each has next() (requires !done()) and a fast path hint.
+// Sources
 
 struct Char8Source {
   const unsigned char *p, *end;
@@ -112,6 +133,31 @@ struct WideSource {
   uint32_t next() noexcept { return static_cast<uint32_t>(*p++); }
 };
 
+// UTF-16 bytes of either order (the mark already skipped): a surrogate
+// pair is one character, a lone surrogate reads as U+FFFD. Units are read
+// byte by byte, so the data need not be aligned.
+struct Utf16Source {
+  const unsigned char *p, *end;  // end - p is even
+  bool bigEndian;
+  bool done() const noexcept { return p == end; }
+  uint32_t unitAt(const unsigned char *u) const noexcept {
+    return bigEndian ? (uint32_t{u[0]} << 8 | u[1]) : (uint32_t{u[1]} << 8 | u[0]);
+  }
+  uint32_t next() noexcept {
+    const uint32_t u = unitAt(p);
+    p += 2;
+    if (u < 0xD800 || u > 0xDFFF) return u;
+    if (u <= 0xDBFF && p != end) {
+      const uint32_t low = unitAt(p);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        p += 2;
+        return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+      }
+    }
+    return kReplacement;
+  }
+};
+
 inline Char8Source char8Span(const void *data, size_t bytes) noexcept {
   auto p = static_cast<const unsigned char *>(data);
   return {p, p + bytes};
@@ -121,6 +167,18 @@ inline Utf8Source utf8Span(const void *data, size_t bytes) noexcept {
   return {p, p + bytes};
 }
 inline WideSource wideSpan(const wchar_t *data, size_t units) noexcept { return {data, data + units}; }
+inline Utf16Source utf16Span(const void *data, size_t units, bool bigEndian) noexcept {
+  auto p = static_cast<const unsigned char *>(data);
+  return {p, p + 2 * units, bigEndian};
+}
+
+// 16-bit units before the first zero unit of UTF-16 bytes.
+inline size_t utf16Units(const void *data) noexcept {
+  auto p = static_cast<const unsigned char *>(data);
+  size_t n = 0;
+  while (p[2 * n] | p[2 * n + 1]) ++n;
+  return n;
+}
 
 // ---------------------------------------------------------------------------
 // Transcoding a source into a target tag (1, 2 or 4).
@@ -128,15 +186,37 @@ inline WideSource wideSpan(const wchar_t *data, size_t units) noexcept { return 
 // Units of the target form that src takes (no terminator).
 template <class Source>
 size_t measure(uint32_t tag, Source src) noexcept {
-  if constexpr (!__is_same(Source, Utf8Source)) {
-    if (tag != XML_ENC_UTF8) return static_cast<size_t>(src.end - src.p);
+  const bool toUtf8 = tag == XML_ENC_UTF8;
+  if constexpr (__is_same(Source, Char8Source)) {
+    size_t units = static_cast<size_t>(src.end - src.p);
+    if (toUtf8)
+      for (const unsigned char *q = src.p; q != src.end; ++q) units += *q >> 7;
+    return units;
+  } else if constexpr (__is_same(Source, WideSource)) {
+    if (!toUtf8) return static_cast<size_t>(src.end - src.p);
+    size_t units = 0;
+    for (const wchar_t *q = src.p; q != src.end; ++q) units += utf8Size(static_cast<uint32_t>(*q));
+    return units;
+  } else if constexpr (__is_same(Source, Utf8Source)) {
+    // An ASCII byte is one unit of every target.
+    size_t units = 0;
+    while (!src.done()) {
+      const size_t run = asciiRun(src.p, src.end);
+      units += run;
+      src.p += run;
+      if (src.done()) break;
+      const uint32_t c = src.next();
+      units += toUtf8 ? utf8Size(c) : 1;
+    }
+    return units;
+  } else {
+    size_t units = 0;
+    while (!src.done()) {
+      const uint32_t c = src.next();
+      units += toUtf8 ? utf8Size(c) : 1;
+    }
+    return units;
   }
-  size_t units = 0;
-  while (!src.done()) {
-    const uint32_t c = src.next();
-    units += tag == XML_ENC_UTF8 ? utf8Size(c) : 1;
-  }
-  return units;
 }
 
 // Writes the characters of src into out (room for measure() units) and
@@ -145,12 +225,22 @@ template <class Source>
 size_t fill(uint32_t tag, Source src, void *out) noexcept {
   if (tag == XML_ENC_WCHAR) {
     auto *w = static_cast<wchar_t *>(out);
+    size_t n = 0;
     if constexpr (__is_same(Source, WideSource)) {
-      const size_t n = static_cast<size_t>(src.end - src.p);
-      memcpy(w, src.p, n * sizeof(wchar_t));
+      n = static_cast<size_t>(src.end - src.p);
+      if (n) memcpy(w, src.p, n * sizeof(wchar_t));
+      return n;
+    } else if constexpr (__is_same(Source, Char8Source)) {
+      for (const unsigned char *q = src.p; q != src.end; ++q) w[n++] = static_cast<wchar_t>(*q);
+      return n;
+    } else if constexpr (__is_same(Source, Utf8Source)) {
+      while (!src.done()) {
+        const unsigned char *runEnd = src.p + asciiRun(src.p, src.end);
+        for (; src.p != runEnd; ++src.p) w[n++] = static_cast<wchar_t>(*src.p);
+        if (!src.done()) w[n++] = static_cast<wchar_t>(src.next());
+      }
       return n;
     }
-    size_t n = 0;
     while (!src.done()) w[n++] = static_cast<wchar_t>(src.next());
     return n;
   }
@@ -159,14 +249,91 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
   if (tag == XML_ENC_CHAR8) {
     if constexpr (__is_same(Source, Char8Source)) {
       n = static_cast<size_t>(src.end - src.p);
-      memcpy(b, src.p, n);
+      if (n) memcpy(b, src.p, n);
+      return n;
+    } else if constexpr (__is_same(Source, WideSource)) {
+      for (const wchar_t *q = src.p; q != src.end; ++q) b[n++] = narrowTo8(static_cast<uint32_t>(*q));
+      return n;
+    } else if constexpr (__is_same(Source, Utf8Source)) {
+      while (!src.done()) {
+        const size_t run = asciiRun(src.p, src.end);
+        if (run) memcpy(b + n, src.p, run);
+        n += run;
+        src.p += run;
+        if (!src.done()) b[n++] = narrowTo8(src.next());
+      }
       return n;
     }
     while (!src.done()) b[n++] = narrowTo8(src.next());
     return n;
   }
+  if constexpr (__is_same(Source, Char8Source)) {
+    for (const unsigned char *q = src.p; q != src.end; ++q) {
+      if (*q < 0x80) {
+        b[n++] = *q;
+      } else {
+        b[n++] = static_cast<unsigned char>(0xC0 | (*q >> 6));
+        b[n++] = static_cast<unsigned char>(0x80 | (*q & 0x3F));
+      }
+    }
+    return n;
+  } else if constexpr (__is_same(Source, Utf8Source)) {
+    while (!src.done()) {
+      const size_t run = asciiRun(src.p, src.end);
+      if (run) memcpy(b + n, src.p, run);
+      n += run;
+      src.p += run;
+      if (!src.done()) n += encodeUtf8(src.next(), b + n);
+    }
+    return n;
+  }
   while (!src.done()) n += encodeUtf8(src.next(), b + n);
   return n;
+}
+
+// Writes whole characters of src while they fit in budget target units and
+// returns the units written; a character that would not fit whole ends the
+// copy, so a bounded copy never leaves half a UTF-8 sequence.
+template <class Source>
+size_t fillUpTo(uint32_t tag, Source src, void *out, size_t budget) noexcept {
+  size_t n = 0;
+  if (tag == XML_ENC_WCHAR) {
+    auto *w = static_cast<wchar_t *>(out);
+    while (n < budget && !src.done()) w[n++] = static_cast<wchar_t>(src.next());
+    return n;
+  }
+  auto *b = static_cast<unsigned char *>(out);
+  if (tag == XML_ENC_CHAR8) {
+    while (n < budget && !src.done()) b[n++] = narrowTo8(src.next());
+    return n;
+  }
+  while (!src.done()) {
+    Source ahead = src;
+    const uint32_t c = ahead.next();
+    if (utf8Size(c) > budget - n) break;
+    n += encodeUtf8(c, b + n);
+    src = ahead;
+  }
+  return n;
+}
+
+// A new zero-terminated block of tag's units (1, 2 or 4) holding src, of
+// exactly the text plus the terminator; NULL when memory runs out. *units
+// receives the text's length when given.
+template <class Source>
+void *newBlock(uint32_t tag, Source src, size_t *units = nullptr) noexcept {
+  const size_t n = measure(tag, src);
+  const size_t width = unitSize(tag);
+  if (n >= static_cast<size_t>(-1) / width) return nullptr;
+  void *data = ::malloc((n + 1) * width);
+  if (!data) return nullptr;
+  fill(tag, src, data);
+  if (tag == XML_ENC_WCHAR)
+    static_cast<wchar_t *>(data)[n] = 0;
+  else
+    static_cast<unsigned char *>(data)[n] = 0;
+  if (units) *units = n;
+  return data;
 }
 
 // A new XML_STRING of tag (1, 2 or 4) holding src, its data block exactly
@@ -177,11 +344,9 @@ XML_STRING *newString(uint32_t tag, Source src) noexcept {
   Owned<XML_STRING> record(zalloc<XML_STRING>());
   if (!record) return nullptr;
   record->Encoding = tag;
-  const size_t units = measure(tag, src);
-  if (units == 0 && tag == XML_ENC_UTF8) return record.release();
-  void *data = ::calloc(units + 1, unitSize(tag));
+  if (tag == XML_ENC_UTF8 && src.done()) return record.release();
+  void *data = newBlock(tag, src);
   if (!data) return nullptr;
-  fill(tag, src, data);
   record->Data = data;
   return record.release();
 }

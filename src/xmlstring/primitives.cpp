@@ -1,6 +1,7 @@
 // The XML_STRING record itself: measuring, duplicating, allocating and
 // releasing. Every operation dispatches on the tag; an unlisted tag is not
 // an error but a record without text.
+#include <stdint.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -50,8 +51,11 @@ extern "C" XML_STRING *xmlstringalloc(uint32_t Encoding, uint64_t Count) noexcep
   if (!record) return nullptr;
   record->Encoding = Encoding;
   if (kx::hasTextForm(Encoding)) {
-    // calloc refuses a count whose byte size overflows.
-    void *data = ::calloc(Count ? Count : 1, kx::unitSize(Encoding));
+    // No block can be larger than PTRDIFF_MAX bytes; refusing here also
+    // keeps the byte size from overflowing.
+    const size_t width = kx::unitSize(Encoding);
+    if (Count > static_cast<uint64_t>(PTRDIFF_MAX) / width) return nullptr;
+    void *data = ::calloc(Count ? Count : 1, width);
     if (!data) return nullptr;
     record->Data = data;
   }
