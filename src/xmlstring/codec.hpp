@@ -180,6 +180,14 @@ inline size_t utf16Units(const void *data) noexcept {
   return n;
 }
 
+// Copies the run of ASCII at a UTF-8 source's cursor as it is.
+inline void copyAsciiRun(Utf8Source &src, unsigned char *out, size_t &n) noexcept {
+  const size_t run = asciiRun(src.p, src.end);
+  if (run) memcpy(out + n, src.p, run);
+  n += run;
+  src.p += run;
+}
+
 // ---------------------------------------------------------------------------
 // Transcoding a source into a target tag (1, 2 or 4).
 
@@ -256,10 +264,7 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
       return n;
     } else if constexpr (__is_same(Source, Utf8Source)) {
       while (!src.done()) {
-        const size_t run = asciiRun(src.p, src.end);
-        if (run) memcpy(b + n, src.p, run);
-        n += run;
-        src.p += run;
+        copyAsciiRun(src, b, n);
         if (!src.done()) b[n++] = narrowTo8(src.next());
       }
       return n;
@@ -279,10 +284,7 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
     return n;
   } else if constexpr (__is_same(Source, Utf8Source)) {
     while (!src.done()) {
-      const size_t run = asciiRun(src.p, src.end);
-      if (run) memcpy(b + n, src.p, run);
-      n += run;
-      src.p += run;
+      copyAsciiRun(src, b, n);
       if (!src.done()) n += encodeUtf8(src.next(), b + n);
     }
     return n;
