@@ -273,12 +273,14 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
     return n;
   }
   if constexpr (__is_same(Source, Char8Source)) {
-    for (const unsigned char *q = src.p; q != src.end; ++q) {
-      if (*q < 0x80) {
-        b[n++] = *q;
-      } else {
-        b[n++] = static_cast<unsigned char>(0xC0 | (*q >> 6));
-        b[n++] = static_cast<unsigned char>(0x80 | (*q & 0x3F));
+    while (!src.done()) {
+      const size_t run = asciiRun(src.p, src.end);
+      if (run) memcpy(b + n, src.p, run);
+      n += run;
+      src.p += run;
+      for (; !src.done() && *src.p >= 0x80; ++src.p) {
+        b[n++] = static_cast<unsigned char>(0xC0 | (*src.p >> 6));
+        b[n++] = static_cast<unsigned char>(0x80 | (*src.p & 0x3F));
       }
     }
     return n;

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "KestXMLDrv.h"
+#include "small_stack.hpp"
 
 namespace {
 
@@ -162,7 +163,9 @@ TEST(FreeXMLData2, ReleasesAnyShapeWithoutStackDepth) {
       }
       last = n;
     }
-    EXPECT_EQ(FreeXMLData2(nullptr, root), EFI_SUCCESS);
+    EFI_STATUS status = EFI_ABORTED;
+    kxtest::onSmallStack([&] { status = FreeXMLData2(nullptr, root); });
+    EXPECT_EQ(status, EFI_SUCCESS);
   }
 }
 
