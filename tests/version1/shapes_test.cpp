@@ -96,6 +96,37 @@ TEST(Shapes, LongSiblingChainConvertsBothWaysAndIsReleased) {
   });
 }
 
+// Named nodes, since a writer refuses nameless ones.
+XML_NODE *namedChain(size_t count, bool nested) {
+  XML_NODE *first = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    XML_NODE *node = newNode("e");
+    (nested ? node->Children : node->Next) = first;
+    first = node;
+  }
+  return first;
+}
+
+TEST(Shapes, DeepAndLongTreesAreWrittenThroughTheRecord) {
+  kxtest::onSmallStack([] {
+    const char *declaration = "<?xml version=\"1.0\"?>";
+    struct Case {
+      size_t count;
+      bool nested;
+      size_t length;
+    } cases[] = {{kDepth, true, strlen(declaration) + (kDepth - 1) * 7 + 4},
+                 {kSiblings, false, strlen(declaration) + kSiblings * 4}};
+    for (const Case &c : cases) {
+      XML_NODE *tree = namedChain(c.count, c.nested);
+      char *text = nullptr;
+      ASSERT_EQ(gParserInternalXML.NodeToXML(&gParserInternalXML, tree, &text), EFI_SUCCESS);
+      internalFreeXMLData(tree);
+      EXPECT_EQ(strlen(text), c.length);
+      free(text);
+    }
+  });
+}
+
 // A listing repeats the indentation on every line, so its size grows with
 // the square of the depth; a depth of 10000 is still far beyond what the
 // small stack would allow a recursive printer.
