@@ -10,7 +10,9 @@
 // typical text costs little more than a copy.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -191,6 +193,15 @@ inline void copyAsciiRun(Utf8Source &src, unsigned char *out, size_t &n) noexcep
 // ---------------------------------------------------------------------------
 // Transcoding a source into a target tag (1, 2 or 4).
 
+// The most characters src can yield: one per unit it holds.
+template <class Source>
+size_t measureBound(const Source &src) noexcept {
+  if constexpr (__is_same(Source, Utf16Source))
+    return static_cast<size_t>(src.end - src.p) / 2;
+  else
+    return static_cast<size_t>(src.end - src.p);
+}
+
 // Units of the target form that src takes (no terminator).
 template <class Source>
 size_t measure(uint32_t tag, Source src) noexcept {
@@ -324,14 +335,30 @@ size_t fillUpTo(uint32_t tag, Source src, void *out, size_t budget) noexcept {
 // A new zero-terminated block of tag's units (1, 2 or 4) holding src, of
 // exactly the text plus the terminator; NULL when memory runs out. *units
 // receives the text's length when given.
+//
+// A decoding source never yields more characters than it has units, so
+// into a form of one unit per character it is decoded once into a block of
+// that bound, which is then cut to size (in place); every other pair is
+// cheap to measure first.
 template <class Source>
 void *newBlock(uint32_t tag, Source src, size_t *units = nullptr) noexcept {
-  const size_t n = measure(tag, src);
+  constexpr bool decodes = __is_same(Source, Utf8Source) || __is_same(Source, Utf16Source);
+  const bool onePass = decodes && tag != XML_ENC_UTF8;
+  size_t n = onePass ? measureBound(src) : measure(tag, src);
   const size_t width = unitSize(tag);
-  if (n >= static_cast<size_t>(-1) / width) return nullptr;
+  if (n >= static_cast<size_t>(PTRDIFF_MAX) / width) return nullptr;
   void *data = ::malloc((n + 1) * width);
   if (!data) return nullptr;
-  fill(tag, src, data);
+  if (onePass) {
+    const size_t bound = n;
+    n = fill(tag, src, data);
+    if (n < bound) {
+      // Shrinking cannot fail in practice; if it did, the larger block is still good.
+      if (void *exact = ::realloc(data, (n + 1) * width)) data = exact;
+    }
+  } else {
+    fill(tag, src, data);
+  }
   if (tag == XML_ENC_WCHAR)
     static_cast<wchar_t *>(data)[n] = 0;
   else
