@@ -5,7 +5,7 @@
 extern "C" const KEST_EFI_XML_PROTOCOL2 gParserInternalXML2 = {
     .Revision = 2,
     .SupportedEncodings = XML_ENC_CHAR8 | XML_ENC_UTF8 | XML_ENC_WCHAR,
-    .XMLParseDocv2 = nullptr,
+    .XMLParseDocv2 = XMLParseDocv2,
     .NodeToXMLv2 = NodeToXMLv2,
     .CreateXMLNode2 = CreateXMLNode2,
     .FreeXMLData2 = FreeXMLData2,

@@ -1,0 +1,103 @@
+// The units the engine scans. Markup is ASCII, so 8-bit and UTF-8 text are
+// scanned as bytes (no byte of a multi-byte UTF-8 sequence is ASCII) and
+// wchar_t text as 32-bit units; one template serves both.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <initializer_list>
+
+namespace kx {
+
+template <class Unit>
+struct Span {
+  const Unit *b = nullptr, *e = nullptr;
+  size_t size() const noexcept { return static_cast<size_t>(e - b); }
+  bool empty() const noexcept { return b == e; }
+};
+
+template <class Unit>
+inline bool sameText(Span<Unit> x, Span<Unit> y) noexcept {
+  return x.size() == y.size() && memcmp(x.b, y.b, x.size() * sizeof(Unit)) == 0;
+}
+
+// Character classes of the ASCII range, by table lookup in the hot loops.
+enum : uint8_t {
+  kBlank = 1,     // space, tab, line feed, carriage return
+  kNameEnd = 2,   // what ends an element name: blank, '/', '>', and '<' (which begins another tag)
+  kAttrStop = 4,  // what ends an attribute name: blank, '=', '>'
+};
+
+struct ClassTable {
+  uint8_t c[128];
+};
+
+inline constexpr ClassTable makeClasses() noexcept {
+  ClassTable t{};
+  for (unsigned char b : {' ', '\t', '\n', '\r'}) t.c[b] = kBlank | kNameEnd | kAttrStop;
+  t.c['/'] |= kNameEnd;
+  t.c['>'] |= kNameEnd | kAttrStop;
+  t.c['<'] |= kNameEnd;
+  t.c['='] |= kAttrStop;
+  return t;
+}
+
+inline constexpr ClassTable kClasses = makeClasses();
+
+template <class Unit>
+inline bool hasClass(Unit u, uint8_t cls) noexcept {
+  const auto v = static_cast<uint32_t>(u);
+  return v < 128 && (kClasses.c[v] & cls);
+}
+
+template <class Unit>
+inline bool isBlank(Unit u) noexcept {
+  return hasClass(u, kBlank);
+}
+
+// First unit equal to c in [p, end), or nullptr.
+inline const unsigned char *findUnit(const unsigned char *p, const unsigned char *end, unsigned char c) noexcept {
+  return p < end ? static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
+}
+inline const wchar_t *findUnit(const wchar_t *p, const wchar_t *end, wchar_t c) noexcept {
+  return p < end ? wmemchr(p, c, static_cast<size_t>(end - p)) : nullptr;
+}
+
+// Whether the ASCII literal lit stands at p (within end).
+template <class Unit, size_t N>
+inline bool startsWith(const Unit *p, const Unit *end, const char (&lit)[N]) noexcept {
+  constexpr size_t n = N - 1;
+  if (static_cast<size_t>(end - p) < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != static_cast<Unit>(static_cast<unsigned char>(lit[i]))) return false;
+  return true;
+}
+
+// Searches one fixed ASCII pattern forward through one text. A search that
+// failed from some point fails for every later point too, so it is not
+// repeated: many unterminated constructs cost one scan, not one each.
+template <class Unit, size_t N>
+class Finder {
+ public:
+  explicit Finder(const char (&pattern)[N]) noexcept : pattern_(pattern) {}
+  const Unit *find(const Unit *p, const Unit *end) noexcept {
+    if (failedFrom_ && p >= failedFrom_) return nullptr;
+    const Unit *q = p;
+    const Unit first = static_cast<Unit>(static_cast<unsigned char>(pattern_[0]));
+    while ((q = findUnit(q, end, first)) != nullptr) {
+      if (startsWith(q, end, pattern_)) return q;
+      ++q;
+    }
+    if (!failedFrom_ || p < failedFrom_) failedFrom_ = p;
+    return nullptr;
+  }
+
+ private:
+  const char (&pattern_)[N];
+  const Unit *failedFrom_ = nullptr;
+};
+
+}  // namespace kx

@@ -1,0 +1,252 @@
+// XMLParseDocv2: the tree made from each kind of markup, its statuses, the
+// input forms, and documents of extreme shape.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "parse_support.hpp"
+#include "paths.hpp"
+
+namespace kxtest {
+namespace {
+
+struct Case {
+  const char *body;      // after the declaration
+  const char *expected;  // describe() of the tree
+};
+
+void expectTrees(const std::initializer_list<Case> &cases, Form form = Form::kUtf8) {
+  for (const Case &c : cases) {
+    Parsed p = parse(c.body, form);
+    ASSERT_EQ(p.status, EFI_SUCCESS) << c.body;
+    EXPECT_EQ(describe(p.root.get()), c.expected) << c.body;
+  }
+}
+
+TEST(ParseDocument, ElementsContentsAndLinks) {
+  expectTrees({
+      {"<a>hi</a>", "a'hi'"},
+      {"<r><a x=\"1\">A</a><b>B</b></r>", "r''{a[x=1]'A' b'B'}"},
+      {"<r>pre<e/>post</r>", "r'prepost'{e!}"},
+      {"<r/>", "r!"},
+      {"<a>1</a><b>2</b>", "a'1'"},                      // only the first element is the root
+      {"junk<r>x</r>tail", "r'x'"},
+      {"<r>  x\n</r>", "r'x\n'"},                        // spaces and tabs are trimmed, line feeds stay
+      {"<r> \t<a/> y \t </r>", "r'y'{a!}"},              // trimmed once, across the cut-out child
+      {"<r>\t \ty\t \t</r>", "r'\ty\t'"},                // spaces, tabs, spaces: the inner run stays
+      {"<r\tx=\"1\">t</r>", "r[x=1]'t'"},                // a name ends at any white space
+      {"<r\nx='1'/>", "r[x=1]!"},
+  });
+}
+
+// Nothing next to a child is dropped; its text is the parent's, in order.
+TEST(ParseDocument, ContentIsAllTextOutsideChildren) {
+  expectTrees({
+      {"<p>ab<b>x</b>c</p>", "p'abc'{b'x'}"},
+      {"<p>Hello <br/>world</p>", "p'Hello world'{br!}"},
+      {"<p>Hello <b>x</b> world</p>", "p'Hello  world'{b'x'}"},
+      {"<r>\n<a>1</a>\n</r>", "r'\n\n'{a'1'}"},
+      {"<r><a>A</a><b>B</b></r>", "r''{a'A' b'B'}"},
+  });
+}
+
+// Tags are matched exactly, and same-name elements balance.
+TEST(ParseDocument, TagsMatchExactly) {
+  expectTrees({
+      {"<a>http://host/a</a>", "a'http://host/a'"},
+      {"<a>x/a</a>", "a'x/a'"},
+      {"<a><ab>1</ab></a>", "a''{ab'1'}"},
+      {"<a>x</a >", "a'x'"},
+      {"<a t=\"x>y\" u='</a>'>z</a>", "a[t=x>y,u=</a>]'z'"},
+      {"<a><a>x</a></a>", "a''{a'x'}"},
+      {"<r>x</q>y</r>", "r'xy'"},                        // an end tag nothing waits for is skipped
+      {"<r>1 < 2 <> 3 </ r></r>", "r'1 < 2 <> 3 </ r>'"},
+      {"<r>a<<b>x</b></r>", "r'a<'{b'x'}"},
+  });
+}
+
+// An element whose end tag is not within its parent keeps its attributes,
+// gets neither content nor children, and its would-be children follow it.
+TEST(ParseDocument, UnclosedElements) {
+  expectTrees({
+      {"<r><a k='v'><b>t</b></r>", "r''{a[k=v]! b't'}"},
+      {"<r><a>one<b>t</b>two</r>", "r'onetwo'{a! b't'}"},
+      {"<r><a><b></a></b></r>", "r''{a''{b!}}"},          // crossed tags: b is unclosed inside a
+      {"<r><a><a></a></r>", "r''{a! a''}"},                // the outer a is never balanced
+      {"<a><c><a></c></a></a>", "a''{c''{a!}}"},           // the end tag meant for the inner a is used up
+      {"<r><x><y><z>1</z></r>", "r''{x! y! z'1'}"},
+      {"<r><a>x</a>", "r!"},                               // a root without end tag
+  });
+}
+
+TEST(ParseDocument, CdataIsTextKeptExactly) {
+  expectTrees({
+      {"<r><![CDATA[a<b]]></r>", "r'a<b'"},
+      {"<r><![CDATA[<x>]]>mid<![CDATA[</y> ]]></r>", "r'<x>mid</y>'"},
+      {"<r><![CDATA[ x ]]></r>", "r'x'"},
+      {"<r><![CDATA[<b>1</b></r>", "r''{b'1'}"},            // an opener without its end is dropped
+  });
+}
+
+TEST(ParseDocument, DeclarationsInstructionsAndComments) {
+  expectTrees({
+      {"<!DOCTYPE r><r>x</r>", "r'x'"},
+      {"<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA 'x>'>]>\n<r>x</r>", "r'x'"},
+      {"<?pi x?>\n<?other?><r>x</r>", "r'x'"},
+      {"<![CDATA[<q>]]><!x><r>x</r>", "r'x'"},
+      {"<r>a<?pi <b>?>b</r>", "r'ab'"},
+      {"<r>a<?b</r>", "r'a<?b'"},
+      {"<r>a<!x>b</r>", "r'a<!x>b'"},
+      {"<r>a<!-- c <b> -->b<!---->c</r>", "r'abc'"},
+      {"<r x=\"1<!--z-->2\">a<!-->b</r>", "r[x=12]'ab'"},
+      {"<r>a<!<!--x-->--y-->b</r>", "r'ab'"},               // the joined text opens a comment again
+  });
+  Parsed p = parseRaw("<!-- first --><?xml?><r/>");
+  EXPECT_EQ(p.status, EFI_SUCCESS);
+}
+
+TEST(ParseDocument, AttributeLists) {
+  expectTrees({
+      {"<a x='1' y=\"2\"/>", "a[x=1,y=2]!"},
+      {"<a x = \"1\"\n\ty\t=\r\n'2' />", "a[x=1,y=2]!"},
+      {"<a x=\"\" y='it\"s'/>", "a[x=,y=it\"s]!"},
+      {"<a =\"v\"/>", "a[=v]!"},
+      {"<a x=\" &amp; \"/>", "a[x= &amp; ]!"},
+      {"<a x=\"1\"y=\"2\"/>", "a[x=1,y=2]!"},
+      {"<a x=\"1\" y/>", "a!"},                            // one malformed attribute discards all
+      {"<a x=1/>", "a!"},
+      {"<a x='1\"/>", "a!"},
+      {"<a x=\"1>t</a>", "a't'"},                          // an unclosed quote: the tag ends at the first '>'
+      {"<a  />", "a!"},
+  });
+}
+
+// Under tag 2 an empty text is a record without data.
+TEST(ParseDocument, EmptyTextsUnderUtf8HaveNoData) {
+  Parsed p = parse("<r><a =''/></r>");
+  ASSERT_EQ(p.status, EFI_SUCCESS);
+  EXPECT_EQ(p.root->Content->Data, nullptr);
+  EXPECT_EQ(p.root->Children->Attributes->Name->Data, nullptr);
+  EXPECT_EQ(p.root->Children->Attributes->Value->Data, nullptr);
+  Parsed w = parse("<r></r>", Form::kWide);
+  ASSERT_EQ(w.status, EFI_SUCCESS);
+  ASSERT_NE(w.root->Content->Data, nullptr);
+  EXPECT_EQ(*static_cast<wchar_t *>(w.root->Content->Data), L'\0');
+}
+
+TEST(ParseDocument, Statuses) {
+  XML_STRING doc{XML_ENC_UTF8, const_cast<char *>("<?xml?><r/>")};
+  XML_NODE2 *root = nullptr;
+  EXPECT_EQ(XMLParseDocv2(nullptr, &doc, &root), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(XMLParseDocv2(&gParserInternalXML2, nullptr, &root), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(XMLParseDocv2(&gParserInternalXML2, &doc, nullptr), EFI_INVALID_PARAMETER);
+  XML_STRING noData{XML_ENC_UTF8, nullptr};
+  EXPECT_EQ(XMLParseDocv2(&gParserInternalXML2, &noData, &root), EFI_INVALID_PARAMETER);
+  for (uint32_t tag : {0u, 3u, 5u, 6u, 7u, 8u}) {
+    XML_STRING other{tag, doc.Data};
+    EXPECT_EQ(XMLParseDocv2(&gParserInternalXML2, &other, &root), EFI_UNSUPPORTED) << tag;
+  }
+  KEST_EFI_XML_PROTOCOL2 narrow = gParserInternalXML2;
+  narrow.SupportedEncodings = XML_ENC_CHAR8;
+  EXPECT_EQ(XMLParseDocv2(&narrow, &doc, &root), EFI_UNSUPPORTED);
+  EXPECT_EQ(root, nullptr);
+
+  for (const char *refused : {"", " <?xml?><r/>", "\n<?xml?><r/>", "<?xml", "<?xml?>", "<?xml?>text only",
+                              "<?xml?><!DOCTYPE r>", "<?xml?><r/><!-- open", "<?xml?><![CDATA[x<r/>",
+                              "<?xml?><!DOCTYPE r [<r/>", "<?xml?><?pi <r/>", "<?xml?>< r/><>", "<?xml?><r"}) {
+    for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide})
+      EXPECT_EQ(parseRaw(refused, form).status, EFI_INVALID_PARAMETER) << refused;
+  }
+  // Only a tag-2 document may begin with the UTF-8 mark.
+  XML_STRING marked{XML_ENC_CHAR8, const_cast<char *>("\xEF\xBB\xBF<?xml?><r/>")};
+  EXPECT_EQ(XMLParseDocv2(&gParserInternalXML2, &marked, &root), EFI_INVALID_PARAMETER);
+}
+
+TEST(ParseDocument, SameTreeInEveryInputForm) {
+  // é is 8-bit text; € (above U+00FF) and U+1F600 (a surrogate pair in UTF-16) are not.
+  const std::string latin = "<?xml version=\"1.0\"?><r k='é'>caf\xC3\xA9<e v=\"\xC3\xA9\"/>x</r>";
+  const std::string expectedLatin = "r[k=\xC3\xA9]'caf\xC3\xA9x'{e[v=\xC3\xA9]!}";
+  for (Form form : {Form::kChar8, Form::kUtf8, Form::kUtf8Mark, Form::kUtf16Le, Form::kUtf16Be,
+                    Form::kUtf16LeAsUtf8, Form::kWide}) {
+    Parsed p = parseRaw(latin, form);
+    ASSERT_EQ(p.status, EFI_SUCCESS) << static_cast<int>(form);
+    EXPECT_EQ(describe(p.root.get()), expectedLatin) << static_cast<int>(form);
+  }
+  const std::string wide = "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9</r>";
+  for (Form form : {Form::kUtf8, Form::kUtf8Mark, Form::kUtf16LeAsUtf8, Form::kWide}) {
+    Parsed p = parseRaw(wide, form);
+    ASSERT_EQ(p.status, EFI_SUCCESS);
+    EXPECT_EQ(describe(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9'{e!}");
+  }
+  // Tag 1 cannot hold those characters: each, the pair included, becomes one '?'.
+  for (Form form : {Form::kUtf16Le, Form::kUtf16Be}) {
+    Parsed p = parseRaw(wide, form);
+    ASSERT_EQ(p.status, EFI_SUCCESS);
+    EXPECT_EQ(describe(p.root.get()), "r[k=?]'?\xC3\xA9'{e!}");
+  }
+  // A leading U+FEFF of wchar_t text is skipped.
+  Parsed marked = parseRaw("\xEF\xBB\xBF<?xml?><r/>", Form::kWide);
+  EXPECT_EQ(marked.status, EFI_SUCCESS);
+}
+
+TEST(ParseDocument, BadUtf8BecomesReplacementCharacters) {
+  // A broken sequence stops at the byte that breaks it; an overlong '<'
+  // (C0 BC) is one bad character, never markup; bad names compare as their
+  // replacement characters; a removed comment joins no broken bytes.
+  std::string doc = "<?xml?><r\x80 k='\xC3'>A\xC3<b>\xC0\xBC</b>\xE2\x82<!--c-->\xAC</r\xFF>";
+  Parsed p = parseRaw(doc, Form::kUtf8);
+  ASSERT_EQ(p.status, EFI_SUCCESS);
+  const std::string bad = "\xEF\xBF\xBD";
+  EXPECT_EQ(describe(p.root.get()), "r" + bad + "[k=" + bad + "]'A" + bad + bad + bad + "'{b'" + bad + "'}");
+}
+
+TEST(ParseDocument, ExtremeShapesParseAndRelease) {
+  // Under the sanitizers every allocation costs many times more: the shapes
+  // stay, the sizes shrink.
+  const size_t scale = sanitized() ? 10 : 1;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    const size_t depth = 1000000 / scale;
+    std::string doc = "<?xml?>";
+    for (size_t i = 0; i < depth; ++i) doc += "<a>";
+    doc += "x";
+    for (size_t i = 0; i < depth; ++i) doc += "</a>";
+    Parsed p = parseRaw(doc);
+    ASSERT_EQ(p.status, EFI_SUCCESS);
+    size_t levels = 0;
+    const XML_NODE2 *n = p.root.get();
+    for (; n->Children; n = n->Children) ++levels;
+    EXPECT_EQ(levels, depth - 1);
+    EXPECT_EQ(utf8Of(n->Content), "x");
+  }
+  {
+    // Unclosed all the way down: every element becomes a sibling.
+    std::string doc = "<?xml?><r>";
+    for (size_t i = 0; i < 1000000 / scale; ++i) doc += "<a>";
+    doc += "</r>";
+    Parsed p = parseRaw(doc);
+    ASSERT_EQ(p.status, EFI_SUCCESS);
+    size_t siblings = 0;
+    for (const XML_NODE2 *c = p.root->Children; c; c = c->Next) ++siblings;
+    EXPECT_EQ(siblings, 1000000 / scale);
+  }
+  {
+    const size_t count = 10000000 / scale;
+    std::string doc = "<?xml?><r>";
+    doc.reserve(doc.size() + count * 4 + 8);
+    for (size_t i = 0; i < count; ++i) doc += "<e/>";
+    doc += "</r>";
+    XML_STRING document{XML_ENC_CHAR8, doc.data()};
+    XML_NODE2 *root = nullptr;
+    ASSERT_EQ(XMLParseDocv2(&gParserInternalXML2, &document, &root), EFI_SUCCESS);
+    size_t children = 0;
+    for (const XML_NODE2 *c = root->Children; c; c = c->Next) ++children;
+    EXPECT_EQ(children, count);
+    EXPECT_EQ(FreeXMLData2(nullptr, root), EFI_SUCCESS);
+  }
+  RecordProperty("seconds", std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+}
+
+}  // namespace
+}  // namespace kxtest

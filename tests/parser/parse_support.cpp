@@ -1,0 +1,99 @@
+#include "parse_support.hpp"
+
+#include <cwchar>
+#include <stdexcept>
+#include <vector>
+
+namespace kxtest {
+
+std::u32string decodeUtf8(const std::string &s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = s[i];
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    uint32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
+    for (int k = 1; k < n; ++k) c = (c << 6) | (s[i + k] & 0x3F);
+    out += static_cast<char32_t>(c);
+    i += n;
+  }
+  return out;
+}
+
+uint32_t tagOf(Form form) {
+  switch (form) {
+    case Form::kChar8:
+    case Form::kUtf16Le:
+    case Form::kUtf16Be: return XML_ENC_CHAR8;
+    case Form::kWide: return XML_ENC_WCHAR;
+    default: return XML_ENC_UTF8;
+  }
+}
+
+std::string encodeAs(Form form, const std::string &utf8) {
+  if (form == Form::kUtf8) return utf8;
+  if (form == Form::kUtf8Mark) return "\xEF\xBB\xBF" + utf8;
+  const std::u32string chars = decodeUtf8(utf8);
+  std::string out;
+  auto unit16 = [&](uint32_t u, bool little) {
+    out += static_cast<char>(little ? u & 0xFF : u >> 8);
+    out += static_cast<char>(little ? u >> 8 : u & 0xFF);
+  };
+  switch (form) {
+    case Form::kChar8:
+      for (char32_t c : chars) {
+        if (c > 0xFF) throw std::invalid_argument("not 8-bit text");
+        out += static_cast<char>(c);
+      }
+      return out;
+    case Form::kUtf8:
+    case Form::kUtf8Mark: break;
+    case Form::kUtf16Le:
+    case Form::kUtf16Be:
+    case Form::kUtf16LeAsUtf8: {
+      const bool little = form != Form::kUtf16Be;
+      unit16(0xFEFF, little);
+      for (char32_t c : chars) {
+        if (c >= 0x10000) {
+          unit16(0xD800 + ((c - 0x10000) >> 10), little);
+          unit16(0xDC00 + ((c - 0x10000) & 0x3FF), little);
+        } else {
+          unit16(c, little);
+        }
+      }
+      out += std::string(2, '\0');
+      return out;
+    }
+    case Form::kWide: {
+      out.assign(reinterpret_cast<const char *>(chars.data()), chars.size() * 4);
+      return out;
+    }
+  }
+  return out;
+}
+
+Parsed parseRaw(const std::string &documentUtf8, Form form) {
+  std::string bytes = encodeAs(form, documentUtf8);
+  bytes += std::string(4, '\0');  // terminator of any unit width
+  std::vector<wchar_t> wide((bytes.size() + 3) / 4);
+  void *data = bytes.data();
+  if (form == Form::kWide) {
+    memcpy(wide.data(), bytes.data(), bytes.size());
+    data = wide.data();
+  }
+  XML_STRING document{tagOf(form), data};
+  XML_NODE2 *root = nullptr;
+  const EFI_STATUS status = XMLParseDocv2(&gParserInternalXML2, &document, &root);
+  Parsed parsed{status, Tree(root)};
+  if (status == EFI_SUCCESS) {
+    EXPECT_TRUE(treeInvariantsHold(root, tagOf(form)));
+  } else {
+    EXPECT_EQ(root, nullptr);
+  }
+  return parsed;
+}
+
+Parsed parse(const std::string &bodyUtf8, Form form) {
+  return parseRaw("<?xml version=\"1.0\"?>" + bodyUtf8, form);
+}
+
+}  // namespace kxtest

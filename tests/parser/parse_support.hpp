@@ -1,0 +1,38 @@
+// Parsing a document given as UTF-8 text in any of the input forms, with
+// the tree's invariants checked on every tree that comes back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "KestXMLDrv.h"
+#include "tree_invariants.hpp"
+
+namespace kxtest {
+
+struct TreeFree {
+  void operator()(XML_NODE2 *n) const { FreeXMLData2(nullptr, n); }
+};
+using Tree = std::unique_ptr<XML_NODE2, TreeFree>;
+
+// How the document's bytes reach the parser.
+enum class Form { kChar8, kUtf8, kUtf8Mark, kUtf16Le, kUtf16Be, kUtf16LeAsUtf8, kWide };
+
+// The document's characters (given as UTF-8) in form; tag 1 takes them as
+// Latin-1 and fails on anything above U+00FF.
+std::string encodeAs(Form form, const std::string &utf8);
+uint32_t tagOf(Form form);
+
+struct Parsed {
+  EFI_STATUS status;
+  Tree root;
+};
+
+// Parses with the declaration <?xml version="1.0"?> put in front.
+Parsed parse(const std::string &bodyUtf8, Form form = Form::kUtf8);
+// Parses exactly these bytes (or wchar_t units, for kWide, from UTF-8).
+Parsed parseRaw(const std::string &documentUtf8, Form form = Form::kUtf8);
+
+}  // namespace kxtest
