@@ -13,14 +13,14 @@ namespace {
 
 struct Case {
   const char *body;      // after the declaration
-  const char *expected;  // describe() of the tree
+  const char *expected;  // shapeOf() of the tree
 };
 
 void expectTrees(const std::initializer_list<Case> &cases, Form form = Form::kUtf8) {
   for (const Case &c : cases) {
     Parsed p = parse(c.body, form);
     ASSERT_EQ(p.status, EFI_SUCCESS) << c.body;
-    EXPECT_EQ(describe(p.root.get()), c.expected) << c.body;
+    EXPECT_EQ(shapeOf(p.root.get()), c.expected) << c.body;
   }
 }
 
@@ -171,19 +171,19 @@ TEST(ParseDocument, SameTreeInEveryInputForm) {
                     Form::kUtf16LeAsUtf8, Form::kWide}) {
     Parsed p = parseRaw(latin, form);
     ASSERT_EQ(p.status, EFI_SUCCESS) << static_cast<int>(form);
-    EXPECT_EQ(describe(p.root.get()), expectedLatin) << static_cast<int>(form);
+    EXPECT_EQ(shapeOf(p.root.get()), expectedLatin) << static_cast<int>(form);
   }
   const std::string wide = "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9</r>";
   for (Form form : {Form::kUtf8, Form::kUtf8Mark, Form::kUtf16LeAsUtf8, Form::kWide}) {
     Parsed p = parseRaw(wide, form);
     ASSERT_EQ(p.status, EFI_SUCCESS);
-    EXPECT_EQ(describe(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9'{e!}");
+    EXPECT_EQ(shapeOf(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9'{e!}");
   }
   // Tag 1 cannot hold those characters: each, the pair included, becomes one '?'.
   for (Form form : {Form::kUtf16Le, Form::kUtf16Be}) {
     Parsed p = parseRaw(wide, form);
     ASSERT_EQ(p.status, EFI_SUCCESS);
-    EXPECT_EQ(describe(p.root.get()), "r[k=?]'?\xC3\xA9'{e!}");
+    EXPECT_EQ(shapeOf(p.root.get()), "r[k=?]'?\xC3\xA9'{e!}");
   }
   // A leading U+FEFF of wchar_t text is skipped.
   Parsed marked = parseRaw("\xEF\xBB\xBF<?xml?><r/>", Form::kWide);
@@ -198,7 +198,7 @@ TEST(ParseDocument, BadUtf8BecomesReplacementCharacters) {
   Parsed p = parseRaw(doc, Form::kUtf8);
   ASSERT_EQ(p.status, EFI_SUCCESS);
   const std::string bad = "\xEF\xBF\xBD";
-  EXPECT_EQ(describe(p.root.get()), "r" + bad + "[k=" + bad + "]'A" + bad + bad + bad + "'{b'" + bad + "'}");
+  EXPECT_EQ(shapeOf(p.root.get()), "r" + bad + "[k=" + bad + "]'A" + bad + bad + bad + "'{b'" + bad + "'}");
 }
 
 TEST(ParseDocument, ExtremeShapesParseAndRelease) {

@@ -8,14 +8,19 @@
 #include <string>
 
 #include "KestXMLDrv.h"
+#include "tree_build.hpp"
 #include "tree_invariants.hpp"
 
 namespace kxtest {
 
-struct TreeFree {
-  void operator()(XML_NODE2 *n) const { FreeXMLData2(nullptr, n); }
-};
-using Tree = std::unique_ptr<XML_NODE2, TreeFree>;
+// The text of a string read by its own tag, as UTF-8 (8-bit bytes are
+// Latin-1); a record without data is the empty text.
+std::string utf8Of(const XML_STRING *s);
+
+// A compact picture of one node, encoding-neutral and exact in every
+// character: name, [attributes], 'content' or ! for none, {children}.
+// For example r''{a[x=1]'A' b!}.
+std::string shapeOf(const XML_NODE2 *node);
 
 // How the document's bytes reach the parser.
 enum class Form { kChar8, kUtf8, kUtf8Mark, kUtf16Le, kUtf16Be, kUtf16LeAsUtf8, kWide };

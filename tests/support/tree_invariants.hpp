@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "KestXMLDrv.h"
 
 namespace kxtest {
@@ -16,13 +14,5 @@ namespace kxtest {
 // every node has a non-empty Name, and an element without Content has no
 // Children; every string carries tag.
 ::testing::AssertionResult treeInvariantsHold(const XML_NODE2 *root, uint32_t tag);
-
-// The text of a string read by its own tag, as UTF-8 (8-bit bytes are
-// Latin-1); a record without data is the empty text.
-std::string utf8Of(const XML_STRING *s);
-
-// A compact picture of a tree, encoding-neutral: name, [attributes],
-// 'content' or ! for none, {children}. For example r''{a[x=1]'A' b!}.
-std::string describe(const XML_NODE2 *root);
 
 }  // namespace kxtest
