@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test: the release build (with the allocation-failure
+# test), the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the concurrency test under ThreadSanitizer, and every fuzzer for about a
+# minute (KESTXML_FUZZ_SECONDS) with fixed seeds. scripts/fuzz.sh runs the
+# fuzzers for longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config
+scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 \
+  libclang-rt-14-dev
 jobs=$(nproc)
 
 # scripts/run.sh shares this build folder with the tests turned off.
@@ -16,3 +20,14 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKESTXML_SANITIZE=address,und
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+# Data races: the concurrency test under ThreadSanitizer.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTXML_SANITIZE=thread \
+  -DKESTXML_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs" --target test_concurrency
+ctest --test-dir build/tsan --output-on-failure -R '^concurrency$'
+
+# Fuzzing for a bounded time: fixed seeds, from the seed corpus into a
+# scratch copy, about a minute per harness, as many at once as there are cores.
+rm -rf build/fuzz-scratch
+KESTXML_FUZZ_SEED=1 KESTXML_FUZZ_CORPUS=build/fuzz-scratch scripts/fuzz.sh "${KESTXML_FUZZ_SECONDS:-60}"

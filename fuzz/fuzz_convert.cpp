@@ -1,0 +1,222 @@
+// Trees built straight from the fuzzer's bytes, every string in a tag of
+// its own (8-bit, UTF-8 that may be malformed, wchar_t of any value), some
+// records without data, some nodes without a name: re-encoded into every
+// tag and back, written by both writers against an independent writer, and
+// printed.
+#include "harness.hpp"
+
+using namespace fuzz;
+
+namespace {
+
+constexpr uint32_t kTags[] = {XML_ENC_CHAR8, XML_ENC_UTF8, XML_ENC_WCHAR};
+const KEST_EFI_XML_PROTOCOL2 *const This = &gParserInternalXML2;
+XML_NODE2 *const kUntouched = reinterpret_cast<XML_NODE2 *>(uintptr_t(0x5EED));
+
+struct Tree {
+  XML_NODE2 *root = nullptr;
+  ~Tree() { FreeXMLData2(This, root); }
+};
+
+// A string of some tag from the next bytes, in blocks of the C allocator as
+// the library's own are; now and then a record without data.
+XML_STRING *makeString(Input &in, bool root = false) {
+  const uint8_t how = in.byte(), length = in.byte() % 12;
+  auto *s = static_cast<XML_STRING *>(calloc(1, sizeof(XML_STRING)));
+  FUZZ_CHECK(s);
+  s->Encoding = kTags[how % 3];
+  if ((how & 0x30) == 0x30 && !root) return s;
+  std::string_view bytes = in.take(length);
+  bytes = bytes.substr(0, bytes.find('\0'));
+  if (root && bytes.empty()) bytes = "r";
+  if (s->Encoding == XML_ENC_WCHAR) {
+    std::vector<wchar_t> units;
+    if (how & 0x80) {
+      for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        uint32_t unit;
+        memcpy(&unit, bytes.data() + i, 4);
+        if (unit) units.push_back(wchar_t(unit));
+      }
+    } else {
+      for (char32_t c : decodeUtf8(bytes)) units.push_back(wchar_t(c));
+    }
+    if (root && units.empty()) units.push_back(L'r');
+    units.push_back(0);
+    void *data = malloc(units.size() * sizeof(wchar_t));
+    FUZZ_CHECK(data);
+    memcpy(data, units.data(), units.size() * sizeof(wchar_t));
+    s->Data = data;
+  } else {
+    char *data = static_cast<char *>(malloc(bytes.size() + 1));
+    FUZZ_CHECK(data);
+    memcpy(data, bytes.data(), bytes.size());
+    data[bytes.size()] = 0;
+    s->Data = data;
+  }
+  return s;
+}
+
+XML_NODE2 *newNode(XML_NODE2 *parent, XML_STRING *name) {
+  auto *n = static_cast<XML_NODE2 *>(calloc(1, sizeof(XML_NODE2)));
+  FUZZ_CHECK(n);
+  n->Name = name;
+  n->Parent = parent;
+  if (parent) {
+    XML_NODE2 **link = &parent->Children;
+    XML_NODE2 *prev = nullptr;
+    while (*link) prev = *link, link = &(*link)->Next;
+    *link = n;
+    n->Prev = prev;
+  }
+  return n;
+}
+
+XML_NODE2 *build(Input &in) {
+  XML_NODE2 *root = newNode(nullptr, makeString(in, true));
+  XML_NODE2 *current = root;
+  for (size_t nodes = 1; !in.empty() && nodes < 200;) {
+    switch (in.byte() % 8) {
+      case 0: current = newNode(current, makeString(in)), ++nodes; break;
+      case 1: current = current->Parent ? current->Parent : current; break;
+      case 2:
+      case 3: {
+        auto *a = static_cast<XML_ATTRIBUTE2 *>(calloc(1, sizeof(XML_ATTRIBUTE2)));
+        FUZZ_CHECK(a);
+        a->Name = makeString(in);
+        a->Value = in.byte() & 1 ? makeString(in) : nullptr;
+        XML_ATTRIBUTE2 **link = &current->Attributes;
+        XML_ATTRIBUTE2 *prev = nullptr;
+        while (*link) prev = *link, link = &(*link)->Next;
+        *link = a;
+        a->Prev = prev;
+        break;
+      }
+      case 4:
+        xmlstringfree(current->Content);
+        current->Content = makeString(in);
+        break;
+      case 5: newNode(current, makeString(in)), ++nodes; break;
+      case 6: newNode(current, nullptr), ++nodes; break;  // nameless below the root
+      default: current = root; break;
+    }
+  }
+  return root;
+}
+
+// What the compact and the indented writers must give for a tree.
+Chars declaration(uint32_t tag) {
+  const char *text = tag == XML_ENC_CHAR8  ? "<?xml version=\"1.0\"?>"
+                     : tag == XML_ENC_UTF8 ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                           : "<?xml version=\"1.0\" encoding=\"UTF-32\"?>";
+  return widen(text);
+}
+
+Chars referenceText(const Listing &tree, uint32_t tag, bool indented) {
+  Chars out = declaration(tag);
+  std::vector<const Entry *> open;
+  auto indent = [&](size_t depth) {
+    if (indented) out.append(4 * depth, U' ');
+  };
+  auto close = [&](size_t depth) {
+    while (open.size() > depth) {
+      indent(open.size() - 1);
+      out += U"</" + open.back()->name + U">";
+      if (indented) out += U'\n';
+      open.pop_back();
+    }
+  };
+  for (const Entry &e : tree) {
+    close(e.depth);
+    indent(e.depth);
+    out += U"<" + e.name;
+    for (const auto &[name, value] : e.attributes) {
+      const char32_t quote =
+          value.find(U'"') != Chars::npos && value.find(U'\'') == Chars::npos ? U'\'' : U'"';
+      out += U" " + name + U"=" + quote + value + quote;
+    }
+    if (e.hasChildren) {
+      out += U">";
+      open.push_back(&e);
+    } else if (e.hasContent) {
+      out += U">" + e.content + U"</" + e.name + U">";
+    } else {
+      out += U"/>";
+    }
+    if (indented) out += U'\n';
+  }
+  close(0);
+  return tag == XML_ENC_CHAR8 ? narrowed(out) : out;
+}
+
+bool writable(const Listing &tree) {
+  for (const Entry &e : tree)
+    if (!e.named || e.name.empty()) return false;
+  return true;
+}
+
+void expectTagged(const XML_NODE2 *root, uint32_t tag) {
+  std::vector<const XML_NODE2 *> stack{root};
+  auto ok = [tag](const XML_STRING *s) { return !s || s->Encoding == tag; };
+  while (!stack.empty()) {
+    const XML_NODE2 *n = stack.back();
+    stack.pop_back();
+    FUZZ_CHECK(ok(n->Name) && ok(n->Content));
+    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next) FUZZ_CHECK(ok(a->Name) && ok(a->Value));
+    if (n->Next) stack.push_back(n->Next);
+    if (n->Children) stack.push_back(n->Children);
+  }
+}
+
+XML_NODE2 *convert(XML_NODE2 *root, uint32_t tag, const Listing &expected, bool exact) {
+  XML_NODE2 *copy = kUntouched;
+  FUZZ_CHECK(ConvertEncodingXML2(This, root, tag, &copy) == EFI_SUCCESS);
+  FUZZ_CHECK(copy && copy != kUntouched && copy != root);
+  expectTagged(copy, tag);
+  const Listing got = listing(copy, true);
+  if (exact) FUZZ_CHECK(got == expected);
+  return copy;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  silenceOutput();
+  Input in(data, size);
+  Tree tree{build(in)};
+  const Listing source = listing(tree.root, true);
+
+  for (uint32_t tag : {0u, 3u, 5u, 8u}) {
+    XML_NODE2 *copy = kUntouched;
+    FUZZ_CHECK(ConvertEncodingXML2(This, tree.root, tag, &copy) == EFI_UNSUPPORTED &&
+               copy == kUntouched);
+  }
+
+  // Every tag into every tag: what the first tag keeps, the second keeps.
+  for (uint32_t first : kTags) {
+    const bool exact = first != XML_ENC_UTF8 || fits(source, XML_ENC_UTF8);
+    const Listing once = inTag(source, first);
+    Tree copy{convert(tree.root, first, once, exact)};
+    if (!exact) continue;
+    for (uint32_t second : kTags) Tree again{convert(copy.root, second, inTag(once, second), true)};
+  }
+
+  // Both writers read every string by its own tag.
+  for (uint32_t tag : kTags) {
+    if (tag == XML_ENC_UTF8 && !fits(source, XML_ENC_UTF8)) continue;
+    for (bool indented : {false, true}) {
+      XML_STRING *text = nullptr;
+      EFI_STATUS status = indented ? NodeToXMLv2wIndents_Comments(This, tree.root, tag, &text)
+                                   : NodeToXMLv2(This, tree.root, tag, &text);
+      if (!writable(source)) {
+        FUZZ_CHECK(status == EFI_INVALID_PARAMETER && !text);
+        continue;
+      }
+      FUZZ_CHECK(status == EFI_SUCCESS && text && text->Encoding == tag);
+      FUZZ_CHECK(charsOf(text) == referenceText(source, tag, indented));
+      xmlstringfree(text);
+    }
+  }
+  internalDebugPrintNode2(tree.root);
+  FUZZ_CHECK(listing(tree.root, true) == source);
+  return 0;
+}
