@@ -173,7 +173,7 @@ XML_NODE2 *convert(XML_NODE2 *root, uint32_t tag, const Listing &expected, bool 
   FUZZ_CHECK(copy && copy != kUntouched && copy != root);
   expectTagged(copy, tag);
   const Listing got = listing(copy, true);
-  if (exact) FUZZ_CHECK(got == expected);
+  if (exact) expectSame(expected, got, "re-encoded copy");
   return copy;
 }
 
@@ -197,7 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Listing once = inTag(source, first);
     Tree copy{convert(tree.root, first, once, exact)};
     if (!exact) continue;
-    for (uint32_t second : kTags) Tree again{convert(copy.root, second, inTag(once, second), true)};
+    for (uint32_t second : kTags)
+      Tree again{convert(copy.root, second, inTag(once, second),
+                         second != XML_ENC_UTF8 || fits(once, XML_ENC_UTF8))};
   }
 
   // Both writers read every string by its own tag.

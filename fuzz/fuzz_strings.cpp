@@ -186,8 +186,8 @@ void appends(const std::string &a, const std::string &b, size_t count) {
         d = fresh(before + count + 1);
         xmlstrncat(d.get(), before + count + 1, src.get(), count);
         FUZZ_CHECK(xmlstrlen(d.get()) <= before + count);
-        d = fresh(count + 1);
-        FUZZ_CHECK(xmlstrncpy(d.get(), count + 1, src.get(), count) == 0);
+        d = String(xmlstringalloc(dtag, count + 1));
+        FUZZ_CHECK(d && xmlstrncpy(d.get(), count + 1, src.get(), count) == 0);
         continue;
       }
       // strlcat: the size is the whole block; the result is cut to size - 1.

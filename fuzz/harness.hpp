@@ -302,14 +302,30 @@ inline bool faithful(const Listing &tree, bool sameNameNesting) {
 
 // A tree written and read back must list the same; a short report helps
 // reading a finding.
+inline void show(const char *label, const Chars &text) {
+  fprintf(stderr, "  %s \"", label);
+  for (char32_t c : text) c >= 0x20 && c < 0x7F ? (void)fputc(int(c), stderr) : (void)fprintf(stderr, "\\u{%X}", unsigned(c));
+  fprintf(stderr, "\"\n");
+}
+
+inline void show(const Entry &e) {
+  fprintf(stderr, "  depth %zu, named %d, content %d, children %d, %zu attributes\n", e.depth, e.named,
+          e.hasContent, e.hasChildren, e.attributes.size());
+  show("name", e.name);
+  show("content", e.content);
+  for (const auto &[name, value] : e.attributes) show("attribute", name), show("  value", value);
+}
+
 inline void expectSame(const Listing &expected, const Listing &actual, const char *what) {
   if (expected == actual) return;
   fprintf(stderr, "%s: %zu entries expected, %zu read back\n", what, expected.size(),
           actual.size());
   for (size_t i = 0; i < expected.size() && i < actual.size(); ++i)
     if (!(expected[i] == actual[i])) {
-      fprintf(stderr, "first difference at entry %zu (depth %zu / %zu)\n", i, expected[i].depth,
-              actual[i].depth);
+      fprintf(stderr, "first difference at entry %zu; expected:\n", i);
+      show(expected[i]);
+      fprintf(stderr, "got:\n");
+      show(actual[i]);
       break;
     }
   fail("round trip changed the tree", __FILE__, __LINE__);
