@@ -107,10 +107,10 @@ void benchCorpus(const kxbench::Corpus &c) {
 
   pugi::xml_document pdoc;
   const bool pugiParsed = pdoc.load_buffer(c.text.data(), c.text.size());
-  StringWriter w;
+  // A new text per run, as every other writer here makes one.
   auto pugiSave = [&](const char *indentText, unsigned flags) {
     return best([&] {
-      w.out.clear();
+      StringWriter w;
       pdoc.save(w, indentText, flags);
       return w.out.size();
     });
