@@ -50,19 +50,7 @@ class OutputText {
   Unit *data() noexcept { return units_; }
 
   // Room for n more units and a terminator.
-  [[nodiscard]] bool reserve(size_t n) noexcept {
-    if (capacity_ - size_ > n) return true;
-    const size_t limit = SIZE_MAX / sizeof(Unit) / 2;
-    if (n >= limit - size_) return false;
-    const size_t wanted = size_ + n + 1;
-    size_t grown = capacity_ < 4096 ? 4096 : capacity_ * 2;
-    if (grown < wanted) grown = wanted;
-    void *bigger = ::realloc(units_, grown * sizeof(Unit));
-    if (!bigger) return false;
-    units_ = static_cast<Unit *>(bigger);
-    capacity_ = grown;
-    return true;
-  }
+  [[nodiscard]] bool reserve(size_t n) noexcept { return capacity_ - size_ > n || grow(n); }
 
   // Markup: ASCII pieces, the same characters in every form.
   [[nodiscard]] bool ascii(const char *piece, size_t n) noexcept {
@@ -88,27 +76,31 @@ class OutputText {
     return true;
   }
 
-  // A tree string, read by its own tag and written in this form.
-  [[nodiscard]] bool text(const TreeText &t) noexcept {
+  // A tree string, read by its own tag and written in this form. When
+  // doubleQuote is given, it tells whether the text holds a '"'.
+  [[nodiscard]] bool text(const TreeText &t, bool *doubleQuote = nullptr) noexcept {
+    if (!t.data) return true;
+    if (t.tag == Form::kTag) return copyUnits(static_cast<const Unit *>(t.data), doubleQuote);
     const size_t n = t.units();
-    if (n == 0) return true;
-    if (t.tag == Form::kTag) {
-      if (!reserve(n)) return false;
-      memcpy(units_ + size_, t.data, n * sizeof(Unit));
-      size_ += n;
-      return true;
-    }
     const size_t perChar = t.tag == XML_ENC_CHAR8 && Form::kTag == XML_ENC_UTF8 ? 2 : Form::kMaxUnitsPerChar;
     if (n > SIZE_MAX / 8 || !reserve(n * perChar)) return false;
     Unit *out = units_ + size_;
     size_t written = 0;
+    bool quote = false;
     withSource(t, n, [&](auto src) {
-      while (!src.done()) written += Form::put(src.next(), out + written);
+      while (!src.done()) {
+        const uint32_t c = src.next();
+        quote |= c == '"';
+        written += Form::put(c, out + written);
+      }
       return 0;
     });
     size_ += written;
+    if (doubleQuote) *doubleQuote = quote;
     return true;
   }
+
+  Unit &operator[](size_t i) noexcept { return units_[i]; }
 
   // Inside a comment no two dashes may stand together: every dash that
   // follows a dash in units [from, size) gets a space before it.
@@ -139,6 +131,55 @@ class OutputText {
   }
 
  private:
+  static constexpr size_t kShort = 32;
+
+  [[gnu::noinline]] bool grow(size_t n) noexcept {
+    const size_t limit = SIZE_MAX / sizeof(Unit) / 2;
+    if (n >= limit - size_) return false;
+    const size_t wanted = size_ + n + 1;
+    size_t grown = capacity_ < 4096 ? 4096 : capacity_ * 2;
+    if (grown < wanted) grown = wanted;
+    void *bigger = ::realloc(units_, grown * sizeof(Unit));
+    if (!bigger) return false;
+    units_ = static_cast<Unit *>(bigger);
+    capacity_ = grown;
+    return true;
+  }
+
+  // Units of the same form up to their terminator. Names and values are
+  // mostly short: those are copied in one pass while looking for the end;
+  // a longer text is measured and copied whole.
+  bool copyUnits(const Unit *s, bool *doubleQuote) noexcept {
+    if (!reserve(kShort)) return false;
+    Unit *out = units_ + size_;
+    bool quote = false;
+    for (size_t i = 0; i < kShort; ++i) {
+      const Unit u = s[i];
+      if (u == 0) {
+        size_ += i;
+        if (doubleQuote) *doubleQuote = quote;
+        return true;
+      }
+      quote |= u == Unit('"');
+      out[i] = u;
+    }
+    size_ += kShort;
+    s += kShort;
+    size_t n;
+    if constexpr (sizeof(Unit) == 1) {
+      n = strlen(reinterpret_cast<const char *>(s));
+      if (doubleQuote) quote = quote || memchr(s, '"', n);
+    } else {
+      n = wcslen(s);
+      if (doubleQuote) quote = quote || wmemchr(s, L'"', n);
+    }
+    if (!reserve(n)) return false;
+    memcpy(units_ + size_, s, n * sizeof(Unit));
+    size_ += n;
+    if (doubleQuote) *doubleQuote = quote;
+    return true;
+  }
+
   Unit *units_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;

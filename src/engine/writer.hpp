@@ -155,10 +155,13 @@ class TreeWriter {
   static WriteStatus writeAttribute(OutputText<Form> &out, const Attribute *a) noexcept {
     const TreeText name = textOf(a->Name), value = textOf(a->Value);
     if (!name.present) return WriteStatus::Unwritable;
-    const char quote = holds(value, '"') && !holds(value, '\'') ? '\'' : '"';
-    const bool ok = out.unit(' ') && out.text(name) && out.unit('=') && out.unit(quote) && out.text(value) &&
-                    out.unit(quote);
-    return ok ? WriteStatus::Ok : WriteStatus::OutOfMemory;
+    bool doubleQuote = false;
+    if (!out.unit(' ') || !out.text(name) || !out.ascii("=\"")) return WriteStatus::OutOfMemory;
+    const size_t opening = out.size() - 1;
+    if (!out.text(value, &doubleQuote)) return WriteStatus::OutOfMemory;
+    char quote = '"';
+    if (doubleQuote && !holds(value, '\'')) out[opening] = quote = '\'';
+    return out.unit(quote) ? WriteStatus::Ok : WriteStatus::OutOfMemory;
   }
 
  private:
