@@ -188,21 +188,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // One node marked, the indented form read back without it; the writer
   // takes the marker off again.
-  const size_t marked = size % parsed.size();
-  XML_NODE2 *node = const_cast<XML_NODE2 *>(nodes[marked]);
+  if (marked(parsed)) {
+    Text indented{write(tree.root, kTag, true)};
+    return 0;
+  }
+  const size_t chosen = size % parsed.size();
+  XML_NODE2 *node = const_cast<XML_NODE2 *>(nodes[chosen]);
   FUZZ_CHECK((size & 1 ? MarkNodeCommented2(This, node)
                        : MarkNodeCommentedWithText2(This, node, "a--b-")) == EFI_SUCCESS);
   FUZZ_CHECK(node->Attributes && charsOf(node->Attributes->Name) == U"CMTNODE");
   Text indented{write(tree.root, kTag, true)};
-  FUZZ_CHECK(listing(tree.root, true) == parsed);
+  expectSame(parsed, listing(tree.root, true), "tree after the indented write");
   if (faithful(parsed, true)) {
     expectOneCleanComment(charsOf(indented.string));
     Tree back{parse(indented.string)};
-    if (marked == 0) {
+    if (chosen == 0) {
       FUZZ_CHECK(!back.root);
     } else {
       FUZZ_CHECK(back.root);
-      expectWithout(parsed, marked, listing(back.root, true));
+      expectWithout(parsed, chosen, listing(back.root, true));
     }
   }
   return 0;

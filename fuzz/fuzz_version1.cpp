@@ -106,16 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // One node marked: the indented text leaves it out, the tree keeps the
   // marker.
-  const size_t marked = size % parsed.size();
-  XML_NODE *node = const_cast<XML_NODE *>(nodes[marked]);
+  const size_t chosen = size % parsed.size();
+  XML_NODE *node = const_cast<XML_NODE *>(nodes[chosen]);
   FUZZ_CHECK((size & 1 ? MarkNodeCommented(This, node)
                        : MarkNodeCommentedWithText(This, node, "x--")) == EFI_SUCCESS);
   FUZZ_CHECK(node->Attributes && !strcmp(node->Attributes->Name, "CMTNODE"));
   Text indented{write(tree.root, true)};
   FUZZ_CHECK(node->Attributes && !strcmp(node->Attributes->Name, "CMTNODE"));
-  if (faithful(parsed, true)) {
+  if (faithful(parsed, true) && !marked(parsed)) {
     Tree back{parse(indented.text)};
-    FUZZ_CHECK(!back.root == (marked == 0));
+    FUZZ_CHECK(!back.root == (chosen == 0));
   }
   Text compact{write(tree.root, false)};
   FUZZ_CHECK(DebugPrintNode(This, tree.root) == EFI_SUCCESS);

@@ -300,6 +300,15 @@ inline bool faithful(const Listing &tree, bool sameNameNesting) {
   return true;
 }
 
+// A tree that already carries comment markers: the indented writer
+// comments those nodes out too.
+inline bool marked(const Listing &tree) {
+  for (const Entry &e : tree)
+    for (const auto &attribute : e.attributes)
+      if (attribute.first == U"CMTNODE") return true;
+  return false;
+}
+
 // A tree written and read back must list the same; a short report helps
 // reading a finding.
 inline void show(const char *label, const Chars &text) {
