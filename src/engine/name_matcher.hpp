@@ -11,7 +11,7 @@
 #include <stdlib.h>
 
 #include "engine/text_units.hpp"
-#include "frame/growable.hpp"
+#include "engine/work_array.hpp"
 #include "frame/memory.hpp"
 
 namespace kx {
@@ -137,8 +137,8 @@ class NameMatcher {
     return true;
   }
 
-  Growable<Entry> entries_;
-  Growable<Record> records_;
+  WorkArray<Entry> entries_;
+  WorkArray<Record> records_;
   Owned<uint32_t> slots_;  // open addressing: entry index + 1, 0 for empty
   size_t capacity_ = 0, mask_ = 0;
   int32_t free_ = kNone;  // records ready for reuse

@@ -136,7 +136,7 @@ extern "C" XML_NODE2 *getNodeList2(wchar_t **Text, XML_NODE2 *Parent, uint32_t E
   const kx::Version2Tree tree{Encoding};
   kx::TreeBuilder<wchar_t, kx::Version2Tree> builder(scanner, tree);
   XML_NODE2 *first;
-  kx::Growable<WideSpan> *outside;
+  kx::WorkArray<WideSpan> *outside;
   if (!builder.content(text.b, Parent, &first, &outside)) return nullptr;
   size_t from;
   const size_t count = kx::trimPieces(outside->data(), outside->size(), &from);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/text_units.hpp"
-#include "frame/growable.hpp"
+#include "engine/work_array.hpp"
 
 namespace kx {
 
@@ -51,7 +51,7 @@ class Scanner {
   Dialect dialect() const noexcept { return dialect_; }
 
   // The attributes of the start tag read last.
-  Growable<AttributeSpan<Unit>> &attributes() noexcept { return attributes_; }
+  WorkArray<AttributeSpan<Unit>> &attributes() noexcept { return attributes_; }
   bool attributeOverflow() const noexcept { return attributeOverflow_; }
 
   // Before the first element: white space, text, processing instructions, a
@@ -258,7 +258,7 @@ class Scanner {
 
   const Unit *begin_, *end_;
   Dialect dialect_;
-  Growable<AttributeSpan<Unit>> attributes_;
+  WorkArray<AttributeSpan<Unit>> attributes_;
   bool attributeOverflow_ = false;
   Finder<Unit, 4> cdataEnd_{"]]>"};
   Finder<Unit, 4> commentEnd_{"-->"};

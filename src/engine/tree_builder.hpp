@@ -17,14 +17,14 @@
 #include "engine/content_text.hpp"
 #include "engine/name_matcher.hpp"
 #include "engine/scanner.hpp"
-#include "frame/growable.hpp"
+#include "engine/work_array.hpp"
 
 namespace kx {
 
 // Links the records of a start tag's attributes at *first in order; false
 // when memory ran out (what was made is linked there, ready for release).
 template <class Tree, class Unit>
-bool attachAttributes(const Tree &tree, Growable<AttributeSpan<Unit>> &spans, typename Tree::Attribute **first) noexcept {
+bool attachAttributes(const Tree &tree, WorkArray<AttributeSpan<Unit>> &spans, typename Tree::Attribute **first) noexcept {
   using Attribute = typename Tree::Attribute;
   Attribute *last = nullptr;
   for (const AttributeSpan<Unit> &span : spans) {
@@ -77,7 +77,7 @@ class TreeBuilder {
   // The elements of a whole text taken as the content of parent (which is
   // only linked to, not changed): their chain, and the text outside them in
   // pieces. False when memory ran out (nothing is left allocated).
-  bool content(const Unit *from, Node *parent, Node **first, Growable<Span<Unit>> **outside) noexcept {
+  bool content(const Unit *from, Node *parent, Node **first, WorkArray<Span<Unit>> **outside) noexcept {
     *first = nullptr;
     if (!open(parent, first, nullptr, {})) return false;
     scanner_.content(from, *this);
@@ -175,7 +175,7 @@ class TreeBuilder {
     const size_t count = trimPieces(pieces, pieces_.size() - top.pieces, &first);
     top.node->Content = tree_.text(pieces + first, count);
     if (!top.node->Content) return fail(), false;
-    while (pieces_.size() > top.pieces) pieces_.pop();
+    pieces_.truncate(top.pieces);
     fixParents(top);
     stack_.pop();
     return true;
@@ -202,8 +202,8 @@ class TreeBuilder {
   Scanner<Unit> &scanner_;
   Tree tree_;
   NameMatcher<Unit> matcher_;
-  Growable<Open> stack_;
-  Growable<Span<Unit>> pieces_;
+  WorkArray<Open> stack_;
+  WorkArray<Span<Unit>> pieces_;
   int32_t lastEntry_ = kNone;
   bool failed_ = false;
 };
