@@ -65,7 +65,7 @@ TEST(InternalNodeToXML, RefusesNodesAndAttributesWithoutAName) {
   };
   for (const auto &tree : cases) {
     XML_NODE *built = kxtest::buildV1(tree);
-    EXPECT_EQ(document(tree), "NULL") << kxtest::describe(built);
+    EXPECT_EQ(document(tree), "NULL") << kxtest::shapeOf(built);
     internalFreeXMLData(built);
   }
 }

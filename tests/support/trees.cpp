@@ -108,8 +108,8 @@ XML_NODE2 *buildV2(const std::vector<TreeSpec> &nodes, uint32_t tag) {
   return build<XML_NODE2>(nodes, nullptr, [tag](const char *s) { return string2(s, tag); });
 }
 
-std::string describe(const XML_NODE *node) { return describeChain(node); }
-std::string describe(const XML_NODE2 *node) { return describeChain(node); }
+std::string shapeOf(const XML_NODE *node) { return describeChain(node); }
+std::string shapeOf(const XML_NODE2 *node) { return describeChain(node); }
 std::string linkFaults(const XML_NODE *node, const XML_NODE *parent) { return faults(node, parent); }
 std::string linkFaults(const XML_NODE2 *node, const XML_NODE2 *parent) { return faults(node, parent); }
 

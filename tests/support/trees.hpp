@@ -28,8 +28,8 @@ XML_NODE2 *buildV2(const std::vector<TreeSpec> &nodes, uint32_t tag = XML_ENC_CH
 // The node, its subtree and its later siblings. Version-2 strings are read
 // by their own tags (wide characters above 0xFF as '?'); a string without
 // data reads as empty.
-std::string describe(const XML_NODE *node);
-std::string describe(const XML_NODE2 *node);
+std::string shapeOf(const XML_NODE *node);
+std::string shapeOf(const XML_NODE2 *node);
 
 // Where Parent or Prev (of nodes and attributes) differ from the tree's
 // shape; empty when every back link is set. Top-level nodes must have

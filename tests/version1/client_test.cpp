@@ -94,14 +94,14 @@ TEST_F(Client, NullArgumentsAreRefusedBeforeAnythingHappens) {
       {"WithText node", [&] { return xml->MarkNodeCommentedWithText(self, nullptr, "t"); }},
       {"WithText text", [&] { return xml->MarkNodeCommentedWithText(self, tree, nullptr); }},
   };
-  const std::string before = kxtest::describe(tree);
+  const std::string before = kxtest::shapeOf(tree);
   for (const Case &c : cases) {
     std::string printed = kxtest::captureStdout([&] { EXPECT_EQ(c.call(), EFI_INVALID_PARAMETER) << c.what; });
     EXPECT_EQ(printed, "") << c.what;
     EXPECT_EQ(node, &untouchedNode) << c.what;
     EXPECT_EQ(attribute, &untouchedAttribute) << c.what;
     EXPECT_EQ(text, untouchedText) << c.what;
-    EXPECT_EQ(kxtest::describe(tree), before) << c.what;
+    EXPECT_EQ(kxtest::shapeOf(tree), before) << c.what;
   }
 }
 
@@ -109,7 +109,7 @@ TEST_F(Client, CreatesPrintsAndReleases) {
   XML_NODE *node = nullptr;
   ASSERT_EQ(xml->CreateXMLNode(xml, "item", &node), EFI_SUCCESS);
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(kxtest::describe(node), "\"item\"");
+  EXPECT_EQ(kxtest::shapeOf(node), "\"item\"");
   EXPECT_EQ(kxtest::captureStdout([&] { EXPECT_EQ(xml->DebugPrintNode(xml, node), EFI_SUCCESS); }),
             "Name   : item\n");
   ASSERT_EQ(xml->MarkNodeCommented(xml, node), EFI_SUCCESS);
@@ -162,7 +162,7 @@ TEST_F(Client, MarkingPutsOneMarkerAtTheHeadAndChangesNoOtherLink) {
   tree = kxtest::buildV1({{"a", nullptr, {{"x", "1"}, {"y", "2"}}}});
   XML_ATTRIBUTE *x = tree->Attributes;
   ASSERT_EQ(xml->MarkNodeCommented(xml, tree), EFI_SUCCESS);
-  EXPECT_EQ(kxtest::describe(tree), R"("a"["CMTNODE"="" "x"="1" "y"="2"])");
+  EXPECT_EQ(kxtest::shapeOf(tree), R"("a"["CMTNODE"="" "x"="1" "y"="2"])");
   EXPECT_EQ(tree->Attributes->Prev, nullptr);
   EXPECT_EQ(tree->Attributes->Next, x);
   EXPECT_EQ(x->Prev, nullptr);
@@ -170,7 +170,7 @@ TEST_F(Client, MarkingPutsOneMarkerAtTheHeadAndChangesNoOtherLink) {
   const char text[] = "why";
   ASSERT_EQ(xml->MarkNodeCommentedWithText(xml, tree, text), EFI_SUCCESS);
   ASSERT_EQ(xml->MarkNodeCommentedWithText(xml, tree, ""), EFI_SUCCESS);
-  EXPECT_EQ(kxtest::describe(tree),
+  EXPECT_EQ(kxtest::shapeOf(tree),
             R"("a"["CMTNODE"="" "CMTNODE"="why" "CMTNODE"="" "x"="1" "y"="2"])");
   EXPECT_NE(tree->Attributes->Next->Value, text);
 }
@@ -187,10 +187,10 @@ TEST_F(Client, AMarkedNodeIsACommentInTheIndentedTextAndStaysMarked) {
   tree = kxtest::buildV1({{"r", nullptr, {}, {{"a", "x", {{"k", "v"}}}, {"b"}}}});
   XML_NODE *a = tree->Children;
   ASSERT_EQ(xml->MarkNodeCommentedWithText(xml, a, "old"), EFI_SUCCESS);
-  const std::string marked = kxtest::describe(tree);
+  const std::string marked = kxtest::shapeOf(tree);
   EXPECT_EQ(written(xml, xml->NodeToXMLwIndents_Comments, tree),
             kDeclaration + "<r>\n    <!-- old <a k=\"v\">x</a> -->\n    <b/>\n</r>\n");
-  EXPECT_EQ(kxtest::describe(tree), marked);
+  EXPECT_EQ(kxtest::shapeOf(tree), marked);
   EXPECT_EQ(written(xml, xml->NodeToXML, tree),
             kDeclaration + "<r><a CMTNODE=\"old\" k=\"v\">x</a><b/></r>");
 }

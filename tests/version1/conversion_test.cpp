@@ -28,11 +28,11 @@ class RoundTrip : public ::testing::TestWithParam<std::vector<TreeSpec>> {};
 
 TEST_P(RoundTrip, KeepsEveryTextAndTheShapeAndSetsTheBackLinks) {
   V1Tree original{kxtest::buildV1(GetParam())};
-  const std::string expected = kxtest::describe(original.root);
+  const std::string expected = kxtest::shapeOf(original.root);
 
   V2Tree wide{convertXML1toXML2(original.root, nullptr)};
   ASSERT_NE(wide.root, nullptr);
-  EXPECT_EQ(kxtest::describe(wide.root), expected);
+  EXPECT_EQ(kxtest::shapeOf(wide.root), expected);
   EXPECT_EQ(kxtest::linkFaults(wide.root), "");
   for (XML_NODE2 *n = wide.root; n; n = n->Children)
     if (n->Name) {
@@ -41,7 +41,7 @@ TEST_P(RoundTrip, KeepsEveryTextAndTheShapeAndSetsTheBackLinks) {
 
   V1Tree back{convertXML2toXML1(wide.root)};
   ASSERT_NE(back.root, nullptr);
-  EXPECT_EQ(kxtest::describe(back.root), expected);
+  EXPECT_EQ(kxtest::shapeOf(back.root), expected);
   EXPECT_EQ(kxtest::linkFaults(back.root), "");
 }
 
@@ -115,7 +115,7 @@ TEST(ConvertXML2toXML1, MissingRecordsStayMissingAndTheChainGoesOn) {
   second.Prev = &first;
   V1Tree out{convertXML2toXML1(&first)};
   ASSERT_NE(out.root, nullptr);
-  EXPECT_EQ(kxtest::describe(out.root), "~[~=~] \"b\"");
+  EXPECT_EQ(kxtest::shapeOf(out.root), "~[~=~] \"b\"");
   EXPECT_EQ(kxtest::linkFaults(out.root), "");
 }
 
