@@ -4,7 +4,7 @@
 
 extern "C" const KEST_EFI_XML_PROTOCOL gParserInternalXML = {
     .Revision = 1,
-    .ParseDoc = nullptr,
+    .ParseDoc = ParseDoc,
     .DebugPrintNode = DebugPrintNode,
     .NodeToXML = NodeToXML,
     .CreateXMLNode = CreateXMLNode,
