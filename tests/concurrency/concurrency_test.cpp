@@ -47,7 +47,7 @@ std::string work(uint32_t tag) {
     XML_STRING document{XML_ENC_CHAR8, const_cast<char *>(kDocument)};
     XML_NODE2 *parsed = nullptr;
     seen += std::to_string(XMLParseDocv2(This2, &document, &parsed));
-    if (parsed) seen += describe(parsed);
+    if (parsed) seen += shapeOf(parsed);
     tree.reset(parsed ? parsed : tree.release());
   }
 #endif
@@ -74,7 +74,7 @@ std::string work(uint32_t tag) {
   internalDebugPrintNode2(tree.get());
 #endif
   XML_NODE *tree1 = convertXML2toXML1(tree.get());
-  seen += describe(tree1);
+  seen += shapeOf(tree1);
 #if KESTXML_HAVE_VERSION1_TEXT
   char *text1 = nullptr;
   seen += std::to_string(NodeToXMLwIndents_Comments(This1, tree1, &text1));
@@ -82,7 +82,7 @@ std::string work(uint32_t tag) {
   free(text1);
   XML_NODE *parsed1 = nullptr;
   seen += std::to_string(ParseDoc(This1, kDocument, &parsed1));
-  seen += describe(parsed1);
+  seen += shapeOf(parsed1);
   FreeXMLData(This1, parsed1);
 #endif
   DebugPrintNode(This1, tree1);
