@@ -7,6 +7,7 @@
 
 #include "parse_support.hpp"
 #include "paths.hpp"
+#include "round_trip.hpp"
 
 namespace kxtest {
 namespace {
@@ -21,6 +22,9 @@ void expectTrees(const std::initializer_list<Case> &cases, Form form = Form::kUt
     Parsed p = parse(c.body, form);
     ASSERT_EQ(p.status, EFI_SUCCESS) << c.body;
     EXPECT_EQ(shapeOf(p.root.get()), c.expected) << c.body;
+    if (writtenAsIs(p.root.get())) {
+      EXPECT_TRUE(roundTrips(p.root.get())) << c.body;
+    }
   }
 }
 
@@ -172,6 +176,7 @@ TEST(ParseDocument, SameTreeInEveryInputForm) {
     Parsed p = parseRaw(latin, form);
     ASSERT_EQ(p.status, EFI_SUCCESS) << static_cast<int>(form);
     EXPECT_EQ(shapeOf(p.root.get()), expectedLatin) << static_cast<int>(form);
+    EXPECT_TRUE(roundTrips(p.root.get())) << static_cast<int>(form);
   }
   const std::string wide = "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9</r>";
   for (Form form : {Form::kUtf8, Form::kUtf8Mark, Form::kUtf16LeAsUtf8, Form::kWide}) {
@@ -199,6 +204,7 @@ TEST(ParseDocument, BadUtf8BecomesReplacementCharacters) {
   ASSERT_EQ(p.status, EFI_SUCCESS);
   const std::string bad = "\xEF\xBF\xBD";
   EXPECT_EQ(shapeOf(p.root.get()), "r" + bad + "[k=" + bad + "]'A" + bad + bad + bad + "'{b'" + bad + "'}");
+  EXPECT_TRUE(roundTrips(p.root.get()));
 }
 
 TEST(ParseDocument, ExtremeShapesParseAndRelease) {

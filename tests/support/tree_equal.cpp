@@ -55,8 +55,12 @@ std::string path(const XML_NODE2 *n) {
       if (!same(a->Name, b->Name))
         return ::testing::AssertionFailure() << path(where) << ": name " << show(a->Name) << " vs " << show(b->Name);
       const bool parent = a->Children != nullptr;
+      // An element whose children were all commented out keeps the line
+      // breaks and indentation around them.
+      const bool emptied = !parent && parents == ParentContent::WhitespaceOnly && a->Content && b->Content &&
+                           readString(a->Content).empty() && whitespaceOnly(b->Content);
       if (!parent || parents == ParentContent::Exact) {
-        if (!same(a->Content, b->Content))
+        if (!emptied && !same(a->Content, b->Content))
           return ::testing::AssertionFailure()
                  << path(where) << ": content " << show(a->Content) << " vs " << show(b->Content);
       } else if (b->Content && (parents == ParentContent::Empty ? !readString(b->Content).empty()

@@ -15,7 +15,8 @@ namespace kxtest {
 enum class ParentContent {
   Exact,           // compared like every other content
   Empty,           // the copy's is empty (compact form)
-  WhitespaceOnly,  // the copy's holds white space only (indented form)
+  WhitespaceOnly,  // the copy's holds white space only (indented form), and so may
+                   // the copy's of an element whose children were all left out
 };
 
 ::testing::AssertionResult equalTrees(const XML_NODE2 *expected, const XML_NODE2 *actual,
