@@ -56,7 +56,9 @@ void run(const Request &request, const Client &client, Output &output) {
       print(view(client.write(root, Layout::Indented)));
       break;
     case Command::Compact:
+      // The compact text holds no line break; end it like any text file.
       print(view(client.write(root, Layout::Compact)));
+      output.lineEnd(client.tag());
       break;
     case Command::Get: {
       const std::string &name = request.operands[0];

@@ -1,6 +1,7 @@
 #include "output.hpp"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,8 @@ Output::Capture::~Capture() {
 void Output::Capture::finish() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     const int error = errno;
+    // What could not be written must not reach the real standard output.
+    __fpurge(stdout);
     std::clearerr(stdout);
     errno = error;
     writeError(output_.path_);
