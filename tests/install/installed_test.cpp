@@ -360,7 +360,8 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
     const Result result = run(tool(c.args));
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("kestxml: " + c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.starts_with("kestxml: ")) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("--help") != std::string::npos, c.status == 2) << result.err;
   }
   const Result full = run(tool({"format", config}), withStdout("/dev/full"));
