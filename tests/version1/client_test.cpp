@@ -61,6 +61,9 @@ TEST_F(Client, NullArgumentsAreRefusedBeforeAnythingHappens) {
     const char *what;
     std::function<EFI_STATUS()> call;
   } cases[] = {
+      {"ParseDoc This", [&] { return xml->ParseDoc(nullptr, "<?xml version=\"1.0\"?><a/>", &node); }},
+      {"ParseDoc document", [&] { return xml->ParseDoc(self, nullptr, &node); }},
+      {"ParseDoc out", [&] { return xml->ParseDoc(self, "<?xml version=\"1.0\"?><a/>", nullptr); }},
       {"NodeToXML This", [&] { return xml->NodeToXML(nullptr, tree, &text); }},
       {"NodeToXML node", [&] { return xml->NodeToXML(self, nullptr, &text); }},
       {"NodeToXML out", [&] { return xml->NodeToXML(self, tree, nullptr); }},
@@ -173,6 +176,16 @@ TEST_F(Client, MarkingPutsOneMarkerAtTheHeadAndChangesNoOtherLink) {
   EXPECT_EQ(kxtest::shapeOf(tree),
             R"("a"["CMTNODE"="" "CMTNODE"="why" "CMTNODE"="" "x"="1" "y"="2"])");
   EXPECT_NE(tree->Attributes->Next->Value, text);
+}
+
+TEST_F(Client, ParsesAndWritesBack) {
+  const std::string text = kDeclaration + "<r k=\"v\"><a>1</a><b/></r>";
+  ASSERT_EQ(xml->ParseDoc(xml, text.c_str(), &tree), EFI_SUCCESS);
+  EXPECT_EQ(kxtest::shapeOf(tree), R"("r"=""["k"="v"]("a"="1" "b"))");
+  EXPECT_EQ(written(xml, xml->NodeToXML, tree), text);
+  XML_NODE *rejected = &untouchedNode;
+  EXPECT_EQ(xml->ParseDoc(xml, "<r/>", &rejected), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(rejected, &untouchedNode);
 }
 
 TEST_F(Client, WritersWriteTheNodeAndItsLaterSiblings) {

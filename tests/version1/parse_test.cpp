@@ -17,28 +17,83 @@ const KEST_EFI_XML_PROTOCOL2 *const v2 = &gParserInternalXML2;
 
 XML_NODE untouched;
 
-const char *const kDocuments[] = {
-    "<?xml version=\"1.0\"?><a>hi</a>",
-    "<?xml version=\"1.0\"?><r><a x=\"1\" y='2'/><b>t</b></r>",
-    "<?xml version=\"1.0\"?><p>Hello <b>x</b> world</p>",
-    "<?xml version=\"1.0\"?><p>ab<b>x</b>c</p>",
-    "<?xml version=\"1.0\"?><r><!-- <x>gone</x> --><a>1</a><![CDATA[x<y>]]></r>",
-    "<?xml version=\"1.0\"?><a><a>in</a>out</a>",
-    "<?xml version=\"1.0\"?><!DOCTYPE r><?pi x?><r k = \"v\" e=\"\">\n  <s><t><u>deep</u></t></s>\n</r>",
-    "<?xml version=\"1.0\"?><r><open>text<b>x</b></r>",
-    "<?xml version=\"1.0\"?><caf\xe9 k=\"\xe9t\xe9\">na\xefve</caf\xe9>",
-    "<?xml version=\"1.0\"?><r><i n=\"1\"/><i n=\"2\">two</i><i n='\"3\"'/><j/><i/></r>",
-    "<?xml version=\"1.0\"?><a>http://host/a</a>",
+// The documents of the parser tests, and 8-bit text above 0x7F; each after
+// the declaration.
+const char *const kBodies[] = {
+    "<a>hi</a>",
+    "<r><a x=\"1\">A</a><b>B</b></r>",
+    "<r>pre<e/>post</r>",
+    "<r/>",
+    "<a>1</a><b>2</b>",
+    "junk<r>x</r>tail",
+    "<r>  x\n</r>",
+    "<r> \t<a/> y \t </r>",
+    "<r>\t \ty\t \t</r>",
+    "<r\tx=\"1\">t</r>",
+    "<r\nx='1'/>",
+    "<p>ab<b>x</b>c</p>",
+    "<p>Hello <br/>world</p>",
+    "<p>Hello <b>x</b> world</p>",
+    "<r>\n<a>1</a>\n</r>",
+    "<r><a>A</a><b>B</b></r>",
+    "<a>http://host/a</a>",
+    "<a>x/a</a>",
+    "<a><ab>1</ab></a>",
+    "<a>x</a >",
+    "<a t=\"x>y\" u='</a>'>z</a>",
+    "<a><a>x</a></a>",
+    "<r>x</q>y</r>",
+    "<r>1 < 2 <> 3 </ r></r>",
+    "<r>a<<b>x</b></r>",
+    "<r><a k='v'><b>t</b></r>",
+    "<r><a>one<b>t</b>two</r>",
+    "<r><a><b></a></b></r>",
+    "<r><a><a></a></r>",
+    "<a><c><a></c></a></a>",
+    "<r><x><y><z>1</z></r>",
+    "<r><a>x</a>",
+    "<r><![CDATA[a<b]]></r>",
+    "<r><![CDATA[<x>]]>mid<![CDATA[</y> ]]></r>",
+    "<r><![CDATA[ x ]]></r>",
+    "<r><![CDATA[<b>1</b></r>",
+    "<!DOCTYPE r><r>x</r>",
+    "<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA 'x>'>]>\n<r>x</r>",
+    "<?pi x?>\n<?other?><r>x</r>",
+    "<![CDATA[<q>]]><!x><r>x</r>",
+    "<r>a<?pi <b>?>b</r>",
+    "<r>a<?b</r>",
+    "<r>a<!x>b</r>",
+    "<r>a<!-- c <b> -->b<!---->c</r>",
+    "<r x=\"1<!--z-->2\">a<!-->b</r>",
+    "<r>a<!<!--x-->--y-->b</r>",
+    "<a x='1' y=\"2\"/>",
+    "<a x = \"1\"\n\ty\t=\r\n'2' />",
+    "<a x=\"\" y='it\"s'/>",
+    "<a =\"v\"/>",
+    "<a x=\" &amp; \"/>",
+    "<a x=\"1\"y=\"2\"/>",
+    "<a x=\"1\" y/>",
+    "<a x=1/>",
+    "<a x='1\"/>",
+    "<a x=\"1>t</a>",
+    "<a  />",
+    "<caf\xe9 k=\"\xe9t\xe9\">na\xefve</caf\xe9>",
+    "<r><i n=\"1\"/><i n=\"2\">two</i><i n='\"3\"'/><j/><i/></r>",
 };
 
 TEST(ParseDoc, GivesTheVersion2TreeWithBackLinks) {
-  for (const char *text : kDocuments) {
+  for (const char *body : kBodies) {
+    const std::string text = std::string("<?xml version=\"1.0\"?>") + body;
     SCOPED_TRACE(text);
-    const XML_STRING document = {XML_ENC_CHAR8, const_cast<char *>(text)};
+    const XML_STRING document = {XML_ENC_CHAR8, const_cast<char *>(text.c_str())};
     XML_NODE2 *expected = nullptr;
-    ASSERT_EQ(v2->XMLParseDocv2(v2, &document, &expected), EFI_SUCCESS);
+    const EFI_STATUS status = v2->XMLParseDocv2(v2, &document, &expected);
     XML_NODE *root = &untouched;
-    ASSERT_EQ(v1->ParseDoc(v1, text, &root), EFI_SUCCESS);
+    ASSERT_EQ(v1->ParseDoc(v1, text.c_str(), &root), status);
+    if (status != EFI_SUCCESS) {
+      EXPECT_EQ(root, &untouched);
+      continue;
+    }
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(kxtest::shapeOf(root), kxtest::shapeOf(expected));
     EXPECT_EQ(kxtest::linkFaults(root), "");
@@ -49,9 +104,9 @@ TEST(ParseDoc, GivesTheVersion2TreeWithBackLinks) {
 
 TEST(ParseDoc, RefusalsLeaveTheOutRootAlone) {
   XML_NODE *root = &untouched;
-  EXPECT_EQ(v1->ParseDoc(nullptr, kDocuments[0], &root), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(v1->ParseDoc(nullptr, "<?xml version=\"1.0\"?><a/>", &root), EFI_INVALID_PARAMETER);
   EXPECT_EQ(v1->ParseDoc(v1, nullptr, &root), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(v1->ParseDoc(v1, kDocuments[0], nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(v1->ParseDoc(v1, "<?xml version=\"1.0\"?><a/>", nullptr), EFI_INVALID_PARAMETER);
   for (const char *text : {"<a>no declaration</a>", "<?xml version=\"1.0\"?>", ""}) {
     const XML_STRING document = {XML_ENC_CHAR8, const_cast<char *>(text)};
     XML_NODE2 *tree = nullptr;
