@@ -11,7 +11,15 @@ namespace kx {
 // are clipped, whole pieces dropped by moving the range). Returns the
 // number of pieces left, starting at pieces + *first.
 template <class Unit>
+Span<Unit> trimSpan(Span<Unit> s) noexcept;
+
+template <class Unit>
 size_t trimPieces(Span<Unit> *pieces, size_t count, size_t *first) noexcept {
+  *first = 0;
+  if (count == 1) {  // a leaf's text
+    pieces[0] = trimSpan(pieces[0]);
+    return pieces[0].empty() ? 0 : 1;
+  }
   // A position in the sequence: piece index and pointer within it.
   size_t fi = 0, bi = count;  // the back position is an end: pieces[bi - 1].e side
   const Unit *fp = count ? pieces[0].b : nullptr;
@@ -40,8 +48,11 @@ size_t trimPieces(Span<Unit> *pieces, size_t count, size_t *first) noexcept {
 // A single span trimmed the same way.
 template <class Unit>
 Span<Unit> trimSpan(Span<Unit> s) noexcept {
-  size_t first;
-  return trimPieces(&s, 1, &first) ? s : Span<Unit>{s.b, s.b};
+  for (const Unit c : {Unit(' '), Unit('\t'), Unit(' ')}) {
+    while (s.b < s.e && *s.b == c) ++s.b;
+    while (s.e > s.b && s.e[-1] == c) --s.e;
+  }
+  return s;
 }
 
 }  // namespace kx

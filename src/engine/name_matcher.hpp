@@ -21,12 +21,41 @@ inline constexpr int32_t kNone = -1;
 template <class Unit>
 class NameMatcher {
  public:
-  NameMatcher() noexcept = default;
+  NameMatcher() noexcept {
+    for (int32_t &r : recent_) r = kNone;
+  }
   NameMatcher(const NameMatcher &) = delete;
   NameMatcher &operator=(const NameMatcher &) = delete;
 
   // The name's entry, made on first sight; kNone when memory runs out.
   int32_t intern(Span<Unit> name) noexcept {
+    // A document uses few names again and again: a small cache by length
+    // and first and last unit spares most of the hashing.
+    int32_t &cached = recent(name);
+    if (cached != kNone && sameText(entries_[cached].name, name)) return cached;
+    const int32_t entry = lookUp(name, true);
+    if (entry != kNone) cached = entry;
+    return entry;
+  }
+
+  // The name's entry if it was ever seen, else kNone.
+  int32_t find(Span<Unit> name) noexcept {
+    int32_t &cached = recent(name);
+    if (cached != kNone && sameText(entries_[cached].name, name)) return cached;
+    const int32_t entry = lookUp(name, false);
+    if (entry != kNone) cached = entry;
+    return entry;
+  }
+
+  Span<Unit> name(int32_t entry) const noexcept { return entries_[entry].name; }
+
+ private:
+  int32_t &recent(Span<Unit> name) noexcept {
+    const size_t key = name.size() * 7 + static_cast<uint32_t>(name.b[0]) * 3 + static_cast<uint32_t>(name.e[-1]);
+    return recent_[key & 63];
+  }
+
+  int32_t lookUp(Span<Unit> name, bool add) noexcept {
     const uint32_t h = hash(name);
     if (slots_) {
       for (size_t i = h & mask_;; i = (i + 1) & mask_) {
@@ -36,26 +65,14 @@ class NameMatcher {
         if (entry.hash == h && sameText(entry.name, name)) return static_cast<int32_t>(s - 1);
       }
     }
+    if (!add) return kNone;
     if ((entries_.size() + 1) * 2 > capacity_ && !grow()) return kNone;
     if (!entries_.push({name, h, kNone})) return kNone;
     place(static_cast<uint32_t>(entries_.size()));
     return static_cast<int32_t>(entries_.size() - 1);
   }
 
-  // The name's entry if it was ever seen, else kNone.
-  int32_t find(Span<Unit> name) const noexcept {
-    if (!slots_) return kNone;
-    const uint32_t h = hash(name);
-    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-      const uint32_t s = slots_.get()[i];
-      if (s == 0) return kNone;
-      const Entry &entry = entries_[s - 1];
-      if (entry.hash == h && sameText(entry.name, name)) return static_cast<int32_t>(s - 1);
-    }
-  }
-
-  Span<Unit> name(int32_t entry) const noexcept { return entries_[entry].name; }
-
+ public:
   // A start tag of the entry's name begins to wait, for the element at
   // depth; returns its record, or kNone when memory runs out.
   int32_t wait(int32_t entry, int32_t depth) noexcept {
@@ -142,6 +159,7 @@ class NameMatcher {
   Owned<uint32_t> slots_;  // open addressing: entry index + 1, 0 for empty
   size_t capacity_ = 0, mask_ = 0;
   int32_t free_ = kNone;  // records ready for reuse
+  int32_t recent_[64];  // entries of names met lately, by a cheap key
 };
 
 }  // namespace kx

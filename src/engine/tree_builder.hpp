@@ -157,9 +157,8 @@ class TreeBuilder {
   bool open(Node *node, Node **first, Node *named, Span<Unit> name) noexcept {
     int32_t entry = kNone, record = kNone;
     if (named) {
-      entry = lastEntry_ != kNone && sameText(matcher_.name(lastEntry_), name) ? lastEntry_ : matcher_.intern(name);
+      entry = matcher_.intern(name);
       if (entry == kNone) return fail(), false;
-      lastEntry_ = entry;
       record = matcher_.wait(entry, static_cast<int32_t>(stack_.size()));
       if (record == kNone) return fail(), false;
     }
@@ -204,7 +203,6 @@ class TreeBuilder {
   NameMatcher<Unit> matcher_;
   WorkArray<Open> stack_;
   WorkArray<Span<Unit>> pieces_;
-  int32_t lastEntry_ = kNone;
   bool failed_ = false;
 };
 

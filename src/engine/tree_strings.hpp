@@ -56,6 +56,16 @@ XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) n
   // Bytes go to tags 1 and 2 as they are, wchar_t units to tag 4.
   const bool copy = (tag == XML_ENC_WCHAR) == std::is_same_v<Unit, wchar_t>;
   const size_t width = unitSize(tag);
+  if (copy && count == 1) {  // most strings: one span copied
+    const size_t bytes = spans[0].size() * sizeof(Unit);
+    if (bytes == 0 && tag == XML_ENC_UTF8) return record.release();
+    auto *data = static_cast<unsigned char *>(::malloc(bytes + sizeof(Unit)));
+    if (!data) return nullptr;
+    memcpy(data, spans[0].b, bytes);
+    memset(data + bytes, 0, sizeof(Unit));
+    record->Data = data;
+    return record.release();
+  }
   size_t units = 0;
   for (size_t i = 0; i < count; ++i) units += copy ? spans[i].size() : measure(tag, sourceOf(spans[i]));
   if (units == 0 && tag == XML_ENC_UTF8) return record.release();
