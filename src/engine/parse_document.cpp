@@ -2,8 +2,7 @@
 // strings are written straight in the document's own encoding.
 #include "KestXMLDrv.h"
 #include "engine/document_input.hpp"
-#include "engine/scanner.hpp"
-#include "engine/tree_builder.hpp"
+#include "engine/text_steps.hpp"
 #include "engine/version2_tree.hpp"
 #include "xmlstring/units.hpp"
 
@@ -12,16 +11,15 @@ namespace {
 
 template <class Unit>
 EFI_STATUS parseText(const Unit *text, size_t length, uint32_t tag, XML_NODE2 **root) noexcept {
-  const Unit *end = text + length;
-  if (!startsWith(text, end, "<?xml")) return EFI_INVALID_PARAMETER;
-  const Unit *declarationEnd = findUnit(text, end, Unit('>'));
-  if (!declarationEnd) return EFI_INVALID_PARAMETER;
-  Scanner<Unit> scanner(text, end, kVersion2Dialect);
-  StartTag<Unit> rootTag;
-  if (!scanner.firstElement(declarationEnd + 1, rootTag)) return EFI_INVALID_PARAMETER;
-  TreeBuilder<Unit, Version2Tree> builder(scanner, Version2Tree{tag});
-  XML_NODE2 *node = builder.document(rootTag);
-  if (!node) return EFI_OUT_OF_RESOURCES;
+  const Span<Unit> whole{text, text + length};
+  const Unit *from = afterDeclaration(whole);
+  if (!from) return EFI_INVALID_PARAMETER;
+  XML_NODE2 *node = nullptr;
+  switch (parseElements(whole, from, kVersion2Dialect, Version2Tree{tag}, &node)) {
+    case DocumentParse::kNoElement: return EFI_INVALID_PARAMETER;
+    case DocumentParse::kNoMemory: return EFI_OUT_OF_RESOURCES;
+    case DocumentParse::kTree: break;
+  }
   *root = node;
   return EFI_SUCCESS;
 }

@@ -1,0 +1,85 @@
+// The legacy 8-bit parser: the version-2 engine in its legacy dialect
+// (comments stay in the text, markers and all, and nothing inside one is a
+// tag; an element ends at the first end tag of its name) building the
+// version-1 tree of plain C strings.
+#include <stdlib.h>
+
+#include "KestXMLDrv.h"
+#include "engine/text_steps.hpp"
+#include "frame/memory.hpp"
+#include "xmlstring/codec.hpp"
+
+namespace kx {
+namespace {
+
+struct LegacyTree {
+  using Node = XML_NODE;
+  using Attribute = XML_ATTRIBUTE;
+
+  template <class Unit>
+  char *text(const Span<Unit> *spans, size_t count) const noexcept {
+    return newPlainText<char>(spans, count);
+  }
+  void release(XML_NODE *node) const noexcept { internalFreeXMLData(node); }
+  void release(XML_ATTRIBUTE *attribute) const noexcept { internalFreeAttributes(attribute); }
+};
+
+bool isUtf16Mark(const unsigned char *p) noexcept {
+  return (p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF);
+}
+
+}  // namespace
+}  // namespace kx
+
+extern "C" uint32_t isXML(const char *Text) noexcept {
+  return Text && kx::afterDeclaration(kx::wholeText(Text)) ? 1 : 0;
+}
+
+extern "C" const char *getRootNode(const char *Text) noexcept {
+  if (!Text) return nullptr;
+  const auto *after = kx::afterDeclaration(kx::wholeText(Text));
+  return after ? reinterpret_cast<const char *>(after - 1) : nullptr;
+}
+
+extern "C" char *getNodeName(const char *Text) noexcept { return kx::nameOfFirstElement(Text, kx::kLegacyDialect); }
+
+extern "C" char *getNodeContents(const char *Text, const char *Name) noexcept {
+  return kx::contentsOf(Text, Name, kx::kLegacyDialect);
+}
+
+extern "C" char *getAndCleanNodeContents(char **Text, const char *Name) noexcept {
+  return kx::cutElement(Text, Name, kx::kLegacyDialect);
+}
+
+extern "C" XML_ATTRIBUTE *getNodeAttributes(const char *Text, const char *Name) noexcept {
+  return kx::attributesOf(Text, Name, kx::kLegacyDialect, kx::LegacyTree{});
+}
+
+extern "C" XML_NODE *getNodeList(char **Text, XML_NODE *Parent) noexcept {
+  return kx::elementsOf(Text, Parent, kx::kLegacyDialect, kx::LegacyTree{});
+}
+
+// UTF-16 behind a mark is narrowed first (characters above 0xFF as '?').
+// A declaration followed by no element gives a root with every field NULL.
+extern "C" XML_NODE *internalParseDoc(const char *Document) noexcept {
+  if (!Document) return nullptr;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(Document);
+  kx::Owned<char> narrowed;
+  if (kx::isUtf16Mark(bytes)) {
+    const unsigned char *units = bytes + 2;
+    narrowed.reset(static_cast<char *>(
+        kx::newBlock(XML_ENC_CHAR8, kx::utf16Span(units, kx::utf16Units(units), bytes[0] == 0xFE))));
+    if (!narrowed) return nullptr;
+    Document = narrowed.get();
+  }
+  const auto whole = kx::wholeText(Document);
+  const auto *from = kx::afterDeclaration(whole);
+  if (!from) return nullptr;
+  XML_NODE *root = nullptr;
+  switch (kx::parseElements(whole, from, kx::kLegacyDialect, kx::LegacyTree{}, &root)) {
+    case kx::DocumentParse::kNoElement: return kx::zalloc<XML_NODE>();
+    case kx::DocumentParse::kNoMemory: return nullptr;
+    case kx::DocumentParse::kTree: break;
+  }
+  return root;
+}
