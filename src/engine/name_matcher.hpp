@@ -28,31 +28,23 @@ class NameMatcher {
   NameMatcher &operator=(const NameMatcher &) = delete;
 
   // The name's entry, made on first sight; kNone when memory runs out.
-  int32_t intern(Span<Unit> name) noexcept {
-    // A document uses few names again and again: a small cache by length
-    // and first and last unit spares most of the hashing.
-    int32_t &cached = recent(name);
-    if (cached != kNone && sameText(entries_[cached].name, name)) return cached;
-    const int32_t entry = lookUp(name, true);
-    if (entry != kNone) cached = entry;
-    return entry;
-  }
+  int32_t intern(Span<Unit> name) noexcept { return entryOf(name, true); }
 
   // The name's entry if it was ever seen, else kNone.
-  int32_t find(Span<Unit> name) noexcept {
-    int32_t &cached = recent(name);
-    if (cached != kNone && sameText(entries_[cached].name, name)) return cached;
-    const int32_t entry = lookUp(name, false);
-    if (entry != kNone) cached = entry;
-    return entry;
-  }
+  int32_t find(Span<Unit> name) noexcept { return entryOf(name, false); }
 
   Span<Unit> name(int32_t entry) const noexcept { return entries_[entry].name; }
 
  private:
-  int32_t &recent(Span<Unit> name) noexcept {
+  // A document uses few names again and again: a small cache by length and
+  // first and last unit spares most of the hashing.
+  int32_t entryOf(Span<Unit> name, bool add) noexcept {
     const size_t key = name.size() * 7 + static_cast<uint32_t>(name.b[0]) * 3 + static_cast<uint32_t>(name.e[-1]);
-    return recent_[key & 63];
+    int32_t &cached = recent_[key & 63];
+    if (cached != kNone && sameText(entries_[cached].name, name)) return cached;
+    const int32_t entry = lookUp(name, add);
+    if (entry != kNone) cached = entry;
+    return entry;
   }
 
   int32_t lookUp(Span<Unit> name, bool add) noexcept {

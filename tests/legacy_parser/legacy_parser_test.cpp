@@ -55,7 +55,7 @@ TEST(LegacyParser, Trees) {
        }) {
     V1Tree root = parseLegacy(c.body);
     ASSERT_TRUE(root) << c.body;
-    EXPECT_EQ(describe(root.get()), c.expected) << c.body;
+    EXPECT_EQ(shapeOf(root.get()), c.expected) << c.body;
   }
 }
 
@@ -75,7 +75,7 @@ TEST(LegacyParser, DocumentsWithoutTreeOrRoot) {
   const char16_t units[] = u"\uFEFF<?xml?><r>\u00E9\u20AC</r>";
   V1Tree root(internalParseDoc(reinterpret_cast<const char *>(units)));
   ASSERT_TRUE(root);
-  EXPECT_EQ(describe(root.get()), "\"r\"=\"\xE9?\"");
+  EXPECT_EQ(shapeOf(root.get()), "\"r\"=\"\xE9?\"");
 }
 
 TEST(LegacyParser, DeepDocument) {
@@ -119,7 +119,7 @@ TEST(LegacyParser, Steps) {
   XML_NODE *first = getNodeList(&text, &parent);
   EXPECT_EQ(std::string(text), "a b <!-- c -->");
   free(text);
-  EXPECT_EQ(describe(first), "\"x\"=\"1\" \"y\"");
+  EXPECT_EQ(shapeOf(first), "\"x\"=\"1\" \"y\"");
   EXPECT_EQ(linkFaults(first, &parent), "");
   internalFreeXMLData(first);
 }

@@ -14,14 +14,14 @@ namespace {
 
 struct Case {
   const char *body;      // after the declaration
-  const char *expected;  // shapeOf() of the tree
+  const char *expected;  // pictureOf() of the tree
 };
 
 void expectTrees(const std::initializer_list<Case> &cases, Form form = Form::kUtf8) {
   for (const Case &c : cases) {
     Parsed p = parse(c.body, form);
     ASSERT_EQ(p.status, EFI_SUCCESS) << c.body;
-    EXPECT_EQ(shapeOf(p.root.get()), c.expected) << c.body;
+    EXPECT_EQ(pictureOf(p.root.get()), c.expected) << c.body;
     if (writtenAsIs(p.root.get())) {
       EXPECT_TRUE(roundTrips(p.root.get())) << c.body;
     }
@@ -175,20 +175,20 @@ TEST(ParseDocument, SameTreeInEveryInputForm) {
                     Form::kUtf16LeAsUtf8, Form::kWide}) {
     Parsed p = parseRaw(latin, form);
     ASSERT_EQ(p.status, EFI_SUCCESS) << static_cast<int>(form);
-    EXPECT_EQ(shapeOf(p.root.get()), expectedLatin) << static_cast<int>(form);
+    EXPECT_EQ(pictureOf(p.root.get()), expectedLatin) << static_cast<int>(form);
     EXPECT_TRUE(roundTrips(p.root.get())) << static_cast<int>(form);
   }
   const std::string wide = "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9</r>";
   for (Form form : {Form::kUtf8, Form::kUtf8Mark, Form::kUtf16LeAsUtf8, Form::kWide}) {
     Parsed p = parseRaw(wide, form);
     ASSERT_EQ(p.status, EFI_SUCCESS);
-    EXPECT_EQ(shapeOf(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9'{e!}");
+    EXPECT_EQ(pictureOf(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9'{e!}");
   }
   // Tag 1 cannot hold those characters: each, the pair included, becomes one '?'.
   for (Form form : {Form::kUtf16Le, Form::kUtf16Be}) {
     Parsed p = parseRaw(wide, form);
     ASSERT_EQ(p.status, EFI_SUCCESS);
-    EXPECT_EQ(shapeOf(p.root.get()), "r[k=?]'?\xC3\xA9'{e!}");
+    EXPECT_EQ(pictureOf(p.root.get()), "r[k=?]'?\xC3\xA9'{e!}");
   }
   // A leading U+FEFF of wchar_t text is skipped.
   Parsed marked = parseRaw("\xEF\xBB\xBF<?xml?><r/>", Form::kWide);
@@ -203,7 +203,7 @@ TEST(ParseDocument, BadUtf8BecomesReplacementCharacters) {
   Parsed p = parseRaw(doc, Form::kUtf8);
   ASSERT_EQ(p.status, EFI_SUCCESS);
   const std::string bad = "\xEF\xBF\xBD";
-  EXPECT_EQ(shapeOf(p.root.get()), "r" + bad + "[k=" + bad + "]'A" + bad + bad + bad + "'{b'" + bad + "'}");
+  EXPECT_EQ(pictureOf(p.root.get()), "r" + bad + "[k=" + bad + "]'A" + bad + bad + bad + "'{b'" + bad + "'}");
   EXPECT_TRUE(roundTrips(p.root.get()));
 }
 

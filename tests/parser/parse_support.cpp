@@ -38,7 +38,7 @@ std::string utf8Of(const XML_STRING *s) {
   return out;
 }
 
-std::string shapeOf(const XML_NODE2 *root) {
+std::string pictureOf(const XML_NODE2 *root) {
   std::string out;
   // Each entry: a node to write, or (nullptr) a closing brace.
   std::vector<std::pair<const XML_NODE2 *, bool>> todo{{root, false}};

@@ -20,7 +20,7 @@ std::string utf8Of(const XML_STRING *s);
 // A compact picture of one node, encoding-neutral and exact in every
 // character: name, [attributes], 'content' or ! for none, {children}.
 // For example r''{a[x=1]'A' b!}.
-std::string shapeOf(const XML_NODE2 *node);
+std::string pictureOf(const XML_NODE2 *node);
 
 // How the document's bytes reach the parser.
 enum class Form { kChar8, kUtf8, kUtf8Mark, kUtf16Le, kUtf16Be, kUtf16LeAsUtf8, kWide };

@@ -167,7 +167,7 @@ TEST(ParserSteps, NodeListConsumesTheText) {
   free(text);
   std::string chain;
   for (XML_NODE2 *n = first; n; n = n->Next) {
-    chain += shapeOf(n) + ";";
+    chain += pictureOf(n) + ";";
     EXPECT_EQ(n->Parent, &parent);
   }
   EXPECT_EQ(chain, "x[k=1]'1'{y!};z!;");
