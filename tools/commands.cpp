@@ -1,7 +1,6 @@
 #include "commands.hpp"
 
-#include <cstring>
-#include <cwchar>
+#include <string_view>
 
 #include "clients.hpp"
 #include "failure.hpp"
@@ -12,18 +11,21 @@ namespace kx::tool {
 
 namespace {
 
+template <class Unit>
+const Unit *afterDeclaration(const Unit *text, const Unit *open, const Unit *close) {
+  const std::basic_string_view<Unit> view(text);
+  const auto end = view.starts_with(open) ? view.find(close) : view.npos;
+  return end == view.npos ? text : text + end + 2;
+}
+
 // The writers put the XML declaration first; a single element printed on
 // its own is shown without it.
 TextView withoutDeclaration(TextView text) {
   if (!text.data) return text;
   if (text.tag == XML_ENC_WCHAR) {
-    const auto *wide = static_cast<const wchar_t *>(text.data);
-    const wchar_t *end = std::wcsncmp(wide, L"<?xml", 5) == 0 ? std::wcsstr(wide, L"?>") : nullptr;
-    return end ? TextView{text.tag, end + 2} : text;
+    return {text.tag, afterDeclaration(static_cast<const wchar_t *>(text.data), L"<?xml", L"?>")};
   }
-  const auto *bytes = static_cast<const char *>(text.data);
-  const char *end = std::strncmp(bytes, "<?xml", 5) == 0 ? std::strstr(bytes, "?>") : nullptr;
-  return end ? TextView{text.tag, end + 2} : text;
+  return {text.tag, afterDeclaration(static_cast<const char *>(text.data), "<?xml", "?>")};
 }
 
 template <class Client>
