@@ -45,8 +45,15 @@ struct MarkerUse {
 // and that has a value; NULL when there is none.
 template <class Attribute>
 Attribute *commentMarker(Attribute *a) noexcept {
-  for (; a; a = a->Next)
-    if (a->Name && a->Value && sameCharacters(textOf(a->Name), "CMTNODE")) return a;
+  for (; a; a = a->Next) {
+    if (!a->Name || !a->Value) continue;
+    const TreeText name = textOf(a->Name);
+    // Most names differ at the first character; read that one unit first.
+    if (!name.data) continue;
+    const uint32_t first = name.tag == XML_ENC_WCHAR ? static_cast<uint32_t>(*static_cast<const wchar_t *>(name.data))
+                                                     : *static_cast<const unsigned char *>(name.data);
+    if (first == 'C' && sameCharacters(name, "CMTNODE")) return a;
+  }
   return nullptr;
 }
 
