@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <wchar.h>
 
 #include "KestXMLDrv.h"
@@ -143,7 +144,19 @@ class OutputText {
     if (!bigger) return false;
     units_ = static_cast<Unit *>(bigger);
     capacity_ = grown;
+    adviseHugePages();
     return true;
+  }
+
+  // A large buffer is fresh memory that every page of the text faults in;
+  // huge pages make that a few hundred faults instead of thousands.
+  void adviseHugePages() noexcept {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const size_t bytes = capacity_ * sizeof(Unit);
+    if (bytes < 2 * kHuge) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(units_) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(units_) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
   }
 
   // Units of the same form up to their terminator. Names and values are
