@@ -11,16 +11,16 @@ namespace kx::tool {
 
 namespace {
 
-struct CommandSpec {
+struct CommandSyntax {
   std::string_view name;
   Command command;
   std::size_t minOperands, maxOperands;
 };
 
 constexpr std::array kCommands = {
-    CommandSpec{"format", Command::Format, 0, 0},   CommandSpec{"compact", Command::Compact, 0, 0},
-    CommandSpec{"dump", Command::Dump, 0, 0},       CommandSpec{"get", Command::Get, 1, 2},
-    CommandSpec{"comment", Command::Comment, 1, 2}, CommandSpec{"convert", Command::Convert, 0, 0},
+    CommandSyntax{"format", Command::Format, 0, 0},   CommandSyntax{"compact", Command::Compact, 0, 0},
+    CommandSyntax{"dump", Command::Dump, 0, 0},       CommandSyntax{"get", Command::Get, 1, 2},
+    CommandSyntax{"comment", Command::Comment, 1, 2}, CommandSyntax{"convert", Command::Convert, 0, 0},
 };
 
 constexpr std::array<std::pair<std::string_view, std::uint32_t>, 3> kEncodings = {{
@@ -36,9 +36,9 @@ std::uint32_t encodingFromName(std::string_view option, std::string_view name) {
   usageError(std::string(option) + " takes char8, utf8 or wchar, not '" + std::string(name) + "'");
 }
 
-const CommandSpec &commandFromName(std::string_view name) {
-  for (const auto &spec : kCommands) {
-    if (spec.name == name) return spec;
+const CommandSyntax &commandFromName(std::string_view name) {
+  for (const auto &syntax : kCommands) {
+    if (syntax.name == name) return syntax;
   }
   usageError("unknown command '" + std::string(name) + "'");
 }
@@ -145,26 +145,26 @@ Parsed parseCommandLine(int argc, char **argv) {
   if (parsed.action != Action::Run) return parsed;
 
   if (words.empty()) usageError("no command given");
-  const CommandSpec &spec = commandFromName(words[0]);
-  request.command = spec.command;
-  if (words.size() < 2) usageError(std::string(spec.name) + " needs a FILE");
+  const CommandSyntax &syntax = commandFromName(words[0]);
+  request.command = syntax.command;
+  if (words.size() < 2) usageError(std::string(syntax.name) + " needs a FILE");
   request.file = words[1];
   const std::size_t operands = words.size() - 2;
-  if (operands < spec.minOperands || operands > spec.maxOperands) {
-    usageError("wrong number of arguments for " + std::string(spec.name));
+  if (operands < syntax.minOperands || operands > syntax.maxOperands) {
+    usageError("wrong number of arguments for " + std::string(syntax.name));
   }
   request.operands.assign(words.begin() + 2, words.end());
 
-  if (spec.command == Command::Convert && !request.target) usageError("convert needs --to ENC");
-  if (spec.command != Command::Convert && request.target) usageError("--to belongs to convert");
+  if (syntax.command == Command::Convert && !request.target) usageError("convert needs --to ENC");
+  if (syntax.command != Command::Convert && request.target) usageError("--to belongs to convert");
   // The version-2 record has no printer, so dump always goes through the
   // version-1 record, which works on 8-bit text and cannot re-encode a tree.
-  if (spec.command == Command::Dump) request.version1 = true;
+  if (syntax.command == Command::Dump) request.version1 = true;
   if (request.version1) {
-    const char *why = spec.command == Command::Dump
+    const char *why = syntax.command == Command::Dump
                           ? "dump works through the version-1 record, which reads 8-bit text"
                           : "the version-1 record reads 8-bit text";
-    if (spec.command == Command::Convert) usageError("convert needs the version-2 record, not --v1");
+    if (syntax.command == Command::Convert) usageError("convert needs the version-2 record, not --v1");
     if (encodingGiven && request.encoding != XML_ENC_CHAR8) {
       usageError(std::string(why) + "; --encoding " +
                  encodingName(request.encoding) + " does not apply");
