@@ -57,7 +57,7 @@ int main(int argc, char **argv) {
   const size_t base = argc > 1 ? strtoull(argv[1], nullptr, 10) : 1000000;
   const KEST_EFI_XML_PROTOCOL *v1 = &gParserInternalXML;
   for (bool deep : {false, true}) {
-    std::vector<Row> rows = {{"ParseDoc", {}}, {"convertXML1toXML2", {}}, {"convertXML2toXML1", {}}, {"NodeToXML", {}},
+    std::vector<Row> rows = {{"ParseDoc", {}}, {"internalParseDoc", {}}, {"convertXML1toXML2", {}}, {"convertXML2toXML1", {}}, {"NodeToXML", {}},
                              {"internalNodeToXML", {}}, {"internalFreeXMLData", {}}};
     for (int size = 0; size < 2; ++size) {
       const size_t count = size ? base * 10 : base;
@@ -65,19 +65,21 @@ int main(int argc, char **argv) {
       XML_NODE *parsed = nullptr;
       rows[0].ns[size] = nsPerNode(count, [&] { v1->ParseDoc(v1, document.c_str(), &parsed); });
       internalFreeXMLData(parsed);
+      rows[1].ns[size] = nsPerNode(count, [&] { parsed = internalParseDoc(document.c_str()); });
+      internalFreeXMLData(parsed);
       XML_NODE *tree = makeTree(count, deep);
       XML_NODE2 *wide = nullptr;
       XML_NODE *back = nullptr;
       char *text = nullptr;
-      rows[1].ns[size] = nsPerNode(count, [&] { wide = convertXML1toXML2(tree, nullptr); });
-      rows[2].ns[size] = nsPerNode(count, [&] { back = convertXML2toXML1(wide); });
+      rows[2].ns[size] = nsPerNode(count, [&] { wide = convertXML1toXML2(tree, nullptr); });
+      rows[3].ns[size] = nsPerNode(count, [&] { back = convertXML2toXML1(wide); });
       FreeXMLData2(nullptr, wide);
       internalFreeXMLData(back);
-      rows[3].ns[size] = nsPerNode(count, [&] { v1->NodeToXML(v1, tree, &text); });
+      rows[4].ns[size] = nsPerNode(count, [&] { v1->NodeToXML(v1, tree, &text); });
       free(text);
-      rows[4].ns[size] = nsPerNode(count, [&] { text = internalNodeToXML(tree); });
+      rows[5].ns[size] = nsPerNode(count, [&] { text = internalNodeToXML(tree); });
       free(text);
-      rows[5].ns[size] = nsPerNode(count, [&] { internalFreeXMLData(tree); });
+      rows[6].ns[size] = nsPerNode(count, [&] { internalFreeXMLData(tree); });
     }
     printf("%s tree, ns per node at %zu and %zu nodes (ratio)\n", deep ? "deep" : "flat", base, base * 10);
     for (const Row &r : rows) printf("  %-20s %8.1f %8.1f  (%.2f)\n", r.step.c_str(), r.ns[0], r.ns[1], r.ns[1] / r.ns[0]);

@@ -63,6 +63,41 @@ TEST(Exports, DefinedSymbolsAreExactlyTheExportList) {
   EXPECT_EQ(defined, listed);
 }
 
+// The documented boundary, by family: 91 functions and 7 data objects.
+TEST(Exports, ListIsTheWholeDocumentedTable) {
+  const std::set<std::string> documented = {
+      "kestXmlLinuxInit", "kestXml2LinuxInit", "kestXmlLinuxUnload",
+      "gParserInternalXML", "gParserInternalXML2", "gKestEfiXMLProtocolGuid", "gKestEfiXMLProtocolGuid2",
+      "xmlstrlen", "utf8len", "xmlstrdupe", "xmlstringfree", "xmlstrcat", "xmlstrncpy", "xmlstringalloc",
+      "xmlstrncat",
+      "asciiTowchar", "unicodeToAscii", "strAppend_wchar", "strAppend_char", "charToutf8",
+      "xmlstringfromwchar_t", "xmlstringfromchar8", "utf8Tochar", "xmlstringtowchar_t", "xmlstringfromUtf8",
+      "strtrim", "strtrim_w", "strlen_char16", "wcstrim", "convertUTF16", "trimWhiteSpace", "trimWhiteSpace2",
+      "CreateXMLNode2", "freeAttributes2", "FreeXMLData2",
+      "XMLParseDocv2", "getNodeName2", "getNodeContents2", "getAndCleanNodeContents2", "getNodeList2",
+      "removeComments", "isXML2", "replaceCDATAMarkers2", "getNodeAttributes2",
+      "catAttrib2", "checkforoverflow2", "extendBuffer", "NodeToXMLv2wPrefix",
+      "NodeToXMLv2wPrefix_Indents_Comments", "NodeToXMLv2", "NodeToXMLv2wIndents_Comments",
+      "constsv2Prefix", "xmlString1Space", "xmlString4Spaces",
+      "GetAttributeByName2", "GetNodeByNameDepthFirstXML2", "GetNodeByNameBreadthFirstXML2",
+      "MarkNodeCommented2", "MarkNodeCommentedWithText2",
+      "ConvertEncodingXML2", "ConvertwchartonewEncoding", "ConvertAsciitonewEncoding",
+      "ConvertUtf8tonewEncoding",
+      "debugPrintAttributesXml2", "debugPrintNodeXml2", "internalDebugPrintNode2",
+      "internalCreateXMLNode", "internalFreeAttributes", "internalFreeXMLData", "convertXML2toXML1",
+      "convertXML1toXML2",
+      "ParseDoc", "NodeToXML", "NodeToXMLwIndents_Comments", "DebugPrintNode", "CreateXMLNode", "FreeXMLData",
+      "FreeXMLAttributes", "GetAttributeByName", "GetNodeByNameDepthFirst", "GetNodeByNameBreadthFirst",
+      "MarkNodeCommented", "MarkNodeCommentedWithText",
+      "debugPrintAttributes2", "debugPrintNode2", "internalDebugPrintNode",
+      "isXML", "getRootNode", "getNodeName", "getNodeContents", "getAndCleanNodeContents", "getNodeAttributes",
+      "getNodeList", "internalParseDoc",
+      "catAttrib", "checkforoverflow", "nodeToXML2", "internalNodeToXML",
+  };
+  EXPECT_EQ(documented.size(), 98u);
+  EXPECT_EQ(exportList(), documented);
+}
+
 TEST(Exports, ListHasNoDuplicatesAndOnlyDocumentedShapes) {
   std::ifstream in(std::string(kxtest::sourceDir()) + "/src/frame/exports.map");
   std::stringstream text;

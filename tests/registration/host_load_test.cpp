@@ -64,17 +64,18 @@ TEST_F(LoadedLibrary, InitEntriesRegisterBothRecordsUnderTheirGuids) {
   void *slots1[12], *slots2[13];
   std::memcpy(slots1, reinterpret_cast<const char *>(p1) + 8, sizeof slots1);
   std::memcpy(slots2, reinterpret_cast<const char *>(p2) + 8, sizeof slots2);
+  // Every slot holds its operation; only slots 9 and 10 of version 2 are empty.
   for (int i = 0; i < 12; ++i) {
     void *exported = dlsym(handle, v1Slots[i]);
-    if (exported) {
-      EXPECT_EQ(slots1[i], exported) << "version-1 slot " << i + 1;
-    }
+    EXPECT_NE(exported, nullptr) << v1Slots[i];
+    EXPECT_EQ(slots1[i], exported) << "version-1 slot " << i + 1;
   }
   for (int i = 0; i < 13; ++i) {
     void *exported = v2Slots[i] ? dlsym(handle, v2Slots[i]) : nullptr;
-    if (exported || !v2Slots[i]) {
-      EXPECT_EQ(slots2[i], exported) << "version-2 slot " << i + 1;
+    if (v2Slots[i]) {
+      EXPECT_NE(exported, nullptr) << v2Slots[i];
     }
+    EXPECT_EQ(slots2[i], exported) << "version-2 slot " << i + 1;
   }
 }
 

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "KestXMLDrv.h"
-#include "paths.hpp"
-#include "small_stack.hpp"
 #include "trees.hpp"
 
 namespace {
@@ -126,28 +124,28 @@ TEST(ParseDoc, BreadthFirstFindsEarlierSiblingsOfAParsedTree) {
   internalFreeXMLData(root);
 }
 
-// A document nested a million deep, and one with ten million siblings,
-// parse and write back through the record on a small stack.
-TEST(ParseDoc, DeepAndLongDocumentsRoundTrip) {
-  kxtest::onSmallStack([] {
-    const std::string declaration = "<?xml version=\"1.0\"?>";
-    const size_t depth = 1000000, siblings = kxtest::sanitized() ? 1000000 : 10000000;
-    std::string deep = declaration, flat = declaration + "<r>";
-    for (size_t i = 0; i < depth; ++i) deep += "<d>";
-    deep += "x";
-    for (size_t i = 0; i < depth; ++i) deep += "</d>";
-    for (size_t i = 0; i < siblings; ++i) flat += "<s/>";
-    flat += "</r>";
-    for (const std::string *text : {&deep, &flat}) {
-      XML_NODE *root = nullptr;
-      ASSERT_EQ(v1->ParseDoc(v1, text->c_str(), &root), EFI_SUCCESS);
-      char *written = nullptr;
-      ASSERT_EQ(v1->NodeToXML(v1, root, &written), EFI_SUCCESS);
-      internalFreeXMLData(root);
-      EXPECT_EQ(written, *text);
-      free(written);
-    }
-  });
+// The legacy parser keeps comments as text and does not count same-name
+// nesting: an element ends at the first end tag of its name.
+TEST(ParseDoc, DiffersFromTheLegacyParserOnCommentsAndSameNameNesting) {
+  struct Case {
+    const char *body;
+    const char *parseDoc;
+    const char *legacy;
+  } cases[] = {
+      {"<r>a<!-- <x>c</x> -->b</r>", R"("r"="ab")", R"("r"="a<!-- <x>c</x> -->b")"},
+      {"<a><a>in</a>out</a>", R"("a"="out"("a"="in"))", R"("a"="in"("a"))"},
+      {"<r><a><a>in</a>out</a><b/></r>", R"("r"=""("a"="out"("a"="in") "b"))", R"("r"="out"("a"="in"("a") "b"))"},
+  };
+  for (const Case &c : cases) {
+    const std::string text = std::string("<?xml version=\"1.0\"?>") + c.body;
+    XML_NODE *parsed = nullptr;
+    ASSERT_EQ(v1->ParseDoc(v1, text.c_str(), &parsed), EFI_SUCCESS) << c.body;
+    XML_NODE *legacy = internalParseDoc(text.c_str());
+    EXPECT_EQ(kxtest::shapeOf(parsed), c.parseDoc) << c.body;
+    EXPECT_EQ(kxtest::shapeOf(legacy), c.legacy) << c.body;
+    internalFreeXMLData(parsed);
+    internalFreeXMLData(legacy);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "KestXMLDrv.h"
 #include "paths.hpp"
@@ -96,37 +97,6 @@ TEST(Shapes, LongSiblingChainConvertsBothWaysAndIsReleased) {
   });
 }
 
-// Named nodes, since a writer refuses nameless ones.
-XML_NODE *namedChain(size_t count, bool nested) {
-  XML_NODE *first = nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    XML_NODE *node = newNode("e");
-    (nested ? node->Children : node->Next) = first;
-    first = node;
-  }
-  return first;
-}
-
-TEST(Shapes, DeepAndLongTreesAreWrittenThroughTheRecord) {
-  kxtest::onSmallStack([] {
-    const char *declaration = "<?xml version=\"1.0\"?>";
-    struct Case {
-      size_t count;
-      bool nested;
-      size_t length;
-    } cases[] = {{kDepth, true, strlen(declaration) + (kDepth - 1) * 7 + 4},
-                 {kSiblings, false, strlen(declaration) + kSiblings * 4}};
-    for (const Case &c : cases) {
-      XML_NODE *tree = namedChain(c.count, c.nested);
-      char *text = nullptr;
-      ASSERT_EQ(gParserInternalXML.NodeToXML(&gParserInternalXML, tree, &text), EFI_SUCCESS);
-      internalFreeXMLData(tree);
-      EXPECT_EQ(strlen(text), c.length);
-      free(text);
-    }
-  });
-}
-
 // A listing repeats the indentation on every line, so its size grows with
 // the square of the depth; a depth of 10000 is still far beyond what the
 // small stack would allow a recursive printer.
@@ -144,6 +114,41 @@ TEST(Shapes, DeepAndLongTreesPrint) {
   });
   fclose(stdout);
   stdout = saved;
+}
+
+// A document nested a million deep, and one with ten million siblings,
+// parse and write back through the record and through the legacy engine,
+// on a small stack.
+TEST(Shapes, DeepAndLongDocumentsRoundTrip) {
+  kxtest::onSmallStack([] {
+    const std::string declaration = "<?xml version=\"1.0\"?>";
+    std::string deep = declaration, flat = declaration + "<r>";
+    for (size_t i = 0; i < kDepth; ++i) deep += "<d>";
+    deep += "x";
+    for (size_t i = 0; i < kDepth; ++i) deep += "</d>";
+    for (size_t i = 0; i < kSiblings; ++i) flat += "<s/>";
+    flat += "</r>";
+    for (const std::string *text : {&deep, &flat}) {
+      XML_NODE *root = nullptr;
+      ASSERT_EQ(gParserInternalXML.ParseDoc(&gParserInternalXML, text->c_str(), &root), EFI_SUCCESS);
+      char *written = nullptr;
+      ASSERT_EQ(gParserInternalXML.NodeToXML(&gParserInternalXML, root, &written), EFI_SUCCESS);
+      internalFreeXMLData(root);
+      EXPECT_EQ(written, *text);
+      free(written);
+      // The legacy parser ends each inner d at the first end tag, so only
+      // the flat document comes back as it was.
+      XML_NODE *legacy = internalParseDoc(text->c_str());
+      ASSERT_NE(legacy, nullptr);
+      written = internalNodeToXML(legacy);
+      internalFreeXMLData(legacy);
+      ASSERT_NE(written, nullptr);
+      if (text == &flat) {
+        EXPECT_EQ(written, *text);
+      }
+      free(written);
+    }
+  });
 }
 
 }  // namespace
