@@ -38,10 +38,8 @@ struct ClassTable {
 inline constexpr ClassTable makeClasses() noexcept {
   ClassTable t{};
   for (unsigned char b : {' ', '\t', '\n', '\r'}) t.c[b] = kBlank | kNameEnd | kAttrStop;
-  t.c['/'] |= kNameEnd;
-  t.c['>'] |= kNameEnd | kAttrStop;
-  t.c['<'] |= kNameEnd;
-  t.c['='] |= kAttrStop;
+  for (unsigned char b : {'/', '>', '<'}) t.c[b] |= kNameEnd;
+  for (unsigned char b : {'>', '='}) t.c[b] |= kAttrStop;
   return t;
 }
 
