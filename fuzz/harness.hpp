@@ -340,6 +340,19 @@ inline void expectSame(const Listing &expected, const Listing &actual, const cha
   fail("round trip changed the tree", __FILE__, __LINE__);
 }
 
+// Two texts must be the same; a report of where they part helps reading a
+// finding.
+inline void expectSameText(const Chars &expected, const Chars &actual, const char *what) {
+  if (expected == actual) return;
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  const size_t from = at > 40 ? at - 40 : 0;
+  fprintf(stderr, "%s: texts part at %zu\n", what, at);
+  show("expected", expected.substr(from, 100));
+  show("got     ", actual.substr(from, 100));
+  fail("text differs", __FILE__, __LINE__);
+}
+
 // A document of the given tag built from the fuzzer's bytes: the bytes
 // themselves for 8-bit tags, their UTF-8 reading for wchar_t text.
 struct Document {
