@@ -115,6 +115,14 @@ TEST(ParseDoc, RefusalsLeaveTheOutRootAlone) {
   EXPECT_EQ(root, &untouched);
 }
 
+TEST(ParseDoc, NarrowsAUtf16DocumentBehindItsByteOrderMark) {
+  const char16_t units[] = u"\uFEFF<?xml version=\"1.0\"?><r k=\"\u00e9\">a\u20ACb</r>";
+  XML_NODE *root = nullptr;
+  ASSERT_EQ(v1->ParseDoc(v1, reinterpret_cast<const char *>(units), &root), EFI_SUCCESS);
+  EXPECT_EQ(kxtest::shapeOf(root), "\"r\"=\"a?b\"[\"k\"=\"\xe9\"]");
+  internalFreeXMLData(root);
+}
+
 TEST(ParseDoc, BreadthFirstFindsEarlierSiblingsOfAParsedTree) {
   XML_NODE *root = nullptr;
   ASSERT_EQ(v1->ParseDoc(v1, "<?xml version=\"1.0\"?><r><a/><b/><c/></r>", &root), EFI_SUCCESS);
