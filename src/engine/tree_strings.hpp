@@ -59,10 +59,10 @@ XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) n
   if (copy && count == 1) {  // most strings: one span copied
     const size_t bytes = spans[0].size() * sizeof(Unit);
     if (bytes == 0 && tag == XML_ENC_UTF8) return record.release();
-    auto *data = static_cast<unsigned char *>(::malloc(bytes + sizeof(Unit)));
+    auto *data = static_cast<Unit *>(::malloc(bytes + sizeof(Unit)));
     if (!data) return nullptr;
     memcpy(data, spans[0].b, bytes);
-    memset(data + bytes, 0, sizeof(Unit));
+    data[spans[0].size()] = 0;
     record->Data = data;
     return record.release();
   }
