@@ -32,7 +32,7 @@ enum : uint8_t {
 };
 
 struct ClassTable {
-  uint8_t c[128];
+  uint8_t c[256];  // bytes 128 and up (and wchar_t units beyond) have no class
 };
 
 inline constexpr ClassTable makeClasses() noexcept {
@@ -45,8 +45,8 @@ inline constexpr ClassTable makeClasses() noexcept {
 
 inline constexpr ClassTable kClasses = makeClasses();
 
-template <class Unit>
-inline bool hasClass(Unit u, uint8_t cls) noexcept {
+inline bool hasClass(unsigned char u, uint8_t cls) noexcept { return kClasses.c[u] & cls; }
+inline bool hasClass(wchar_t u, uint8_t cls) noexcept {
   const auto v = static_cast<uint32_t>(u);
   return v < 128 && (kClasses.c[v] & cls);
 }
@@ -56,11 +56,16 @@ inline bool isBlank(Unit u) noexcept {
   return hasClass(u, kBlank);
 }
 
-// First unit equal to c in [p, end), or nullptr.
+// First unit equal to c in [p, end), or nullptr. The next few units are
+// looked at directly, since markup is short and a call costs more.
 inline const unsigned char *findUnit(const unsigned char *p, const unsigned char *end, unsigned char c) noexcept {
+  for (int i = 0; i < 8 && p < end; ++i, ++p)
+    if (*p == c) return p;
   return p < end ? static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
 }
 inline const wchar_t *findUnit(const wchar_t *p, const wchar_t *end, wchar_t c) noexcept {
+  for (int i = 0; i < 8 && p < end; ++i, ++p)
+    if (*p == c) return p;
   return p < end ? wmemchr(p, c, static_cast<size_t>(end - p)) : nullptr;
 }
 
@@ -86,7 +91,7 @@ class Finder {
     const Unit *q = p;
     const Unit first = static_cast<Unit>(static_cast<unsigned char>(pattern_[0]));
     while ((q = findUnit(q, end, first)) != nullptr) {
-      if (startsWith(q, end, pattern_)) return q;
+      if (N == 2 || startsWith(q, end, pattern_)) return q;
       ++q;
     }
     if (!failedFrom_ || p < failedFrom_) failedFrom_ = p;
