@@ -72,7 +72,10 @@ class OutputText {
   }
   [[nodiscard]] bool repeat(char c, size_t n) noexcept {
     if (!reserve(n)) return false;
-    for (size_t i = 0; i < n; ++i) units_[size_ + i] = static_cast<Unit>(c);
+    if constexpr (sizeof(Unit) == 1)
+      memset(units_ + size_, c, n);
+    else
+      wmemset(units_ + size_, static_cast<wchar_t>(c), n);
     size_ += n;
     return true;
   }
