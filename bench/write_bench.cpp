@@ -6,6 +6,7 @@
 // runs as MB/s of output and the peers' time over ours (above 1: we are
 // faster), then t(40 MB)/t(10 MB) on the records corpus.
 #include <libxml/parser.h>
+#include <sys/resource.h>
 #include <libxml/tree.h>
 #include <tinyxml2.h>
 
@@ -147,27 +148,47 @@ void benchCorpus(const kxbench::Corpus &c) {
   std::printf("\n");
 }
 
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Page faults per write, over one more round of the runs.
+long faultsOfOneWrite(XML_NODE2 *root, uint32_t tag, bool indented) {
+  const long before = minorFaults();
+  (void)ours(root, tag, indented);
+  return (minorFaults() - before) / (kRuns + 1);
+}
+
+// A result below the allocator's mmap threshold (32 MB) reuses the pages
+// the last one left; a larger one is fresh memory that faults in page by
+// page. The 20 MB point shows the cost per byte once both are fresh.
 void scaling() {
-  const std::string small = kxbench::recordsDocument(10u << 20), large = kxbench::recordsDocument(40u << 20);
-  std::printf("scaling, records corpus: t(40 MB)/t(10 MB)\n");
+  const size_t sizes[] = {10, 20, 40};
+  std::printf("scaling, records corpus: t(10, 20, 40 MB), t(40)/t(10), t(40)/t(20), page faults per write\n");
   for (uint32_t tag : {XML_ENC_CHAR8, XML_ENC_UTF8}) {
     for (bool indented : {false, true}) {
-      double seconds[2];
-      int i = 0;
-      for (const std::string *text : {&small, &large}) {
-        OurTree tree(*text, tag);
-        seconds[i++] = ours(tree.root, tag, indented).seconds;
+      double seconds[3];
+      long faults[3];
+      for (int i = 0; i < 3; ++i) {
+        OurTree tree(kxbench::recordsDocument(sizes[i] << 20), tag);
+        seconds[i] = ours(tree.root, tag, indented).seconds;
+        faults[i] = faultsOfOneWrite(tree.root, tag, indented);
       }
-      std::printf("  %-34s tag %u   %.2f\n", indented ? "NodeToXMLv2wIndents_Comments" : "NodeToXMLv2", tag,
-                  seconds[0] > 0 ? seconds[1] / seconds[0] : 0.0);
+      std::printf("  %-30s tag %u  %6.1f %6.1f %6.1f ms   %.2f   %.2f   %ld %ld %ld\n",
+                  indented ? "NodeToXMLv2wIndents_Comments" : "NodeToXMLv2", tag, seconds[0] * 1e3, seconds[1] * 1e3,
+                  seconds[2] * 1e3, seconds[2] / seconds[0], seconds[2] / seconds[1], faults[0], faults[1], faults[2]);
     }
   }
 }
 
 }  // namespace
 
-int main() {
-  for (const kxbench::Corpus &c : kxbench::writeCorpora()) benchCorpus(c);
+// "write_bench scaling" runs the scaling part alone.
+int main(int argc, char **argv) {
+  if (argc < 2 || std::strcmp(argv[1], "scaling") != 0)
+    for (const kxbench::Corpus &c : kxbench::writeCorpora()) benchCorpus(c);
   scaling();
   xmlCleanupParser();
   return 0;

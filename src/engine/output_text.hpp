@@ -1,14 +1,13 @@
 // The writer's one growing output buffer, in one output form. Pieces are
 // appended at the end; tree strings are decoded by their own tag and encoded
-// in the output form on the way in. Growth doubles, so writing n units costs
-// O(n) whatever the shape of the tree.
+// in the output form on the way in. Growth is geometric, so writing n units
+// costs O(n) whatever the shape of the tree.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <wchar.h>
 
 #include "KestXMLDrv.h"
@@ -141,25 +140,16 @@ class OutputText {
     const size_t limit = SIZE_MAX / sizeof(Unit) / 2;
     if (n >= limit - size_) return false;
     const size_t wanted = size_ + n + 1;
-    size_t grown = capacity_ < 4096 ? 4096 : capacity_ * 2;
+    // Growing by half keeps the block nearer the text's size, so more texts
+    // stay below the C allocator's mmap threshold and reuse heap pages that
+    // earlier texts left, instead of faulting in fresh ones page by page.
+    size_t grown = capacity_ < 4096 ? 4096 : capacity_ + capacity_ / 2;
     if (grown < wanted) grown = wanted;
     void *bigger = ::realloc(units_, grown * sizeof(Unit));
     if (!bigger) return false;
     units_ = static_cast<Unit *>(bigger);
     capacity_ = grown;
-    adviseHugePages();
     return true;
-  }
-
-  // A large buffer is fresh memory that every page of the text faults in;
-  // huge pages make that a few hundred faults instead of thousands.
-  void adviseHugePages() noexcept {
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const size_t bytes = capacity_ * sizeof(Unit);
-    if (bytes < 2 * kHuge) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(units_) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(units_) + bytes) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
   }
 
   // Units of the same form up to their terminator. Names and values are
