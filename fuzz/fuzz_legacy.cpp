@@ -36,6 +36,33 @@ void steps(const std::string &text) {
   internalFreeXMLData(getNodeList(&rest.text, nullptr));
 }
 
+// How often "<" name stands in the text as the start of a tag.
+size_t startTags(const std::string &text, const Chars &name) {
+  std::string pattern = "<";
+  for (char32_t c : name) pattern += char(c);
+  size_t count = 0;
+  for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) {
+    const char next = at + pattern.size() < text.size() ? text[at + pattern.size()] : '\0';
+    count += next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '/' || next == '>';
+  }
+  return count;
+}
+
+// Without comments, and with no element name standing in more than one
+// start tag, nesting of a name and comments (where the two parsers part)
+// cannot matter: the legacy tree is the one ParseDoc makes.
+void sameAsParseDoc(const std::string &text, const Listing &legacy) {
+  if (text.find("<!--") != std::string::npos || text.find('\0') != std::string::npos) return;
+  XML_NODE *root = nullptr;
+  if (ParseDoc(&gParserInternalXML, text.c_str(), &root) != EFI_SUCCESS) return;
+  const Listing other = listing(root, true);
+  FreeXMLData(&gParserInternalXML, root);
+  for (const Listing *tree : {&other, &legacy})
+    for (const Entry &e : *tree)
+      if (startTags(text, e.name) > 1) return;
+  expectSame(other, legacy, "legacy parse against ParseDoc");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -48,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!tree.root) return 0;
   FUZZ_CHECK(!tree.root->Parent && !tree.root->Next && !tree.root->Prev);
   const Listing parsed = listing(tree.root, true);
+  if (parsed[0].named) sameAsParseDoc(text, parsed);
   Block written{internalNodeToXML(tree.root)};
   if (!parsed[0].named) return 0;
   FUZZ_CHECK(written.text && !strncmp(written.text, "<?xml version=\"1.0\"?>", 21));

@@ -147,6 +147,28 @@ void steps(const XML_STRING *document) {
   free(wide);
 }
 
+// The same 8-bit document as UTF-16 behind a byte-order mark and as wchar_t
+// text: one tree, whichever way it came in.
+void sameTreeEveryWay(std::string_view bytes, const Listing &expected) {
+  if (bytes.size() >= 2 && (uint8_t(bytes[0]) == 0xFF || uint8_t(bytes[0]) == 0xFE)) return;
+  bytes = bytes.substr(0, bytes.find('\0'));
+  std::wstring wide(bytes.begin(), bytes.end());
+  for (wchar_t &c : wide) c = wchar_t(uint8_t(c));
+  XML_STRING asWide{XML_ENC_WCHAR, wide.data()};
+  Tree fromWide{parse(&asWide)};
+  FUZZ_CHECK(!fromWide.root == expected.empty());
+  if (fromWide.root) expectSame(expected, listing(fromWide.root, true), "wchar_t document");
+  for (bool bigEndian : {false, true}) {
+    std::string units = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : bytes) units += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    units.append(2, '\0');
+    XML_STRING asUtf16{XML_ENC_CHAR8, units.data()};
+    Tree fromUtf16{parse(&asUtf16)};
+    FUZZ_CHECK(!fromUtf16.root == expected.empty());
+    if (fromUtf16.root) expectSame(expected, listing(fromUtf16.root, true), "UTF-16 document");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -155,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   steps(&document.string);
 
   Tree tree{parse(&document.string)};
+  if (kTag == XML_ENC_CHAR8)
+    sameTreeEveryWay(document.bytes, tree.root ? listing(tree.root, true) : Listing());
   if (!tree.root) return 0;
   expectTagged(tree.root, kTag);
   std::vector<const XML_NODE2 *> nodes;
