@@ -29,10 +29,6 @@ cmake --build "$build" -j"$jobs" --target fuzzers
 
 mapfile -t harnesses < <(find "$build/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x \
   -printf '%f\n' | sed 's/^fuzz_//' | sort)
-if ((${#harnesses[@]} == 0)); then
-  echo "fuzz: no harness is built yet"
-  exit 0
-fi
 
 run_one() {  # harness index
   local name=$1 index=$2

@@ -68,5 +68,31 @@ TEST(AllocationFailure, Version1CreationAndMarking) {
   }
 }
 
+// Searching and releasing take no memory, so no allocation can fail them.
+TEST(AllocationFailure, SearchesAndReleasesAllocateNothing) {
+  XML_NODE *tree1 = sampleTree1();
+  XML_NODE2 *tree2 = sampleTree2(XML_ENC_UTF8);
+  String name(makeString(XML_ENC_UTF8, U"name")), id(makeString(XML_ENC_UTF8, U"id"));
+  XML_NODE *found1 = nullptr;
+  XML_NODE2 *found2 = nullptr;
+  XML_ATTRIBUTE *attribute1 = nullptr;
+  XML_ATTRIBUTE2 *attribute2 = nullptr;
+  EFI_STATUS status[9];
+  const size_t attempts = armed(1, [&] {
+    status[0] = GetNodeByNameDepthFirst(This, tree1, "name", &found1);
+    status[1] = GetNodeByNameBreadthFirst(This, tree1, "config", &found1);
+    status[2] = GetAttributeByName(This, tree1, "id", &attribute1);
+    status[3] = GetNodeByNameDepthFirstXML2(&gParserInternalXML2, tree2, name.get(), &found2);
+    status[4] = GetNodeByNameBreadthFirstXML2(&gParserInternalXML2, tree2, name.get(), &found2);
+    status[5] = GetAttributeByName2(&gParserInternalXML2, tree2, id.get(), &attribute2);
+    status[6] = FreeXMLAttributes(This, tree1->Attributes);
+    tree1->Attributes = nullptr;
+    status[7] = FreeXMLData(This, tree1);
+    status[8] = FreeXMLData2(&gParserInternalXML2, tree2);
+  });
+  for (EFI_STATUS s : status) EXPECT_EQ(s, EFI_SUCCESS);
+  EXPECT_EQ(attempts, 0u);
+}
+
 }  // namespace
 }  // namespace kxtest

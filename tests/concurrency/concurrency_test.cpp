@@ -42,7 +42,6 @@ std::vector<TreeSpec> spec() {
 std::string work(uint32_t tag) {
   std::string seen;
   Tree tree(buildV2(spec(), tag));
-#if KESTXML_HAVE_PARSER
   {
     XML_STRING document{XML_ENC_CHAR8, const_cast<char *>(kDocument)};
     XML_NODE2 *parsed = nullptr;
@@ -50,14 +49,11 @@ std::string work(uint32_t tag) {
     if (parsed) seen += shapeOf(parsed);
     tree.reset(parsed ? parsed : tree.release());
   }
-#endif
-#if KESTXML_HAVE_CONVERT
   {
     XML_NODE2 *copy = nullptr;
     seen += std::to_string(ConvertEncodingXML2(This2, tree.get(), tag, &copy));
     tree.reset(copy);
   }
-#endif
   for (auto write : {NodeToXMLv2, NodeToXMLv2wIndents_Comments}) {
     XML_STRING *text = nullptr;
     seen += std::to_string(write(This2, tree.get(), tag, &text));
@@ -70,12 +66,9 @@ std::string work(uint32_t tag) {
   seen += found == tree.get() ? "found" : "lost";
   xmlstringfree(query);
   seen += std::to_string(MarkNodeCommentedWithText2(This2, tree->Children, "off"));
-#if KESTXML_HAVE_PRINT2
   internalDebugPrintNode2(tree.get());
-#endif
   XML_NODE *tree1 = convertXML2toXML1(tree.get());
   seen += shapeOf(tree1);
-#if KESTXML_HAVE_VERSION1_TEXT
   char *text1 = nullptr;
   seen += std::to_string(NodeToXMLwIndents_Comments(This1, tree1, &text1));
   seen += text1 ? text1 : "";
@@ -84,17 +77,13 @@ std::string work(uint32_t tag) {
   seen += std::to_string(ParseDoc(This1, kDocument, &parsed1));
   seen += shapeOf(parsed1);
   FreeXMLData(This1, parsed1);
-#endif
   DebugPrintNode(This1, tree1);
   internalFreeXMLData(tree1);
-#if KESTXML_HAVE_LEGACY
   XML_NODE *legacy = internalParseDoc(kDocument);
   char *legacyText = internalNodeToXML(legacy);
   seen += legacyText ? legacyText : "";
   free(legacyText);
   internalFreeXMLData(legacy);
-#endif
-#if KESTXML_HAVE_STRINGS
   XML_STRING *wide = xmlstringfromUtf8(XML_ENC_WCHAR, "h\xC3\xA9llo \xF0\x9F\x98\x80", 10);
   wchar_t *units = xmlstringtowchar_t(wide);
   XML_STRING *back = units ? xmlstringfromwchar_t(XML_ENC_UTF8, units, wcslen(units)) : nullptr;
@@ -102,7 +91,6 @@ std::string work(uint32_t tag) {
   xmlstringfree(back);
   free(units);
   xmlstringfree(wide);
-#endif
   return seen;
 }
 
