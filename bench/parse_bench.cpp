@@ -3,7 +3,9 @@
 // (Parse), in MB/s of the document's bytes, and our speed as a multiple of
 // each peer's. "Cold" is a fresh process's first parse (each one runs in a
 // child forked before anything was parsed, so the heap has not been
-// grown yet); "warm" is the best of a few repeats in one process.
+// grown yet); "warm" is the best of a few repeats after a first parse of
+// the same document, also in a child of its own.
+// A peer that refuses a corpus (tinyxml2 limits the depth) shows 0 MB/s.
 //
 // The floor is the time of just the allocations our tree needs (same sizes,
 // same order), and the parse time is shown as a multiple of it. The
@@ -143,8 +145,7 @@ double tiny(const Corpus &c) {
   const tinyxml2::XMLError e = doc.Parse(c.text.data(), c.text.size());
   const auto t1 = Clock::now();
   if (e != tinyxml2::XML_SUCCESS) {
-    std::fprintf(stderr, "tinyxml2 failed on %s\n", c.name.c_str());
-    std::exit(1);
+    std::_Exit(1);
   }
   return seconds(t0, t1);
 }
@@ -243,23 +244,22 @@ double cold(const std::function<double()> &run) {
   return t.empty() ? -1 : t[0];
 }
 
+// Each warm figure is taken in a child of its own too: releasing a tree of
+// small blocks leaves the allocator's free lists in an order that gets
+// worse with every cycle, so runs made one after another in one process
+// would not start from the same heap.
 double warm(const std::function<double()> &run, int repeats) {
-  run();
-  double best = 1e9;
-  for (int i = 0; i < repeats; ++i) best = std::min(best, run());
-  return best;
+  return cold([&] {
+    run();
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i) best = std::min(best, run());
+    return best;
+  });
 }
 
 struct Row {
   double t1, t2, t4, xml, pugi, tiny, floor;
 };
-
-// A peer that refuses the corpus (tinyxml2 limits depth) is shown as 0.
-double guarded(const std::function<double()> &run, bool isCold, int repeats) {
-  if (isCold) return cold(run);
-  const double t = cold(run);  // learn in a child whether it succeeds at all
-  return t < 0 ? -1 : warm(run, repeats);
-}
 
 Row measureRow(const Corpus &c, const std::vector<size_t> &sizes, bool isCold, int repeats) {
   std::vector<void *> blocks(sizes.size());
@@ -270,7 +270,7 @@ Row measureRow(const Corpus &c, const std::vector<size_t> &sizes, bool isCold, i
   r.t4 = time([&] { return ours(c, XML_ENC_WCHAR); });
   r.xml = time([&] { return libxml2(c); });
   r.pugi = time([&] { return pugi(c); });
-  r.tiny = guarded([&] { return tiny(c); }, isCold, repeats);
+  r.tiny = time([&] { return tiny(c); });  // a refusal (tinyxml2 limits depth) shows as 0
   // Warm, the floor starts from the heap a released tree leaves, as a parse does.
   r.floor = time([&] {
     if (!isCold) ours(c, XML_ENC_CHAR8);
