@@ -1,4 +1,5 @@
-// The one-pass parse against the cutting definition done literally: random
+// The one-pass parse (and the legacy one) against the cutting definition
+// done literally: random
 // documents made of a few tags, whose tree a small recursive reference
 // builds by finding each child's balancing end tag within its parent and
 // cutting it out. This is where giving up unclosed elements while building
@@ -40,21 +41,22 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-// The balancing end tag of the start tag at i within [i, hi), or hi.
-size_t balancingEnd(const std::vector<Token> &t, size_t i, size_t hi) {
+// The end tag of the start tag at i within [i, hi), or hi: the one that
+// balances it, or (the legacy parser) the first of its name.
+size_t endOf(const std::vector<Token> &t, size_t i, size_t hi, bool nest) {
   size_t depth = 0;
   for (size_t j = i; j < hi; ++j) {
     if (t[j].name != t[i].name) continue;
     if (t[j].kind == Token::kStart) ++depth;
-    if (t[j].kind == Token::kEnd && --depth == 0) return j;
+    if (t[j].kind == Token::kEnd && (!nest || --depth == 0)) return j;
   }
   return hi;
 }
 
-std::string element(const std::vector<Token> &t, size_t i, size_t hi, size_t *next);
+std::string element(const std::vector<Token> &t, size_t i, size_t hi, bool nest, size_t *next);
 
 // The children of [lo, hi) in pictureOf's form, and the text outside them.
-std::string region(const std::vector<Token> &t, size_t lo, size_t hi, std::string *text) {
+std::string region(const std::vector<Token> &t, size_t lo, size_t hi, bool nest, std::string *text) {
   std::string children;
   for (size_t i = lo; i < hi;) {
     if (t[i].kind == Token::kText) {
@@ -62,23 +64,37 @@ std::string region(const std::vector<Token> &t, size_t lo, size_t hi, std::strin
     } else if (t[i].kind == Token::kEnd) {
       ++i;
     } else {
-      children += (children.empty() ? "" : " ") + element(t, i, hi, &i);
+      children += (children.empty() ? "" : " ") + element(t, i, hi, nest, &i);
     }
   }
   return children;
 }
 
-std::string element(const std::vector<Token> &t, size_t i, size_t hi, size_t *next) {
+std::string element(const std::vector<Token> &t, size_t i, size_t hi, bool nest, size_t *next) {
   std::string out = t[i].name + (t[i].name == "b" ? "[k=1]" : "");
-  const size_t end = t[i].kind == Token::kStart ? balancingEnd(t, i, hi) : hi;
+  const size_t end = t[i].kind == Token::kStart ? endOf(t, i, hi, nest) : hi;
   if (end == hi) {  // an empty-element tag, or no end tag within the parent
     *next = i + 1;
     return out + "!";
   }
   std::string text;
-  const std::string children = region(t, i + 1, end, &text);
+  const std::string children = region(t, i + 1, end, nest, &text);
   *next = end + 1;
   return out + "'" + trimmed(text) + "'" + (children.empty() ? "" : "{" + children + "}");
+}
+
+// The same picture of a version-1 tree.
+std::string legacyPictureOf(const XML_NODE *n) {
+  std::string out = n->Name;
+  for (const XML_ATTRIBUTE *a = n->Attributes; a; a = a->Next)
+    out += std::string(a == n->Attributes ? "[" : ",") + a->Name + "=" + a->Value + (a->Next ? "" : "]");
+  out += n->Content ? "'" + std::string(n->Content) + "'" : "!";
+  if (n->Children) {
+    out += "{";
+    for (const XML_NODE *c = n->Children; c; c = c->Next) out += (c == n->Children ? "" : " ") + legacyPictureOf(c);
+    out += "}";
+  }
+  return out;
 }
 
 TEST(CutReference, RandomDocumentsGiveTheDefinedTree) {
@@ -91,12 +107,19 @@ TEST(CutReference, RandomDocumentsGiveTheDefinedTree) {
     std::string body;
     for (const Token &token : tokens) body += token.markup;
     size_t next;
-    const std::string expected = element(tokens, 0, tokens.size(), &next);
+    // A root without end tag keeps neither content nor children.
+    std::string expected = element(tokens, 0, tokens.size(), true, &next);
+    if (expected.back() == '!') expected = "r!";
     Parsed p = parse(body);
     ASSERT_EQ(p.status, EFI_SUCCESS) << body;
-    // A root without end tag keeps neither content nor children.
-    const std::string got = pictureOf(p.root.get());
-    ASSERT_EQ(got, expected.back() == '!' ? "r!" : expected) << body;
+    ASSERT_EQ(pictureOf(p.root.get()), expected) << body;
+
+    std::string legacy = element(tokens, 0, tokens.size(), false, &next);
+    if (legacy.back() == '!') legacy = "r!";
+    XML_NODE *root = internalParseDoc(("<?xml?>" + body).c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(legacyPictureOf(root), legacy) << body;
+    internalFreeXMLData(root);
   }
 }
 
