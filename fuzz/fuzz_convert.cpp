@@ -167,6 +167,22 @@ void expectTagged(const XML_NODE2 *root, uint32_t tag) {
   }
 }
 
+// The debug listing of a tree, caught from standard output.
+std::string printed(const XML_NODE2 *root) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *memory = open_memstream(&buffer, &size);
+  FUZZ_CHECK(memory);
+  FILE *saved = stdout;
+  stdout = memory;
+  internalDebugPrintNode2(root);
+  stdout = saved;
+  fclose(memory);
+  std::string out(buffer, size);
+  free(buffer);
+  return out;
+}
+
 XML_NODE2 *convert(XML_NODE2 *root, uint32_t tag, const Listing &expected, bool exact) {
   XML_NODE2 *copy = kUntouched;
   FUZZ_CHECK(ConvertEncodingXML2(This, root, tag, &copy) == EFI_SUCCESS);
@@ -191,12 +207,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                copy == kUntouched);
   }
 
+  const std::string listingText = printed(tree.root);
+
   // Every tag into every tag: what the first tag keeps, the second keeps.
   for (uint32_t first : kTags) {
     const bool exact = first != XML_ENC_UTF8 || fits(source, XML_ENC_UTF8);
     const Listing once = inTag(source, first);
     Tree copy{convert(tree.root, first, once, exact)};
     if (!exact) continue;
+    // Characters print through the locale, so every copy that kept them
+    // prints the listing of the tree itself.
+    FUZZ_CHECK(printed(copy.root) == listingText);
     for (uint32_t second : kTags)
       Tree again{convert(copy.root, second, inTag(once, second),
                          second != XML_ENC_UTF8 || fits(once, XML_ENC_UTF8))};
