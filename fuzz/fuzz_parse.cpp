@@ -169,6 +169,16 @@ void sameTreeEveryWay(std::string_view bytes, const Listing &expected) {
   }
 }
 
+// A UTF-8 document and its characters as wchar_t text: one tree, bad
+// sequences read as U+FFFD either way.
+void sameTreeAsWide(std::string_view bytes, const Listing &expected) {
+  if (bytes.size() >= 2 && (uint8_t(bytes[0]) == 0xFF || uint8_t(bytes[0]) == 0xFE)) return;
+  Document wide(XML_ENC_WCHAR, bytes);
+  Tree fromWide{parse(&wide.string)};
+  FUZZ_CHECK(!fromWide.root == expected.empty());
+  if (fromWide.root) expectSame(expected, listing(fromWide.root, true), "UTF-8 document as wchar_t");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -179,6 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Tree tree{parse(&document.string)};
   if (kTag == XML_ENC_CHAR8)
     sameTreeEveryWay(document.bytes, tree.root ? listing(tree.root, true) : Listing());
+  if (kTag == XML_ENC_UTF8)
+    sameTreeAsWide(document.bytes, tree.root ? listing(tree.root, true) : Listing());
   if (!tree.root) return 0;
   expectTagged(tree.root, kTag);
   std::vector<const XML_NODE2 *> nodes;
