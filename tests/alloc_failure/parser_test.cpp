@@ -5,6 +5,10 @@
 
 #include <string>
 
+#include <fstream>
+#include <iterator>
+
+#include "paths.hpp"
 #include "scenario.hpp"
 
 namespace kxtest {
@@ -59,6 +63,18 @@ TEST(AllocationFailure, ParsingFailsWholeInEveryEncoding) {
       std::string units = utf16(bigEndian);
       expectParseFailsWhole({tag, units.data()});
     }
+}
+
+// The bundled samples (a configuration, notes with a DOCTYPE, CDATA and
+// comments, a UTF-16 table) through the 8-bit and the UTF-8 door.
+TEST(AllocationFailure, ParsingTheSamplesFailsWhole) {
+  for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) {
+    std::ifstream file(std::string(sourceDir()) + "/samples/" + name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << name;
+    bytes.append(2, '\0');
+    for (uint32_t tag : {XML_ENC_CHAR8, XML_ENC_UTF8}) expectParseFailsWhole({tag, bytes.data()});
+  }
 }
 
 wchar_t *wideCopy(const char *text) {
