@@ -24,6 +24,16 @@ inline bool sameText(Span<Unit> x, Span<Unit> y) noexcept {
   return x.size() == y.size() && memcmp(x.b, y.b, x.size() * sizeof(Unit)) == 0;
 }
 
+// Copies n units; the shortest runs (many names and values) without a call.
+template <class Unit>
+inline void copyUnits(Unit *to, const Unit *from, size_t n) noexcept {
+  if (n > 4) {
+    memcpy(to, from, n * sizeof(Unit));
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 // Character classes of the ASCII range, by table lookup in the hot loops.
 enum : uint8_t {
   kBlank = 1,     // space, tab, line feed, carriage return

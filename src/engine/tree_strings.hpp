@@ -61,7 +61,7 @@ XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) n
     if (bytes == 0 && tag == XML_ENC_UTF8) return record.release();
     auto *data = static_cast<Unit *>(::malloc(bytes + sizeof(Unit)));
     if (!data) return nullptr;
-    memcpy(data, spans[0].b, bytes);
+    copyUnits(data, spans[0].b, spans[0].size());
     data[spans[0].size()] = 0;
     record->Data = data;
     return record.release();
