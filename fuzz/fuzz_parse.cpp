@@ -233,6 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK((size & 1 ? MarkNodeCommented2(This, node)
                        : MarkNodeCommentedWithText2(This, node, "a--b-")) == EFI_SUCCESS);
   FUZZ_CHECK(node->Attributes && charsOf(node->Attributes->Name) == U"CMTNODE");
+  // A marked node inside a commented one lies in the same comment; its
+  // marker goes too.
+  if (node->Children)
+    FUZZ_CHECK(MarkNodeCommentedWithText2(This, node->Children, "-->") == EFI_SUCCESS);
   Text indented{write(tree.root, kTag, true)};
   expectSame(parsed, listing(tree.root, true), "tree after the indented write");
   if (faithful(parsed, true)) {
