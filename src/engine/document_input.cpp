@@ -49,6 +49,7 @@ InputStatus withoutComments(const Unit *p, size_t n, DocumentText &text, const U
   const CommentsRemoved result = removeCommentsFrom(first, n - keep, dst + keep, &rest);
   out = dst;
   text.length = keep + rest;
+  dst[text.length] = 0;
   return result == CommentsRemoved::kDone ? InputStatus::kReady : InputStatus::kRefused;
 }
 

@@ -40,6 +40,9 @@ struct EndTag {
   const Unit *end;
 };
 
+// The text ends with a zero unit at end (every text the engine reads is
+// zero-terminated), which stops the loops over names and blanks without a
+// bounds test of their own.
 template <class Unit>
 class Scanner {
  public:
@@ -177,7 +180,7 @@ class Scanner {
   bool readStartTag(const Unit *lt, StartTag<Unit> &tag) noexcept {
     const Unit *p = lt + 1;
     const Unit *name = p;
-    while (p < end_ && !hasClass(*p, kNameEnd)) ++p;
+    while (!hasClass(*p, kNameEnd)) ++p;
     if (p == name || p == end_ || *p == Unit('<')) return false;
     tag.lt = lt;
     tag.name = {name, p};
@@ -185,7 +188,7 @@ class Scanner {
     attributeOverflow_ = false;
     bool valid = true;
     for (;;) {
-      while (p < end_ && isBlank(*p)) ++p;
+      while (isBlank(*p)) ++p;
       if (p == end_) return false;
       if (*p == Unit('>')) break;
       if (*p == Unit('/')) {
@@ -193,15 +196,15 @@ class Scanner {
         continue;
       }
       const Unit *nameBegin = p;
-      while (p < end_ && !hasClass(*p, kAttrStop)) ++p;
+      while (!hasClass(*p, kAttrStop)) ++p;
       const Unit *nameEnd = p;
-      while (p < end_ && isBlank(*p)) ++p;
+      while (isBlank(*p)) ++p;
       if (p == end_ || *p != Unit('=')) {
         valid = false;
         continue;
       }
       ++p;
-      while (p < end_ && isBlank(*p)) ++p;
+      while (isBlank(*p)) ++p;
       if (p < end_ && (*p == Unit('"') || *p == Unit('\''))) {
         const Unit *open = p + 1;
         const Unit *close = *p == Unit('"') ? doubleQuote_.find(open, end_) : singleQuote_.find(open, end_);
@@ -231,10 +234,10 @@ class Scanner {
   bool readEndTag(const Unit *lt, EndTag<Unit> &tag) const noexcept {
     const Unit *p = lt + 2;
     const Unit *name = p;
-    while (p < end_ && !hasClass(*p, kNameEnd)) ++p;
+    while (!hasClass(*p, kNameEnd)) ++p;
     if (p == name) return false;
     const Unit *nameEnd = p;
-    while (p < end_ && isBlank(*p)) ++p;
+    while (isBlank(*p)) ++p;
     if (p == end_ || *p != Unit('>')) return false;
     tag = {lt, {name, nameEnd}, p + 1};
     return true;

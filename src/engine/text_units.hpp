@@ -37,7 +37,7 @@ inline void copyUnits(Unit *to, const Unit *from, size_t n) noexcept {
 // Character classes of the ASCII range, by table lookup in the hot loops.
 enum : uint8_t {
   kBlank = 1,     // space, tab, line feed, carriage return
-  kNameEnd = 2,   // what ends an element name: blank, '/', '>', and '<' (which begins another tag)
+  kNameEnd = 2,   // what ends an element name: blank, '/', '>', '<' (which begins another tag)
   kAttrStop = 4,  // what ends an attribute name: blank, '=', '>'
 };
 
@@ -50,6 +50,7 @@ inline constexpr ClassTable makeClasses() noexcept {
   for (unsigned char b : {' ', '\t', '\n', '\r'}) t.c[b] = kBlank | kNameEnd | kAttrStop;
   for (unsigned char b : {'/', '>', '<'}) t.c[b] |= kNameEnd;
   for (unsigned char b : {'>', '='}) t.c[b] |= kAttrStop;
+  t.c[0] |= kNameEnd | kAttrStop;  // the terminator ends every run
   return t;
 }
 
