@@ -1,6 +1,6 @@
 // The parser's working arrays (the stacks of open elements, text pieces and
-// waiting start tags), taken from the system's pages rather than the C
-// heap. A large request to the heap makes the allocator first merge every
+// waiting start tags): a few items in the object itself, more in pages
+// taken from the system rather than from the C heap. A large request to the heap makes the allocator first merge every
 // small block freed before (a released tree leaves millions of them),
 // work that the tree's own small blocks would otherwise never cause; these
 // arrays stay out of the heap's way entirely. Growth doubles, so n pushes
@@ -24,7 +24,7 @@ class WorkArray {
   WorkArray(const WorkArray &) = delete;
   WorkArray &operator=(const WorkArray &) = delete;
   ~WorkArray() {
-    if (items_) ::munmap(items_, bytes_);
+    if (bytes_) ::munmap(items_, bytes_);
   }
 
   [[nodiscard]] bool push(const T &item) noexcept {
@@ -50,10 +50,11 @@ class WorkArray {
     const size_t bytes = bytes_ ? bytes_ * 2 : 16384;
     if (bytes / 2 < bytes_) return false;
     void *more;
-    if (items_) {
+    if (bytes_) {
       more = ::mremap(items_, bytes_, bytes, MREMAP_MAYMOVE);
     } else {
       more = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (more != MAP_FAILED && size_) memcpy(more, items_, size_ * sizeof(T));
     }
     if (more == MAP_FAILED) return false;
     items_ = static_cast<T *>(more);
@@ -62,8 +63,11 @@ class WorkArray {
     return true;
   }
 
-  T *items_ = nullptr;
-  size_t size_ = 0, capacity_ = 0, bytes_ = 0;
+  // Small texts (most calls of the steps) need no system call at all.
+  static constexpr size_t kInlineBytes = 512;
+  alignas(T) unsigned char inline_[kInlineBytes];
+  T *items_ = reinterpret_cast<T *>(inline_);
+  size_t size_ = 0, capacity_ = kInlineBytes / sizeof(T), bytes_ = 0;  // bytes_: size of the mapping
 };
 
 }  // namespace kx
