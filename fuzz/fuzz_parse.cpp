@@ -179,6 +179,31 @@ void sameTreeAsWide(std::string_view bytes, const Listing &expected) {
   if (fromWide.root) expectSame(expected, listing(fromWide.root, true), "UTF-8 document as wchar_t");
 }
 
+// wchar_t text and the same characters as UTF-16 behind either mark, passed
+// with the UTF-8 tag: one tree, surrogate pairs combined.
+void sameTreeAsUtf16(const std::wstring &wide, const Listing &expected) {
+  for (bool bigEndian : {false, true}) {
+    std::string units = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    auto put = [&](uint32_t u) {
+      const char hi = char(u >> 8), lo = char(u & 0xFF);
+      units += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    };
+    for (wchar_t w : wide) {
+      const auto c = uint32_t(w);
+      if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) || (c == 0xFEFF && units.size() == 2)) return;
+      if (c >= 0x10000)
+        put(0xD800 | (c - 0x10000) >> 10), put(0xDC00 | (c & 0x3FF));
+      else
+        put(c);
+    }
+    units.append(2, '\0');
+    XML_STRING asUtf16{XML_ENC_UTF8, units.data()};
+    Tree fromUtf16{parse(&asUtf16)};
+    FUZZ_CHECK(!fromUtf16.root == expected.empty());
+    if (fromUtf16.root) expectSame(expected, listing(fromUtf16.root, true), "UTF-16 document");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -191,6 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sameTreeEveryWay(document.bytes, tree.root ? listing(tree.root, true) : Listing());
   if (kTag == XML_ENC_UTF8)
     sameTreeAsWide(document.bytes, tree.root ? listing(tree.root, true) : Listing());
+  if (kTag == XML_ENC_WCHAR)
+    sameTreeAsUtf16(document.wide, tree.root ? listing(tree.root, true) : Listing());
   if (!tree.root) return 0;
   expectTagged(tree.root, kTag);
   std::vector<const XML_NODE2 *> nodes;
