@@ -21,17 +21,17 @@ T *untouched() {
 // A root with attributes (one holding a double quote), a content beside
 // its children, children with and without content, a run of siblings, a
 // nested chain and characters outside ASCII.
-inline std::vector<TreeSpec> sampleSpec() {
-  TreeSpec level{"level", "bottom"};
-  for (int i = 0; i < 5; ++i) level = TreeSpec{"level", nullptr, {}, {level}};
-  TreeSpec list{"list"};
+inline std::vector<NodePlan> samplePlan() {
+  NodePlan level{"level", "bottom"};
+  for (int i = 0; i < 5; ++i) level = NodePlan{"level", nullptr, {}, {level}};
+  NodePlan list{"list"};
   for (int i = 0; i < 4; ++i) list.children.push_back({"item", "x", {{"n", "v"}}});
   return {{"config",
            "ignored beside children",
            {{"id", "1"}, {"quote", "say \"hi\""}},
            {{"name", "box \xC3\xBC"}, {"debug"}, list, level, {"empty", ""}}}};
 }
-inline XML_NODE2 *sampleTree2(uint32_t tag) { return buildV2(sampleSpec(), tag); }
-inline XML_NODE *sampleTree1() { return buildV1(sampleSpec()); }
+inline XML_NODE2 *sampleTree2(uint32_t tag) { return buildV2(samplePlan(), tag); }
+inline XML_NODE *sampleTree1() { return buildV1(samplePlan()); }
 
 }  // namespace kxtest

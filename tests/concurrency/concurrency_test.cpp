@@ -32,7 +32,7 @@ const char kDocument[] =
     "<list><item n=\"1\">x</item><item n=\"2\"><![CDATA[a<b]]></item></list>"
     "<deep><deep><deep>bottom</deep></deep></deep></config>";
 
-std::vector<TreeSpec> spec() {
+std::vector<NodePlan> treePlan() {
   return {{"config", nullptr, {{"id", "1"}, {"q", "a\"b"}},
            {{"name", "box"}, {"debug"}, {"list", nullptr, {}, {{"item", "x", {{"n", "1"}}}, {"item", "y"}}}}}};
 }
@@ -41,7 +41,7 @@ std::vector<TreeSpec> spec() {
 // thread's outcome can be compared with a run made alone.
 std::string work(uint32_t tag) {
   std::string seen;
-  Tree tree(buildV2(spec(), tag));
+  Tree tree(buildV2(treePlan(), tag));
   {
     XML_STRING document{XML_ENC_CHAR8, const_cast<char *>(kDocument)};
     XML_NODE2 *parsed = nullptr;

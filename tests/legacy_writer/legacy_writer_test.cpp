@@ -13,12 +13,12 @@
 
 namespace {
 
-using kxtest::TreeSpec;
+using kxtest::NodePlan;
 
 const std::string kDeclaration = "<?xml version=\"1.0\"?>";
 
 // The whole document for the tree, or "NULL".
-std::string document(const std::vector<TreeSpec> &nodes) {
+std::string document(const std::vector<NodePlan> &nodes) {
   XML_NODE *tree = kxtest::buildV1(nodes);
   char *text = internalNodeToXML(tree);
   internalFreeXMLData(tree);
@@ -31,7 +31,7 @@ TEST(InternalNodeToXML, WritesEachElementInItsCompactForm) {
   const std::string longText(10000, 'x');
   struct Case {
     const char *what;
-    std::vector<TreeSpec> tree;
+    std::vector<NodePlan> tree;
     std::string expected;
   } cases[] = {
       {"empty element", {{"a"}}, "<a/>"},
@@ -56,7 +56,7 @@ TEST(InternalNodeToXML, WritesEachElementInItsCompactForm) {
 }
 
 TEST(InternalNodeToXML, RefusesNodesAndAttributesWithoutAName) {
-  const std::vector<TreeSpec> cases[] = {
+  const std::vector<NodePlan> cases[] = {
       {{nullptr, "x"}},
       {{"", "x"}},
       {{"r", nullptr, {}, {{"b"}, {nullptr}}}},

@@ -28,18 +28,18 @@ XML_STRING *string2(const char *text, uint32_t tag) {
 }
 
 template <class Node, class Make>
-Node *build(const std::vector<TreeSpec> &specs, Node *parent, Make make) {
+Node *build(const std::vector<NodePlan> &plans, Node *parent, Make make) {
   Node *first = nullptr, *prev = nullptr;
-  for (const TreeSpec &spec : specs) {
+  for (const NodePlan &plan : plans) {
     auto *node = static_cast<Node *>(calloc(1, sizeof(Node)));
-    node->Name = make(spec.name);
-    node->Content = make(spec.content);
+    node->Name = make(plan.name);
+    node->Content = make(plan.content);
     node->Parent = parent;
     node->Prev = prev;
     (prev ? prev->Next : first) = node;
     prev = node;
     decltype(node->Attributes) last = nullptr;
-    for (auto [name, value] : spec.attributes) {
+    for (auto [name, value] : plan.attributes) {
       auto *a = static_cast<decltype(last)>(calloc(1, sizeof(*last)));
       a->Name = make(name);
       a->Value = make(value);
@@ -47,7 +47,7 @@ Node *build(const std::vector<TreeSpec> &specs, Node *parent, Make make) {
       (last ? last->Next : node->Attributes) = a;
       last = a;
     }
-    node->Children = build(spec.children, node, make);
+    node->Children = build(plan.children, node, make);
   }
   return first;
 }
@@ -101,10 +101,10 @@ std::string faults(const Node *node, const Node *parent) {
 
 }  // namespace
 
-XML_NODE *buildV1(const std::vector<TreeSpec> &nodes) {
+XML_NODE *buildV1(const std::vector<NodePlan> &nodes) {
   return build<XML_NODE>(nodes, nullptr, copyOrNull);
 }
-XML_NODE2 *buildV2(const std::vector<TreeSpec> &nodes, uint32_t tag) {
+XML_NODE2 *buildV2(const std::vector<NodePlan> &nodes, uint32_t tag) {
   return build<XML_NODE2>(nodes, nullptr, [tag](const char *s) { return string2(s, tag); });
 }
 

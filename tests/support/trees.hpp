@@ -12,18 +12,18 @@
 
 namespace kxtest {
 
-struct TreeSpec {
+struct NodePlan {
   const char *name;
   const char *content = nullptr;
   std::vector<std::pair<const char *, const char *>> attributes = {};
-  std::vector<TreeSpec> children = {};
+  std::vector<NodePlan> children = {};
 };
 
 // A version-1 tree of C-allocator blocks with every back link set; the
-// first spec is the first node, the others its later siblings.
-XML_NODE *buildV1(const std::vector<TreeSpec> &nodes);
+// first plan is the first node, the others its later siblings.
+XML_NODE *buildV1(const std::vector<NodePlan> &nodes);
 // The same as a version-2 tree whose strings all carry tag.
-XML_NODE2 *buildV2(const std::vector<TreeSpec> &nodes, uint32_t tag = XML_ENC_CHAR8);
+XML_NODE2 *buildV2(const std::vector<NodePlan> &nodes, uint32_t tag = XML_ENC_CHAR8);
 
 // The node, its subtree and its later siblings. Version-2 strings are read
 // by their own tags (wide characters above 0xFF as '?'); a string without

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kxtest::TreeSpec;
+using kxtest::NodePlan;
 
 class Client : public ::testing::Test {
  protected:

@@ -11,7 +11,7 @@
 
 namespace {
 
-using kxtest::TreeSpec;
+using kxtest::NodePlan;
 
 struct V1Tree {
   XML_NODE *root;
@@ -24,7 +24,7 @@ struct V2Tree {
   }
 };
 
-class RoundTrip : public ::testing::TestWithParam<std::vector<TreeSpec>> {};
+class RoundTrip : public ::testing::TestWithParam<std::vector<NodePlan>> {};
 
 TEST_P(RoundTrip, KeepsEveryTextAndTheShapeAndSetsTheBackLinks) {
   V1Tree original{kxtest::buildV1(GetParam())};
@@ -48,13 +48,13 @@ TEST_P(RoundTrip, KeepsEveryTextAndTheShapeAndSetsTheBackLinks) {
 INSTANTIATE_TEST_SUITE_P(
     Trees, RoundTrip,
     ::testing::Values(
-        std::vector<TreeSpec>{{"item"}},
-        std::vector<TreeSpec>{
+        std::vector<NodePlan>{{"item"}},
+        std::vector<NodePlan>{
             {"r", "x", {{"id", "7"}, {"k", "v"}, {"k", "w"}}, {{"a", "1"}, {"b", nullptr, {}, {{"c", "deep"}}}}}},
         // Empty texts stay empty, a nameless node keeps its place.
-        std::vector<TreeSpec>{{"", "", {{"", ""}}, {{nullptr, "t"}, {"z"}}}},
+        std::vector<NodePlan>{{"", "", {{"", ""}}, {{nullptr, "t"}, {"z"}}}},
         // Later siblings at the top come along.
-        std::vector<TreeSpec>{{"a"}, {"b", "2"}, {"c", nullptr, {{"q", "\"'<>&"}}}}));
+        std::vector<NodePlan>{{"a"}, {"b", "2"}, {"c", nullptr, {{"q", "\"'<>&"}}}}));
 
 TEST(ConvertXML1toXML2, TopLevelNodesShareTheGivenParent) {
   V1Tree chain{kxtest::buildV1({{"a", nullptr, {}, {{"c"}}}, {"b"}})};

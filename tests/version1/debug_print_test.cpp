@@ -8,9 +8,9 @@
 
 namespace {
 
-using kxtest::TreeSpec;
+using kxtest::NodePlan;
 
-std::string listing(const std::vector<TreeSpec> &nodes, const wchar_t *prefix = L"") {
+std::string listing(const std::vector<NodePlan> &nodes, const wchar_t *prefix = L"") {
   XML_NODE *root = kxtest::buildV1(nodes);
   std::string out = kxtest::captureStdout([&] { debugPrintNode2(root, prefix); });
   internalFreeXMLData(root);
@@ -20,7 +20,7 @@ std::string listing(const std::vector<TreeSpec> &nodes, const wchar_t *prefix = 
 TEST(DebugPrintNode2, PrintsNameContentAttributesChildrenThenTheNextSibling) {
   struct Case {
     const char *what;
-    std::vector<TreeSpec> tree;
+    std::vector<NodePlan> tree;
     const char *expected;
   } cases[] = {
       {"the documented example",
