@@ -10,7 +10,7 @@ namespace {
 // A query must have text; a name that is missing, or whose tag has no text
 // form, never matches.
 bool matches(const XML_STRING *name, const kx::TreeText &query) noexcept {
-  return name && kx::isTextTag(name->Encoding) && kx::sameCharacters(kx::textOf(name), query);
+  return name && kx::hasTextForm(name->Encoding) && kx::sameCharacters(kx::textOf(name), query);
 }
 
 }  // namespace
@@ -18,7 +18,7 @@ bool matches(const XML_STRING *name, const kx::TreeText &query) noexcept {
 extern "C" EFI_STATUS GetAttributeByName2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
                                           const XML_STRING *Name, XML_ATTRIBUTE2 **Attribute) noexcept {
   if (!This || !Node || !Name || !Name->Data || !Attribute) return EFI_INVALID_PARAMETER;
-  if (!kx::isTextTag(Name->Encoding)) return EFI_NOT_FOUND;
+  if (!kx::hasTextForm(Name->Encoding)) return EFI_NOT_FOUND;
   const kx::TreeText query = kx::textOf(Name);
   for (XML_ATTRIBUTE2 *a = Node->Attributes; a; a = a->Next) {
     if (matches(a->Name, query)) {
@@ -34,7 +34,7 @@ extern "C" EFI_STATUS GetAttributeByName2(const KEST_EFI_XML_PROTOCOL2 *This, XM
 extern "C" EFI_STATUS GetNodeByNameDepthFirstXML2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
                                                   const XML_STRING *Name, XML_NODE2 **Found) noexcept {
   if (!This || !Node || !Name || !Name->Data || !Found) return EFI_INVALID_PARAMETER;
-  if (!kx::isTextTag(Name->Encoding)) return EFI_NOT_FOUND;
+  if (!kx::hasTextForm(Name->Encoding)) return EFI_NOT_FOUND;
   const kx::TreeText query = kx::textOf(Name);
   for (XML_NODE2 *n = Node; n; n = n->Children) {
     if (matches(n->Name, query)) {

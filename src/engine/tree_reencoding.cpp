@@ -15,7 +15,7 @@ namespace {
 // and no data.
 bool convert(const XML_STRING *s, uint32_t target, XML_STRING *&out) noexcept {
   if (!s) return true;
-  if (!isTextTag(target)) {
+  if (!hasTextForm(target)) {
     out = zalloc<XML_STRING>();
     if (out) out->Encoding = target;
     return out != nullptr;
@@ -52,7 +52,7 @@ extern "C" XML_NODE2 *ConvertwchartonewEncoding(const XML_NODE2 *Node, uint32_t 
 extern "C" EFI_STATUS ConvertEncodingXML2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Root, uint32_t Encoding,
                                           XML_NODE2 **Copy) noexcept {
   if (!This || !Root || !Copy || !Root->Name) return EFI_INVALID_PARAMETER;
-  if (!kx::isTextTag(Encoding) || !kx::isTextTag(Root->Name->Encoding)) return EFI_UNSUPPORTED;
+  if (!kx::hasTextForm(Encoding) || !kx::hasTextForm(Root->Name->Encoding)) return EFI_UNSUPPORTED;
   XML_NODE2 *copy = kx::reencodedCopy(Root, Encoding);
   if (!copy) return EFI_OUT_OF_RESOURCES;
   *Copy = copy;

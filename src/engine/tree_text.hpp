@@ -7,10 +7,10 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
-#include <wchar.h>
 
 #include "KestXMLDrv.h"
 #include "xmlstring/codec.hpp"
+#include "xmlstring/units.hpp"
 
 namespace kx {
 
@@ -20,11 +20,7 @@ struct TreeText {
   bool present = false;  // false: there is no record at all
 
   // Units before the terminator.
-  size_t units() const noexcept {
-    if (!data) return 0;
-    return tag == XML_ENC_WCHAR ? wcslen(static_cast<const wchar_t *>(data))
-                                : strlen(static_cast<const char *>(data));
-  }
+  size_t units() const noexcept { return data ? unitsAt(data, tag) : 0; }
   bool empty() const noexcept {
     if (!data) return true;
     return tag == XML_ENC_WCHAR ? *static_cast<const wchar_t *>(data) == 0
@@ -32,14 +28,11 @@ struct TreeText {
   }
 };
 
-inline constexpr bool isTextTag(uint32_t tag) noexcept {
-  return tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8 || tag == XML_ENC_WCHAR;
-}
-
 // A record of a tag without a text form holds the empty text.
 inline TreeText textOf(const XML_STRING *s) noexcept {
   if (!s) return {};
-  return {isTextTag(s->Encoding) ? s->Data : nullptr, isTextTag(s->Encoding) ? s->Encoding : XML_ENC_CHAR8, true};
+  if (!hasTextForm(s->Encoding)) return {nullptr, XML_ENC_CHAR8, true};
+  return {s->Data, s->Encoding, true};
 }
 inline TreeText textOf(const char *s) noexcept { return {s, XML_ENC_CHAR8, s != nullptr}; }
 

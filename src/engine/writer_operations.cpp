@@ -10,7 +10,7 @@ EFI_STATUS writeThrough(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *node, uin
                         kx::Layout layout) noexcept {
   if (!This || !result) return EFI_INVALID_PARAMETER;
   // Only tags 1, 2 and 4 have a text to write, whatever the mask admits.
-  if (!(tag & This->SupportedEncodings) || !kx::isTextTag(tag)) return EFI_UNSUPPORTED;
+  if (!(tag & This->SupportedEncodings) || !kx::hasTextForm(tag)) return EFI_UNSUPPORTED;
   switch (kx::writeDocument(node, tag, layout, true, result)) {
     case kx::WriteStatus::Ok:
       return EFI_SUCCESS;
@@ -23,7 +23,7 @@ EFI_STATUS writeThrough(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *node, uin
 
 XML_STRING *elementText(XML_NODE2 *node, uint32_t tag, kx::Layout layout) noexcept {
   if (!node) return nullptr;
-  if (!kx::isTextTag(tag)) {
+  if (!kx::hasTextForm(tag)) {
     // A tag without a text form gives a record of that tag and no data.
     XML_STRING *record = kx::zalloc<XML_STRING>();
     if (record) record->Encoding = tag;

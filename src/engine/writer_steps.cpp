@@ -43,7 +43,7 @@ void appendTo(XML_STRING *buffer, uint64_t size, const Unit *units, size_t n) no
 }  // namespace
 
 extern "C" void catAttrib2(const XML_ATTRIBUTE2 *Attribute, uint64_t Size, XML_STRING *Buffer) noexcept {
-  if (!Attribute || !Buffer || !Buffer->Data || !kx::isTextTag(Buffer->Encoding)) return;
+  if (!Attribute || !Buffer || !Buffer->Data || !kx::hasTextForm(Buffer->Encoding)) return;
   kx::withOutputForm(Buffer->Encoding, [&](auto form) {
     using Form = decltype(form);
     kx::OutputText<Form> piece;

@@ -22,12 +22,16 @@ inline constexpr size_t unitSize(uint32_t tag) noexcept { return tag == XML_ENC_
 
 inline constexpr size_t kNoText = static_cast<size_t>(-1);
 
+// Units before the terminator of text that exists, in a tag with a text form.
+inline size_t unitsAt(const void *data, uint32_t tag) noexcept {
+  return tag == XML_ENC_WCHAR ? wcslen(static_cast<const wchar_t *>(data)) : strlen(static_cast<const char *>(data));
+}
+
 // Units before the terminator, or kNoText for a record that holds no text
 // (no data, or a tag without a text form).
 inline size_t unitsOf(const XML_STRING &s) noexcept {
   if (!s.Data || !hasTextForm(s.Encoding)) return kNoText;
-  return s.Encoding == XML_ENC_WCHAR ? wcslen(static_cast<const wchar_t *>(s.Data))
-                                     : strlen(static_cast<const char *>(s.Data));
+  return unitsAt(s.Data, s.Encoding);
 }
 
 // Bytes of the character a byte begins, by its lead bits alone; a
