@@ -5,7 +5,6 @@
 #include <stdlib.h>
 
 #include "KestXMLDrv.h"
-#include "version1/engine_record.hpp"
 
 namespace kx::v1 {
 namespace {
@@ -17,7 +16,7 @@ EFI_STATUS write(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *node, char **text,
   XML_NODE2 *copy = convertXML1toXML2(node, nullptr);
   if (!copy) return EFI_OUT_OF_RESOURCES;
   XML_STRING *written = nullptr;
-  const EFI_STATUS status = writer(&kEngineRecord, copy, XML_ENC_CHAR8, &written);
+  const EFI_STATUS status = writer(&gParserInternalXML2, copy, XML_ENC_CHAR8, &written);
   FreeXMLData2(nullptr, copy);
   if (status != EFI_SUCCESS) return status;
   // The text block passes to the caller; only its record is released here.
