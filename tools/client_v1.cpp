@@ -1,6 +1,5 @@
 #include "clients.hpp"
 #include "diagnosis.hpp"
-#include "status.hpp"
 
 namespace kx::tool {
 
@@ -32,9 +31,7 @@ Version1Client::Node *Version1Client::find(Node *from, std::string_view name) co
   const std::string query(name);
   XML_NODE *found = nullptr;
   const EFI_STATUS status = search(&host_.version1(), from, query.c_str(), &found);
-  if (status == EFI_NOT_FOUND) return nullptr;
-  if (status != EFI_SUCCESS) documentError("the search failed (" + statusName(status) + ")");
-  return found;
+  return searchFound(status) ? found : nullptr;
 }
 
 std::optional<TextView> Version1Client::attribute(Node *node, std::string_view name) const {
@@ -42,8 +39,7 @@ std::optional<TextView> Version1Client::attribute(Node *node, std::string_view n
   const std::string query(name);
   XML_ATTRIBUTE *found = nullptr;
   const EFI_STATUS status = lookup(&host_.version1(), node, query.c_str(), &found);
-  if (status == EFI_NOT_FOUND) return std::nullopt;
-  if (status != EFI_SUCCESS) documentError("the search failed (" + statusName(status) + ")");
+  if (!searchFound(status)) return std::nullopt;
   return TextView{XML_ENC_CHAR8, found->Value};
 }
 
@@ -51,7 +47,7 @@ void Version1Client::mark(Node *node, const std::optional<std::string> &text) co
   const auto &xml = host_.version1();
   const EFI_STATUS status = text ? KX_NEED1(host_, MarkNodeCommentedWithText)(&xml, node, text->c_str())
                                  : KX_NEED1(host_, MarkNodeCommented)(&xml, node);
-  if (status != EFI_SUCCESS) documentError("cannot mark the element (" + statusName(status) + ")");
+  check(status, "cannot mark the element");
 }
 
 void Version1Client::print(Node *node, Output &output) const {
@@ -59,7 +55,7 @@ void Version1Client::print(Node *node, Output &output) const {
   Output::Capture capture(output);
   const EFI_STATUS status = printer(&host_.version1(), node);
   capture.finish();
-  if (status != EFI_SUCCESS) documentError("cannot print the tree (" + statusName(status) + ")");
+  check(status, "cannot print the tree");
 }
 
 }  // namespace kx::tool

@@ -36,6 +36,16 @@ void writeFailed(EFI_STATUS status) {
                 " (" + statusName(status) + ")");
 }
 
+void check(EFI_STATUS status, const char *failure) {
+  if (status != EFI_SUCCESS) documentError(std::string(failure) + " (" + statusName(status) + ")");
+}
+
+bool searchFound(EFI_STATUS status) {
+  if (status == EFI_NOT_FOUND) return false;
+  check(status, "the search failed");
+  return true;
+}
+
 Version2Client::Tree Version2Client::adopt(Node *node) const {
   return Tree(node, FreeTree{&host_.version2(), KX_NEED2(host_, FreeXMLData2)});
 }
@@ -69,9 +79,7 @@ Version2Client::Node *Version2Client::find(Node *from, std::string_view name) co
   const Query query(name, tag_);
   XML_NODE2 *found = nullptr;
   const EFI_STATUS status = search(&host_.version2(), from, query.get(), &found);
-  if (status == EFI_NOT_FOUND) return nullptr;
-  if (status != EFI_SUCCESS) documentError("the search failed (" + statusName(status) + ")");
-  return found;
+  return searchFound(status) ? found : nullptr;
 }
 
 std::optional<TextView> Version2Client::attribute(Node *node, std::string_view name) const {
@@ -79,8 +87,7 @@ std::optional<TextView> Version2Client::attribute(Node *node, std::string_view n
   const Query query(name, tag_);
   XML_ATTRIBUTE2 *found = nullptr;
   const EFI_STATUS status = lookup(&host_.version2(), node, query.get(), &found);
-  if (status == EFI_NOT_FOUND) return std::nullopt;
-  if (status != EFI_SUCCESS) documentError("the search failed (" + statusName(status) + ")");
+  if (!searchFound(status)) return std::nullopt;
   if (!found->Value) return TextView{tag_, nullptr};
   return TextView{found->Value->Encoding, found->Value->Data};
 }
@@ -96,7 +103,7 @@ void Version2Client::mark(Node *node, const std::optional<std::string> &text) co
   } else {
     status = KX_NEED2(host_, MarkNodeCommented2)(&xml, node);
   }
-  if (status != EFI_SUCCESS) documentError("cannot mark the element (" + statusName(status) + ")");
+  check(status, "cannot mark the element");
 }
 
 Version2Client::Tree Version2Client::convert(Node *root, std::uint32_t target) const {
@@ -104,9 +111,7 @@ Version2Client::Tree Version2Client::convert(Node *root, std::uint32_t target) c
   Tree copy = adopt(nullptr);
   XML_NODE2 *result = nullptr;
   const EFI_STATUS status = convertTree(&host_.version2(), root, target, &result);
-  if (status != EFI_SUCCESS) {
-    documentError("cannot re-encode the tree (" + statusName(status) + ")");
-  }
+  check(status, "cannot re-encode the tree");
   copy.reset(result);
   return copy;
 }

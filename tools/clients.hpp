@@ -97,4 +97,11 @@ inline TextView view(const Version1Client::Text &text) { return {XML_ENC_CHAR8, 
 // A failed write, in words: the writers refuse only what cannot be written.
 [[noreturn]] void writeFailed(EFI_STATUS status);
 
+// Stops with a document error naming the failure and the status unless the
+// call succeeded.
+void check(EFI_STATUS status, const char *failure);
+
+// Whether a search found something; a search that failed otherwise stops.
+bool searchFound(EFI_STATUS status);
+
 }  // namespace kx::tool
