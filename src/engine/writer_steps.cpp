@@ -8,6 +8,7 @@
 #include "KestXMLDrv.h"
 #include "engine/output_forms.hpp"
 #include "engine/writer.hpp"
+#include "xmlstring/bounded_append.hpp"
 
 extern "C" const XML_STRING constsv2Prefix[8] = {
     {XML_ENC_CHAR8, const_cast<char *>("<")},     {XML_ENC_CHAR8, const_cast<char *>("/>")},
@@ -26,12 +27,8 @@ constexpr uint64_t kGrowth = 4096;
 template <class Unit>
 void appendTo(XML_STRING *buffer, uint64_t size, const Unit *units, size_t n) noexcept {
   if constexpr (sizeof(Unit) == 1) {
-    char *text = static_cast<char *>(buffer->Data);
-    const size_t length = strlen(text);
-    if (size <= length) return;
-    if (n > size - length - 1) n = static_cast<size_t>(size - length - 1);
-    memcpy(text + length, units, n);
-    text[length + n] = '\0';
+    kx::boundedAppend(static_cast<char *>(buffer->Data), reinterpret_cast<const char *>(units), n,
+                      static_cast<size_t>(size));
   } else {
     wchar_t *text = static_cast<wchar_t *>(buffer->Data);
     const size_t length = wcslen(text);

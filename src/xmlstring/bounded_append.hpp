@@ -9,17 +9,21 @@
 
 namespace kx {
 
-// Returns the length of the text it tried to make, as strlcat does, so that
-// a result of size or more means the append was cut short.
-inline size_t boundedAppend(char *destination, const char *source, size_t size) noexcept {
+// Appends sourceLength bytes of source. Returns the length of the text it
+// tried to make, as strlcat does, so that a result of size or more means the
+// append was cut short.
+inline size_t boundedAppend(char *destination, const char *source, size_t sourceLength, size_t size) noexcept {
   const size_t kept = strnlen(destination, size);
-  const size_t sourceLength = strlen(source);
   if (kept == size) return size + sourceLength;
   const size_t room = size - kept - 1;
   const size_t added = sourceLength < room ? sourceLength : room;
   memmove(destination + kept, source, added);
   destination[kept + added] = 0;
   return kept + sourceLength;
+}
+
+inline size_t boundedAppend(char *destination, const char *source, size_t size) noexcept {
+  return boundedAppend(destination, source, strlen(source), size);
 }
 
 }  // namespace kx
