@@ -41,10 +41,6 @@ inline void putIndent(const wchar_t *prefix, size_t depth) noexcept {
   }
 }
 
-}  // namespace kx
-
-namespace kx {
-
 // A listing of either tree form. The form's Style says how one string is
 // shown (show(text), given a present record) and whether a node has a
 // content line (hasContentLine(node)).
