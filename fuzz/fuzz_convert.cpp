@@ -154,19 +154,6 @@ bool writable(const Listing &tree) {
   return true;
 }
 
-void expectTagged(const XML_NODE2 *root, uint32_t tag) {
-  std::vector<const XML_NODE2 *> stack{root};
-  auto ok = [tag](const XML_STRING *s) { return !s || s->Encoding == tag; };
-  while (!stack.empty()) {
-    const XML_NODE2 *n = stack.back();
-    stack.pop_back();
-    FUZZ_CHECK(ok(n->Name) && ok(n->Content));
-    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next) FUZZ_CHECK(ok(a->Name) && ok(a->Value));
-    if (n->Next) stack.push_back(n->Next);
-    if (n->Children) stack.push_back(n->Children);
-  }
-}
-
 // The debug listing of a tree, caught from standard output.
 std::string printed(const XML_NODE2 *root) {
   char *buffer = nullptr;

@@ -35,20 +35,6 @@ XML_NODE2 *parse(const XML_STRING *document) {
   return root;
 }
 
-void expectTagged(const XML_NODE2 *root, uint32_t tag) {
-  std::vector<const XML_NODE2 *> stack{root};
-  auto ok = [tag](const XML_STRING *s) { return !s || s->Encoding == tag; };
-  while (!stack.empty()) {
-    const XML_NODE2 *n = stack.back();
-    stack.pop_back();
-    FUZZ_CHECK(ok(n->Name) && ok(n->Content));
-    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next)
-      FUZZ_CHECK(ok(a->Name) && ok(a->Value));
-    if (n->Next) stack.push_back(n->Next);
-    if (n->Children) stack.push_back(n->Children);
-  }
-}
-
 // Read back after an indented write with one node commented out: the
 // tree without that node's subtree. Contents of elements that had children
 // hold the indentation then, so they are not compared.

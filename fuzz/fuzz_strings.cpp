@@ -22,12 +22,6 @@ std::wstring wideOf(const Chars &text) {
   return out;
 }
 
-Chars charsOfWide(const wchar_t *w) {
-  Chars out;
-  for (; w && *w; ++w) out += char32_t(*w);
-  return out;
-}
-
 std::string cut(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
 
 // The length table of utf8len: a lead byte gives its sequence length, any

@@ -128,6 +128,12 @@ inline Chars widen(std::string_view bytes) {
   return out;
 }
 
+inline Chars charsOfWide(const wchar_t *w) {
+  Chars out;
+  for (; w && *w; ++w) out += char32_t(*w);
+  return out;
+}
+
 // What a string holds, read by its own tag. A record without data is the
 // empty text; tags without a string form hold nothing.
 inline Chars charsOf(const XML_STRING *s) {
@@ -135,11 +141,7 @@ inline Chars charsOf(const XML_STRING *s) {
   switch (s->Encoding) {
     case XML_ENC_CHAR8: return widen(static_cast<const char *>(s->Data));
     case XML_ENC_UTF8: return decodeUtf8(static_cast<const char *>(s->Data));
-    case XML_ENC_WCHAR: {
-      Chars out;
-      for (auto w = static_cast<const wchar_t *>(s->Data); *w; ++w) out += char32_t(*w);
-      return out;
-    }
+    case XML_ENC_WCHAR: return charsOfWide(static_cast<const wchar_t *>(s->Data));
     default: return {};
   }
 }
@@ -235,6 +237,20 @@ Listing listing(const Node *root, bool checkLinks, std::vector<const Node *> *no
     std::reverse(stack.begin() + mark, stack.end());
   }
   return out;
+}
+
+// Every string of a version-2 tree carries tag (a missing one is fine).
+inline void expectTagged(const XML_NODE2 *root, uint32_t tag) {
+  std::vector<const XML_NODE2 *> stack{root};
+  auto ok = [tag](const XML_STRING *s) { return !s || s->Encoding == tag; };
+  while (!stack.empty()) {
+    const XML_NODE2 *n = stack.back();
+    stack.pop_back();
+    FUZZ_CHECK(ok(n->Name) && ok(n->Content));
+    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next) FUZZ_CHECK(ok(a->Name) && ok(a->Value));
+    if (n->Next) stack.push_back(n->Next);
+    if (n->Children) stack.push_back(n->Children);
+  }
 }
 
 // What reading a written tree back can give: a content is written only for
