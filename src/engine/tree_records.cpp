@@ -6,11 +6,24 @@
 #include "frame/tree_walk.hpp"
 #include "xmlstring/units.hpp"
 
+namespace {
+
+// A string's data, then its record: the reverse of how it is made.
+void releaseString(XML_STRING *string) noexcept {
+  if (!string) return;
+  ::free(string->Data);
+  ::free(string);
+}
+
+}  // namespace
+
+// Last attribute first, so that the blocks go in the reverse of the order
+// the parser makes them (see releaseTree).
 extern "C" void freeAttributes2(XML_ATTRIBUTE2 *Attribute) noexcept {
-  while (Attribute) {
+  for (Attribute = kx::reverseChain(Attribute, static_cast<XML_ATTRIBUTE2 *>(nullptr)); Attribute;) {
     XML_ATTRIBUTE2 *next = Attribute->Next;
-    xmlstringfree(Attribute->Name);
-    xmlstringfree(Attribute->Value);
+    releaseString(Attribute->Value);
+    releaseString(Attribute->Name);
     ::free(Attribute);
     Attribute = next;
   }
@@ -18,11 +31,16 @@ extern "C" void freeAttributes2(XML_ATTRIBUTE2 *Attribute) noexcept {
 
 extern "C" EFI_STATUS FreeXMLData2(const KEST_EFI_XML_PROTOCOL2 * /*This*/, XML_NODE2 *Node) noexcept {
   if (!Node) return EFI_INVALID_PARAMETER;
-  kx::releaseTree(Node, [](XML_NODE2 *node) {
-    freeAttributes2(node->Attributes);
-    xmlstringfree(node->Name);
-    xmlstringfree(node->Content);
-  });
+  kx::releaseTree(
+      Node,
+      [](XML_NODE2 *node) {
+        releaseString(node->Content);
+        node->Content = nullptr;
+      },
+      [](XML_NODE2 *node) {
+        freeAttributes2(node->Attributes);
+        releaseString(node->Name);
+      });
   return EFI_SUCCESS;
 }
 

@@ -40,26 +40,52 @@ bool walkInDocumentOrder(Node *first, Visitor &visitor) noexcept {
 
 namespace kx {
 
+// Reverses a chain linked through next in place; returns its new head.
+// The old head's next becomes tail.
+template <class T>
+T *reverseChain(T *head, T *tail) noexcept {
+  while (head) {
+    T *next = head->Next;
+    head->Next = tail;
+    tail = head;
+    head = next;
+  }
+  return tail;
+}
+
 // Releases a node, its subtree and its later siblings, for either tree
 // form. Releasing cannot fail, so it uses neither recursion nor memory of
-// its own: each node's child chain is spliced in front of its later
-// siblings, which turns the tree into one chain freed front to back. Every
-// child chain is walked once to find its tail, so the cost is linear.
-// releaseOwned frees what the node owns besides its links.
-template <class Node, class ReleaseOwned>
-void releaseTree(Node *node, ReleaseOwned releaseOwned) noexcept {
+// its own, and it frees the blocks in the reverse of the order a parse
+// makes them: the allocator's free lists are last-in first-out, so the
+// next parse of a like document gets its blocks back in its own order, and
+// repeated parses keep the layout of the first one instead of scattering.
+//
+// The nodes still to be visited form one chain through Next. A node is met
+// twice: first its late part goes (releaseLate: what a parse makes when the
+// element closes) and its children, reversed, are put in front of it; when
+// it comes round again, childless, the rest goes (releaseOwned) and the
+// node itself. Every chain is reversed once, so the cost is linear.
+template <class Node, class ReleaseLate, class ReleaseOwned>
+void releaseTree(Node *node, ReleaseLate releaseLate, ReleaseOwned releaseOwned) noexcept {
+  node = reverseChain(node, static_cast<Node *>(nullptr));
   while (node) {
+    releaseLate(node);
     if (Node *children = node->Children) {
-      Node *tail = children;
-      while (tail->Next) tail = tail->Next;
-      tail->Next = node->Next;
-      node->Next = children;
+      node->Children = nullptr;
+      node = reverseChain(children, node);
+      continue;
     }
     Node *next = node->Next;
     releaseOwned(node);
     ::free(node);
     node = next;
   }
+}
+
+// The same for a tree whose nodes own nothing made late.
+template <class Node, class ReleaseOwned>
+void releaseTree(Node *node, ReleaseOwned releaseOwned) noexcept {
+  releaseTree(node, [](Node *) {}, releaseOwned);
 }
 
 }  // namespace kx
