@@ -3,8 +3,10 @@
 // cost is linear and the C stack stays flat for any depth or width.
 //
 // Two layouts. Compact: no white space between elements. Indented: one
-// element per line, four spaces per level of depth (the depth counts Parent
-// links, so a subtree keeps the indentation it has in its whole tree), and
+// element per line, four spaces per level of depth (by default the depth
+// counts Parent links, so a subtree keeps the indentation it has in its
+// whole tree; Depth::FromFirst counts from the first node instead, for
+// trees whose Parent links are not to be trusted), and
 // a node carrying a comment marker (its first attribute named CMTNODE that
 // has a value) is written inside an XML comment; with children, the whole
 // subtree lies in that one comment. No comment holds two dashes together.
@@ -34,6 +36,7 @@ namespace kx {
 
 enum class Layout { Compact, Indented };
 enum class WriteStatus { Ok, OutOfMemory, Unwritable };
+enum class Depth { FromLinks, FromFirst };
 
 template <class Node>
 struct MarkerUse {
@@ -76,16 +79,19 @@ class TreeWriter {
   };
 
  public:
-  TreeWriter(OutputText<Form> &out, Layout layout, Growable<MarkerUse<Node>> *markers) noexcept
-      : out_(out), indented_(layout == Layout::Indented), markers_(markers) {}
+  TreeWriter(OutputText<Form> &out, Layout layout, Growable<MarkerUse<Node>> *markers,
+             Depth depth = Depth::FromLinks) noexcept
+      : out_(out), indented_(layout == Layout::Indented), fromLinks_(depth == Depth::FromLinks), markers_(markers) {}
 
   WriteStatus write(Node *first) noexcept {
     Growable<Frame> open;  // elements whose end tag is still to come
     Node *n = first;
     const Node *chainParent = first->Parent;  // the Parent expected of nodes in the current chain
-    size_t chainDepth = indented_ ? depthOf(first) : 0;
+    size_t chainDepth = indented_ && fromLinks_ ? depthOf(first) : 0;
     for (;;) {
-      const size_t depth = !indented_ ? 0 : n->Parent == chainParent ? chainDepth : depthOf(n);
+      const size_t depth = !indented_                                 ? 0
+                           : !fromLinks_ || n->Parent == chainParent ? chainDepth
+                                                                     : depthOf(n);
       const TreeText name = textOf(n->Name);
       if (!name.present || name.empty()) return WriteStatus::Unwritable;
 
@@ -182,14 +188,15 @@ class TreeWriter {
 
   OutputText<Form> &out_;
   const bool indented_;
+  const bool fromLinks_;
   Growable<MarkerUse<Node>> *markers_;
   size_t region_ = kNoRegion;  // where the open comment's body begins
 };
 
 template <class Node, class Form>
 WriteStatus writeTree(Node *first, Layout layout, OutputText<Form> &out,
-                      Growable<MarkerUse<Node>> *markers = nullptr) noexcept {
-  return TreeWriter<Node, Form>(out, layout, markers).write(first);
+                      Growable<MarkerUse<Node>> *markers = nullptr, Depth depth = Depth::FromLinks) noexcept {
+  return TreeWriter<Node, Form>(out, layout, markers, depth).write(first);
 }
 
 // Takes the markers that an indented write used out of their lists and

@@ -1,11 +1,12 @@
-// The legacy 8-bit writer: a version-1 tree as compact 8-bit text. It is
-// the engine's compact writer over the version-1 tree, with its own short
-// declaration; what stays its own is the exported buffer rule of
-// checkforoverflow and the bounded attribute append of catAttrib.
+// The legacy 8-bit writer: a version-1 tree as compact 8-bit text, the
+// engine's writer over the version-1 tree; what stays its own is the
+// exported buffer rule of checkforoverflow and the bounded attribute append
+// of catAttrib.
 #include <stdlib.h>
 #include <string.h>
 
 #include "KestXMLDrv.h"
+#include "engine/write_text8.hpp"
 #include "engine/writer.hpp"
 
 namespace kx::legacy {
@@ -18,11 +19,8 @@ constexpr size_t kBufferStep = 4096;
 // The tree after an optional declaration; NULL when memory runs out or a
 // node or attribute cannot be written (it has no name).
 char *write(const XML_NODE *node, bool declaration) noexcept {
-  Text out;
-  if (declaration && !out.ascii("<?xml version=\"1.0\"?>")) return nullptr;
-  if (node && writeTree(const_cast<XML_NODE *>(node), Layout::Compact, out) != WriteStatus::Ok)
-    return nullptr;
-  return reinterpret_cast<char *>(out.release());
+  char *text = nullptr;
+  return writeText8(node, Layout::Compact, declaration, &text) == WriteStatus::Ok ? text : nullptr;
 }
 
 }  // namespace

@@ -194,6 +194,8 @@ TEST_F(Client, WritersWriteTheNodeAndItsLaterSiblings) {
   EXPECT_EQ(written(xml, xml->NodeToXMLwIndents_Comments, tree),
             kDeclaration + "<a k=\"v\">\n    <b>1</b>\n</a>\n<c>2</c>\n");
   EXPECT_EQ(written(xml, xml->NodeToXML, tree->Children), kDeclaration + "<b>1</b>");
+  // A node below the root is written from the first column.
+  EXPECT_EQ(written(xml, xml->NodeToXMLwIndents_Comments, tree->Children), kDeclaration + "<b>1</b>\n");
 }
 
 TEST_F(Client, AMarkedNodeIsACommentInTheIndentedTextAndStaysMarked) {
