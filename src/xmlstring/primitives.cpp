@@ -3,7 +3,6 @@
 // an error but a record without text.
 #include <stdint.h>
 #include <string.h>
-#include <wchar.h>
 
 #include "KestXMLDrv.h"
 #include "frame/memory.hpp"
@@ -16,18 +15,12 @@ extern "C" uint64_t utf8len(const char *Text) noexcept {
   return Text ? kx::utf8Count(reinterpret_cast<const unsigned char *>(Text)) : 0;
 }
 
+// Characters for UTF-8, units for the other tags.
 extern "C" uint64_t xmlstrlen(const XML_STRING *String) noexcept {
-  if (!String || !String->Data) return 0;
-  switch (String->Encoding) {
-    case XML_ENC_CHAR8:
-      return strlen(static_cast<const char *>(String->Data));
-    case XML_ENC_UTF8:
-      return utf8len(static_cast<const char *>(String->Data));
-    case XML_ENC_WCHAR:
-      return wcslen(static_cast<const wchar_t *>(String->Data));
-    default:
-      return 0;
-  }
+  if (!String) return 0;
+  if (String->Encoding == XML_ENC_UTF8) return utf8len(static_cast<const char *>(String->Data));
+  const size_t units = kx::unitsOf(*String);
+  return units == kx::kNoText ? 0 : units;
 }
 
 extern "C" XML_STRING *xmlstrdupe(const XML_STRING *String) noexcept {
