@@ -8,6 +8,10 @@
 #include <string.h>
 #include <wchar.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <initializer_list>
 
 namespace kx {
@@ -68,11 +72,26 @@ inline bool isBlank(Unit u) noexcept {
 }
 
 // First unit equal to c in [p, end), or nullptr. The next few units are
-// looked at directly, since markup is short and a call costs more.
+// looked at directly, since markup is short and a call costs more; runs
+// longer than that go to the library's search, faster on long texts.
 inline const unsigned char *findUnit(const unsigned char *p, const unsigned char *end, unsigned char c) noexcept {
+#if defined(__SSE2__)
+  // Sixteen at a time, loads never past end.
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
+  for (int i = 0; i < 4 && end - p >= 16; ++i, p += 16) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(units, wanted)));
+    if (mask) return p + __builtin_ctz(mask);
+  }
+  if (end - p >= 16) return static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p)));
+  for (; p < end; ++p)
+    if (*p == c) return p;
+  return nullptr;
+#else
   for (int i = 0; i < 8 && p < end; ++i, ++p)
     if (*p == c) return p;
   return p < end ? static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
+#endif
 }
 inline const wchar_t *findUnit(const wchar_t *p, const wchar_t *end, wchar_t c) noexcept {
   for (int i = 0; i < 8 && p < end; ++i, ++p)
