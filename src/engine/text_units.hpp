@@ -31,6 +31,19 @@ inline bool sameText(Span<Unit> x, Span<Unit> y) noexcept {
 // Copies n units; the shortest runs (many names and values) without a call.
 template <class Unit>
 inline void copyUnits(Unit *to, const Unit *from, size_t n) noexcept {
+  if constexpr (sizeof(Unit) == 1) {
+    // Up to sixteen bytes as two word copies that may overlap.
+    if (n >= 8 && n <= 16) {
+      memcpy(to, from, 8);
+      memcpy(to + n - 8, from + n - 8, 8);
+      return;
+    }
+    if (n >= 4 && n < 8) {
+      memcpy(to, from, 4);
+      memcpy(to + n - 4, from + n - 4, 4);
+      return;
+    }
+  }
   if (n > 4) {
     memcpy(to, from, n * sizeof(Unit));
     return;

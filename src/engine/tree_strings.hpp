@@ -46,8 +46,30 @@ inline WideSource sourceOf(Span<wchar_t> s) noexcept { return {s.b, s.e}; }
 
 // An XML_STRING of tag holding the spans. An empty text under tag 2 is a
 // record without data; a tag without a text form gives such a record too.
+// Most strings of a parsed tree: one span of bytes for tag 1 or 2.
+inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcept {
+  auto *record = static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING)));
+  if (!record) return nullptr;
+  record->Encoding = tag;
+  record->Data = nullptr;
+  const size_t n = span.size();
+  if (n == 0 && tag == XML_ENC_UTF8) return record;
+  auto *data = static_cast<unsigned char *>(::malloc(n + 1));
+  if (!data) {
+    ::free(record);
+    return nullptr;
+  }
+  copyUnits(data, span.b, n);
+  data[n] = 0;
+  record->Data = data;
+  return record;
+}
+
 template <class Unit>
 XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
+  if constexpr (std::is_same_v<Unit, unsigned char>) {
+    if (count == 1 && (tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8)) return newByteString(tag, spans[0]);
+  }
   Owned<XML_STRING> record(static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING))));
   if (!record) return nullptr;
   record->Encoding = tag;
