@@ -7,22 +7,11 @@
 #include "KestXMLDrv.h"
 #include "engine/text_steps.hpp"
 #include "frame/memory.hpp"
+#include "version1/version1_tree.hpp"
 #include "xmlstring/codec.hpp"
 
 namespace kx {
 namespace {
-
-struct LegacyTree {
-  using Node = XML_NODE;
-  using Attribute = XML_ATTRIBUTE;
-
-  template <class Unit>
-  char *text(const Span<Unit> *spans, size_t count) const noexcept {
-    return newPlainText<char>(spans, count);
-  }
-  void release(XML_NODE *node) const noexcept { internalFreeXMLData(node); }
-  void release(XML_ATTRIBUTE *attribute) const noexcept { internalFreeAttributes(attribute); }
-};
 
 bool isUtf16Mark(const unsigned char *p) noexcept {
   return (p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF);
@@ -52,11 +41,11 @@ extern "C" char *getAndCleanNodeContents(char **Text, const char *Name) noexcept
 }
 
 extern "C" XML_ATTRIBUTE *getNodeAttributes(const char *Text, const char *Name) noexcept {
-  return kx::attributesOf(Text, Name, kx::kLegacyDialect, kx::LegacyTree{});
+  return kx::attributesOf(Text, Name, kx::kLegacyDialect, kx::Version1Tree{});
 }
 
 extern "C" XML_NODE *getNodeList(char **Text, XML_NODE *Parent) noexcept {
-  return kx::elementsOf(Text, Parent, kx::kLegacyDialect, kx::LegacyTree{});
+  return kx::elementsOf(Text, Parent, kx::kLegacyDialect, kx::Version1Tree{});
 }
 
 // UTF-16 behind a mark is narrowed first (characters above 0xFF as '?').
@@ -76,7 +65,7 @@ extern "C" XML_NODE *internalParseDoc(const char *Document) noexcept {
   const auto *from = kx::afterDeclaration(whole);
   if (!from) return nullptr;
   XML_NODE *root = nullptr;
-  switch (kx::parseElements(whole, from, kx::kLegacyDialect, kx::LegacyTree{}, &root)) {
+  switch (kx::parseElements(whole, from, kx::kLegacyDialect, kx::Version1Tree{}, &root)) {
     case kx::DocumentParse::kNoElement: return kx::zalloc<XML_NODE>();
     case kx::DocumentParse::kNoMemory: return nullptr;
     case kx::DocumentParse::kTree: break;
