@@ -43,6 +43,15 @@ inline void copyUnits(Unit *to, const Unit *from, size_t n) noexcept {
       memcpy(to + n - 4, from + n - 4, 4);
       return;
     }
+    if (n < 4) {  // written out: a loop here is turned into a library call
+      if (n >= 2) {
+        memcpy(to, from, 2);
+        memcpy(to + n - 2, from + n - 2, 2);
+      } else if (n == 1) {
+        *to = *from;
+      }
+      return;
+    }
   }
   if (n > 4) {
     memcpy(to, from, n * sizeof(Unit));

@@ -44,8 +44,6 @@ Out *newPlainText(const Span<Unit> *spans, size_t count) noexcept {
 inline Char8Source sourceOf(Span<unsigned char> s) noexcept { return {s.b, s.e}; }
 inline WideSource sourceOf(Span<wchar_t> s) noexcept { return {s.b, s.e}; }
 
-// An XML_STRING of tag holding the spans. An empty text under tag 2 is a
-// record without data; a tag without a text form gives such a record too.
 // Most strings of a parsed tree: one span of bytes for tag 1 or 2.
 inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcept {
   auto *record = static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING)));
@@ -65,11 +63,9 @@ inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcep
   return record;
 }
 
+// Any other: several spans, or units to be converted.
 template <class Unit>
-XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
-  if constexpr (std::is_same_v<Unit, unsigned char>) {
-    if (count == 1 && (tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8)) return newByteString(tag, spans[0]);
-  }
+[[gnu::noinline]] XML_STRING *newJoinedString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
   Owned<XML_STRING> record(static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING))));
   if (!record) return nullptr;
   record->Encoding = tag;
@@ -105,6 +101,16 @@ XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) n
   memset(w, 0, width);
   record->Data = data;
   return record.release();
+}
+
+// An XML_STRING of tag holding the spans. An empty text under tag 2 is a
+// record without data; a tag without a text form gives such a record too.
+template <class Unit>
+inline XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
+  if constexpr (std::is_same_v<Unit, unsigned char>) {
+    if (count == 1 && (tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8)) return newByteString(tag, spans[0]);
+  }
+  return newJoinedString(tag, spans, count);
 }
 
 template <class Unit>
