@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "KestXMLDrv.h"
 #include "xmlstring/codec.hpp"
@@ -51,11 +52,16 @@ decltype(auto) withSource(const TreeText &t, size_t units, F &&f) noexcept {
 
 // Character-by-character equality of two texts, each read by its own tag.
 inline bool sameCharacters(const TreeText &a, const TreeText &b) noexcept {
-  const size_t na = a.units(), nb = b.units();
+  // One unit is one character here, so the units compare as they stand and
+  // the comparison stops at the first difference. UTF-8 is decoded: two
+  // different bad sequences both read as U+FFFD.
   if (a.tag == b.tag && a.tag != XML_ENC_UTF8) {
-    if (na != nb) return false;
-    return na == 0 || memcmp(a.data, b.data, na * unitSize(a.tag)) == 0;
+    if (a.empty() || b.empty()) return a.empty() && b.empty();
+    return a.tag == XML_ENC_WCHAR
+               ? wcscmp(static_cast<const wchar_t *>(a.data), static_cast<const wchar_t *>(b.data)) == 0
+               : strcmp(static_cast<const char *>(a.data), static_cast<const char *>(b.data)) == 0;
   }
+  const size_t na = a.units(), nb = b.units();
   return withSource(a, na, [&](auto sa) {
     return withSource(b, nb, [&](auto sb) {
       while (!sa.done() && !sb.done())
