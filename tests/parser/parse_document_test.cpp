@@ -2,7 +2,6 @@
 // input forms, and documents of extreme shape.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "parse_support.hpp"
@@ -211,7 +210,6 @@ TEST(ParseDocument, ExtremeShapesParseAndRelease) {
   // Under the sanitizers every allocation costs many times more: the shapes
   // stay, the sizes shrink.
   const size_t scale = sanitized() ? 10 : 1;
-  const auto start = std::chrono::steady_clock::now();
   {
     const size_t depth = 1000000 / scale;
     std::string doc = "<?xml?>";
@@ -251,7 +249,6 @@ TEST(ParseDocument, ExtremeShapesParseAndRelease) {
     EXPECT_EQ(children, count);
     EXPECT_EQ(FreeXMLData2(nullptr, root), EFI_SUCCESS);
   }
-  RecordProperty("seconds", std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
 }
 
 }  // namespace
