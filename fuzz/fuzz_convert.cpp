@@ -9,14 +9,8 @@ using namespace fuzz;
 
 namespace {
 
-constexpr uint32_t kTags[] = {XML_ENC_CHAR8, XML_ENC_UTF8, XML_ENC_WCHAR};
 const KEST_EFI_XML_PROTOCOL2 *const This = &gParserInternalXML2;
-XML_NODE2 *const kUntouched = reinterpret_cast<XML_NODE2 *>(uintptr_t(0x5EED));
-
-struct Tree {
-  XML_NODE2 *root = nullptr;
-  ~Tree() { FreeXMLData2(This, root); }
-};
+XML_NODE2 *const kUntouched = untouched<XML_NODE2>();
 
 // A string of some tag from the next bytes, in blocks of the C allocator as
 // the library's own are; now and then a record without data.

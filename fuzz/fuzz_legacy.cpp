@@ -7,9 +7,9 @@ using namespace fuzz;
 
 namespace {
 
-struct Tree {
+struct Tree1 {
   XML_NODE *root = nullptr;
-  ~Tree() { internalFreeXMLData(root); }
+  ~Tree1() { internalFreeXMLData(root); }
 };
 struct Block {
   char *text = nullptr;
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   isXML(text.c_str());
   steps(text);
 
-  Tree tree{internalParseDoc(text.c_str())};
+  Tree1 tree{internalParseDoc(text.c_str())};
   if (!tree.root) return 0;
   FUZZ_CHECK(!tree.root->Parent && !tree.root->Next && !tree.root->Prev);
   const Listing parsed = listing(tree.root, true);
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Block body{nodeToXML2(tree.root, "  ")};
   FUZZ_CHECK(body.text && !strcmp(body.text, written.text + 21));
   if (!faithful(parsed, false)) return 0;
-  Tree back{internalParseDoc(written.text)};
+  Tree1 back{internalParseDoc(written.text)};
   FUZZ_CHECK(back.root);
   expectSame(asWritten(parsed), asWritten(listing(back.root, true)), "legacy write");
   return 0;

@@ -10,14 +10,9 @@ using namespace fuzz;
 namespace {
 
 constexpr uint32_t kTag = KESTXML_FUZZ_TAG;
-constexpr uint32_t kTags[] = {XML_ENC_CHAR8, XML_ENC_UTF8, XML_ENC_WCHAR};
 const KEST_EFI_XML_PROTOCOL2 *const This = &gParserInternalXML2;
-XML_NODE2 *const kUntouched = reinterpret_cast<XML_NODE2 *>(uintptr_t(0x5EED));
+XML_NODE2 *const kUntouched = untouched<XML_NODE2>();
 
-struct Tree {
-  XML_NODE2 *root = nullptr;
-  ~Tree() { FreeXMLData2(This, root); }
-};
 struct Text {
   XML_STRING *string = nullptr;
   ~Text() { xmlstringfree(string); }

@@ -8,8 +8,6 @@ using namespace fuzz;
 
 namespace {
 
-constexpr uint32_t kTags[] = {XML_ENC_CHAR8, XML_ENC_UTF8, XML_ENC_WCHAR};
-
 struct Freed {
   void operator()(XML_STRING *s) const { xmlstringfree(s); }
   void operator()(void *p) const { free(p); }

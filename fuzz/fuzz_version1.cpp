@@ -8,11 +8,11 @@ using namespace fuzz;
 namespace {
 
 const KEST_EFI_XML_PROTOCOL *const This = &gParserInternalXML;
-XML_NODE *const kUntouched = reinterpret_cast<XML_NODE *>(uintptr_t(0x5EED));
+XML_NODE *const kUntouched = untouched<XML_NODE>();
 
-struct Tree {
+struct Tree1 {
   XML_NODE *root = nullptr;
-  ~Tree() {
+  ~Tree1() {
     if (root) FUZZ_CHECK(FreeXMLData(This, root) == EFI_SUCCESS);
   }
 };
@@ -51,7 +51,7 @@ std::string bytesOf(const Chars &name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   silenceOutput();
   Document document(XML_ENC_CHAR8, std::string_view(reinterpret_cast<const char *>(data), size));
-  Tree tree{parse(document.bytes.c_str())};
+  Tree1 tree{parse(document.bytes.c_str())};
   if (!tree.root) return 0;
   std::vector<const XML_NODE *> nodes;
   const Listing parsed = listing(tree.root, true, &nodes);
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {
     Text text{write(tree.root, false)};
     if (faithful(parsed, true)) {
-      Tree back{parse(text.text)};
+      Tree1 back{parse(text.text)};
       FUZZ_CHECK(back.root);
       expectSame(asWritten(parsed), asWritten(listing(back.root, true)), "compact write");
     }
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Text indented{write(tree.root, true)};
   FUZZ_CHECK(node->Attributes && !strcmp(node->Attributes->Name, "CMTNODE"));
   if (faithful(parsed, true) && !marked(parsed)) {
-    Tree back{parse(indented.text)};
+    Tree1 back{parse(indented.text)};
     FUZZ_CHECK(!back.root == (chosen == 0));
   }
   Text compact{write(tree.root, false)};

@@ -33,6 +33,20 @@ namespace fuzz {
 
 using Chars = std::u32string;  // code points
 
+inline constexpr uint32_t kTags[] = {XML_ENC_CHAR8, XML_ENC_UTF8, XML_ENC_WCHAR};
+
+// What an out-argument holds before a call: a refusal must leave it so.
+template <class T>
+T *untouched() {
+  return reinterpret_cast<T *>(uintptr_t(0x5EED));
+}
+
+// A version-2 tree the harness owns.
+struct Tree {
+  XML_NODE2 *root = nullptr;
+  ~Tree() { FreeXMLData2(nullptr, root); }
+};
+
 // The fuzzer's bytes, taken from the front.
 class Input {
  public:
