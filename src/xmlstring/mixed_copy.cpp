@@ -51,11 +51,6 @@ size_t copyText(uint32_t tag, const XML_STRING &source, void *out, size_t budget
   return kx::fillUpTo(tag, kx::wideSpan(wide, wcsnlen(wide, budget)), out, budget);
 }
 
-size_t lengthInUnits(const XML_STRING &s) noexcept {
-  return s.Encoding == XML_ENC_WCHAR ? wcslen(static_cast<const wchar_t *>(s.Data))
-                                     : strlen(static_cast<const char *>(s.Data));
-}
-
 void terminate(const XML_STRING &s, size_t at) noexcept {
   if (s.Encoding == XML_ENC_WCHAR)
     static_cast<wchar_t *>(s.Data)[at] = 0;
@@ -75,7 +70,7 @@ extern "C" XML_STRING *xmlstrcat(XML_STRING *Destination, uint64_t Size, const X
   if (!writable(Destination, Source)) return Destination;
   const XML_STRING &d = *Destination;
   if (d.Encoding == XML_ENC_WCHAR) {
-    const size_t kept = lengthInUnits(d);
+    const size_t kept = kx::unitsAt(d.Data, d.Encoding);
     terminate(d, kept + copyText(d.Encoding, *Source, static_cast<wchar_t *>(d.Data) + kept, kUnbounded));
     return Destination;
   }
@@ -108,7 +103,7 @@ extern "C" XML_STRING *xmlstrncat(XML_STRING *Destination, uint64_t /*Capacity*/
                                   uint64_t Count) noexcept {
   if (!writable(Destination, Source)) return Destination;
   const XML_STRING &d = *Destination;
-  const size_t kept = lengthInUnits(d);
+  const size_t kept = kx::unitsAt(d.Data, d.Encoding);
   auto *out = static_cast<unsigned char *>(d.Data) + kept * kx::unitSize(d.Encoding);
   terminate(d, kept + copyText(d.Encoding, *Source, out, Count));
   return Destination;
