@@ -2,23 +2,10 @@
 // (comments stay in the text, markers and all, and nothing inside one is a
 // tag; an element ends at the first end tag of its name) building the
 // version-1 tree of plain C strings.
-#include <stdlib.h>
-
 #include "KestXMLDrv.h"
 #include "engine/text_steps.hpp"
 #include "frame/memory.hpp"
 #include "version1/version1_tree.hpp"
-#include "xmlstring/codec.hpp"
-
-namespace kx {
-namespace {
-
-bool isUtf16Mark(const unsigned char *p) noexcept {
-  return (p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF);
-}
-
-}  // namespace
-}  // namespace kx
 
 extern "C" uint32_t isXML(const char *Text) noexcept {
   return Text && kx::afterDeclaration(kx::wholeText(Text)) ? 1 : 0;
@@ -52,16 +39,12 @@ extern "C" XML_NODE *getNodeList(char **Text, XML_NODE *Parent) noexcept {
 // A declaration followed by no element gives a root with every field NULL.
 extern "C" XML_NODE *internalParseDoc(const char *Document) noexcept {
   if (!Document) return nullptr;
-  const auto *bytes = reinterpret_cast<const unsigned char *>(Document);
-  kx::Owned<char> narrowed;
-  if (kx::isUtf16Mark(bytes)) {
-    const unsigned char *units = bytes + 2;
-    narrowed.reset(static_cast<char *>(
-        kx::newBlock(XML_ENC_CHAR8, kx::utf16Span(units, kx::utf16Units(units), bytes[0] == 0xFE))));
-    if (!narrowed) return nullptr;
-    Document = narrowed.get();
-  }
-  const auto whole = kx::wholeText(Document);
+  // The caller's text is only read: without a mark it comes back as it is.
+  uint8_t isCopy = 0;
+  const char *text = convertUTF16(const_cast<char *>(Document), &isCopy);
+  if (!text) return nullptr;
+  const kx::Owned<char> narrowed(isCopy ? const_cast<char *>(text) : nullptr);
+  const auto whole = kx::wholeText(text);
   const auto *from = kx::afterDeclaration(whole);
   if (!from) return nullptr;
   XML_NODE *root = nullptr;
