@@ -48,6 +48,9 @@ size_t trimPieces(Span<Unit> *pieces, size_t count, size_t *first) noexcept {
 // A single span trimmed the same way.
 template <class Unit>
 Span<Unit> trimSpan(Span<Unit> s) noexcept {
+  // Most texts have nothing to trim at either end.
+  auto trimmable = [](Unit c) { return c == Unit(' ') || c == Unit('\t'); };
+  if (s.empty() || (!trimmable(s.b[0]) && !trimmable(s.e[-1]))) return s;
   for (const Unit c : {Unit(' '), Unit('\t'), Unit(' ')}) {
     while (s.b < s.e && *s.b == c) ++s.b;
     while (s.e > s.b && s.e[-1] == c) --s.e;
