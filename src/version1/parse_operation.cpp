@@ -30,7 +30,8 @@ EFI_STATUS parseText(const Unit *text, size_t length, XML_NODE **root) noexcept 
 extern "C" EFI_STATUS ParseDoc(const KEST_EFI_XML_PROTOCOL *This, const char *Document,
                                XML_NODE **Root) noexcept {
   if (!This || !Document || !Root) return EFI_INVALID_PARAMETER;
-  // The caller's text is read in place, never copied or changed.
+  // The caller's text is never changed; a working copy is made only where
+  // reading needs one (comments to remove, UTF-16 to decode).
   const XML_STRING document = {XML_ENC_CHAR8, const_cast<char *>(Document)};
   kx::DocumentText text;
   switch (kx::prepareDocument(document, text)) {
