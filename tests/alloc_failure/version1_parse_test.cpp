@@ -1,5 +1,5 @@
-// ParseDoc, which runs the version-2 parser and converts its tree, with each
-// allocation failing in turn.
+// ParseDoc, the version-2 reading of the document building a version-1
+// tree, with each allocation failing in turn.
 #include <string>
 
 #include "scenario.hpp"
@@ -24,8 +24,7 @@ TEST(AllocationFailure, ParseDocFailsWhole) {
       size_t attempts = armed(n, [&] { status = ParseDoc(&gParserInternalXML, document.c_str(), &root); });
       if (attempts >= n) {
         EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
-        // Documented: NULL when the conversion's NULL was the result stored.
-        EXPECT_TRUE(root == untouched<XML_NODE>() || root == nullptr);
+        EXPECT_EQ(root, untouched<XML_NODE>());
       } else {
         EXPECT_EQ(status, EFI_SUCCESS);
         EXPECT_EQ(FreeXMLData(&gParserInternalXML, root), EFI_SUCCESS);

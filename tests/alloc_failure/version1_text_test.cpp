@@ -1,5 +1,5 @@
-// The version-1 parse and write operations, which convert trees on the way,
-// with each allocation failing in turn.
+// The version-1 writers, which write the caller's tree as it stands, with
+// each allocation failing in turn.
 #include "scenario.hpp"
 
 namespace kxtest {
@@ -21,8 +21,7 @@ TEST(AllocationFailure, Version1WritersFailWholeAndKeepTheCallersMarker) {
       size_t attempts = armed(n, [&] { status = write(This, tree, &text); });
       if (attempts >= n) {
         EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
-        // Documented: NULL when the writer's string was the NULL stored.
-        EXPECT_TRUE(text == untouched<char>() || text == nullptr);
+        EXPECT_EQ(text, untouched<char>());
       } else {
         EXPECT_EQ(status, EFI_SUCCESS);
         if (expected.empty()) expected = text;
