@@ -2,7 +2,8 @@
 // (Name, Content, Attributes, Parent, Children, Next, Prev); they differ in
 // what a string is and how a detached attribute is released. A walk written
 // against TreeTraits<Node> therefore serves both: the version-2 writer over
-// XML_NODE2 and the legacy 8-bit writer over XML_NODE.
+// XML_NODE2 and the 8-bit writer of the version-1 and legacy operations over
+// XML_NODE.
 #pragma once
 
 #include <stdlib.h>

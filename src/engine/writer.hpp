@@ -3,22 +3,18 @@
 // cost is linear and the C stack stays flat for any depth or width.
 //
 // Two layouts. Compact: no white space between elements. Indented: one
-// element per line, four spaces per level of depth (by default the depth
-// counts Parent links, so a subtree keeps the indentation it has in its
-// whole tree; Depth::FromFirst counts from the first node instead, for
-// trees whose Parent links are not to be trusted), and
-// a node carrying a comment marker (its first attribute named CMTNODE that
-// has a value) is written inside an XML comment; with children, the whole
-// subtree lies in that one comment. No comment holds two dashes together.
+// element per line, four spaces per level of depth, and a node carrying a
+// comment marker (its first attribute named CMTNODE that has a value) is
+// written inside an XML comment; with children, the whole subtree lies in
+// that one comment. No comment holds two dashes together. By default the
+// depth counts Parent links, so a subtree keeps the indentation it has in
+// its whole tree; Depth::FromFirst counts levels from the first node, for
+// trees whose Parent links may be missing.
 //
 // The writer is generic over the tree form through TreeTraits<Node>: the
-// version-2 operations instantiate it over XML_NODE2; the legacy 8-bit
-// writer (nodeToXML2, internalNodeToXML) instantiates it over XML_NODE with
-// Char8Form and adds only its own declaration and buffer hand-over:
-//
-//   kx::OutputText<kx::Char8Form> out;
-//   if (kx::writeTree(node, kx::Layout::Compact, out) != kx::WriteStatus::Ok) ...
-//   char *text = reinterpret_cast<char *>(out.release());
+// version-2 operations instantiate it over XML_NODE2 (write_document.hpp);
+// the version-1 and legacy 8-bit writers over XML_NODE with Char8Form
+// (write_text8.hpp).
 //
 // The tree is only read while writing. The markers consumed by the indented
 // layout are collected and removed afterwards with consumeMarkers(), so a
