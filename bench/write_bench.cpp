@@ -20,9 +20,27 @@
 #include <vector>
 
 #include "KestXMLDrv.h"
-#include "write_corpora.hpp"
+#include "parse_corpora.hpp"
 
 namespace {
+
+// The parse benchmark's corpora. The indented text of the deep one grows
+// with the square of its depth, so it is written compact only.
+struct Corpus {
+  std::string name;
+  std::string text;
+  bool deep = false;
+};
+
+std::vector<Corpus> writeCorpora() {
+  return {
+      {"records 20 MB", parsebench::records(20u << 20)},
+      {"1M empty elements", parsebench::emptyElements(1000000)},
+      {"long texts", parsebench::longTexts(20u << 20)},
+      {"100k deep", parsebench::deep(100000), true},
+      {"mixed content", parsebench::mixed(20u << 20)},
+  };
+}
 
 constexpr int kRuns = 5;
 
@@ -90,7 +108,7 @@ void printRow(const Row &r, const Timing *pugi, const Timing *libxml) {
   std::printf("\n");
 }
 
-void benchCorpus(const kxbench::Corpus &c) {
+void benchCorpus(const Corpus &c) {
   std::printf("%s (%.1f MB of input)\n", c.name.c_str(), c.text.size() / 1e6);
   const bool indent = !c.deep;
 
@@ -172,7 +190,7 @@ void scaling() {
       double seconds[3];
       long faults[3];
       for (int i = 0; i < 3; ++i) {
-        OurTree tree(kxbench::recordsDocument(sizes[i] << 20), tag);
+        OurTree tree(parsebench::records(sizes[i] << 20), tag);
         seconds[i] = ours(tree.root, tag, indented).seconds;
         faults[i] = faultsOfOneWrite(tree.root, tag, indented);
       }
@@ -188,7 +206,7 @@ void scaling() {
 // "write_bench scaling" runs the scaling part alone.
 int main(int argc, char **argv) {
   if (argc < 2 || std::strcmp(argv[1], "scaling") != 0)
-    for (const kxbench::Corpus &c : kxbench::writeCorpora()) benchCorpus(c);
+    for (const Corpus &c : writeCorpora()) benchCorpus(c);
   scaling();
   xmlCleanupParser();
   return 0;
