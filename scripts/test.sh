@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 \
   libclang-rt-14-dev
-jobs=$(nproc)
+jobs=${KESTXML_JOBS:-$(nproc)}
 
 # scripts/run.sh shares this build folder with the tests turned off.
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTXML_TESTS=ON >/dev/null
