@@ -96,6 +96,7 @@ TEST(ParseDocument, DeclarationsInstructionsAndComments) {
   expectTrees({
       {"<!DOCTYPE r><r>x</r>", "r'x'"},
       {"<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA 'x>'>]>\n<r>x</r>", "r'x'"},
+      {"<!DOCTYPE r [<!ENTITY e \"x > y <b>z</b>\">]><r>t</r>", "r't'"},  // markup in the subset is not the root
       {"<?pi x?>\n<?other?><r>x</r>", "r'x'"},
       {"<![CDATA[<q>]]><!x><r>x</r>", "r'x'"},
       {"<r>a<?pi <b>?>b</r>", "r'ab'"},

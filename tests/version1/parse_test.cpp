@@ -56,6 +56,7 @@ const char *const kBodies[] = {
     "<r><![CDATA[<b>1</b></r>",
     "<!DOCTYPE r><r>x</r>",
     "<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA 'x>'>]>\n<r>x</r>",
+    "<!DOCTYPE r [<!ENTITY e \"x > y <b>z</b>\">]><r>t</r>",
     "<?pi x?>\n<?other?><r>x</r>",
     "<![CDATA[<q>]]><!x><r>x</r>",
     "<r>a<?pi <b>?>b</r>",
