@@ -83,6 +83,40 @@ TEST(ParseDocument, UnclosedElements) {
   });
 }
 
+// End tags find their start tags through a table of names that grows at the
+// 33rd and the 65th distinct name. A name lost there shows only when its end
+// tag closes an element that is not on top and the recent-name cache holds
+// another name in its place.
+TEST(ParseDocument, EndTagsFindTheirNamesAcrossTableGrowth) {
+  std::string example = "<r>", closed;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string a = "a" + std::to_string(i);
+    example += "<" + a + "></" + a + ">";
+    closed += a + "'' ";
+  }
+  example += "<kak><kbk>x</kak>y</r>";  // kbk is the 33rd name; kak shares its cache slot
+  const std::string expected = "r'y'{" + closed + "kak'x'{kbk!}}";
+  expectTrees({{example.c_str(), expected.c_str()}});
+
+  // All names alike in length, first and last letter: one cache slot for all.
+  auto name = [](int i) { return std::string("k") + char('a' + i / 26) + char('a' + i % 26) + "k"; };
+  for (int count : {31, 32, 33, 64, 65}) {
+    SCOPED_TRACE(count);
+    // Every name waits while the table grows; then each end tag comes with
+    // an unclosed element of the last name on top.
+    const std::string last = name(count - 1);
+    std::string doc;
+    for (int i = 0; i < count; ++i) doc += "<" + name(i) + ">";
+    for (int i = count - 2; i >= 0; --i) {
+      doc += std::to_string(i) + "</" + name(i) + ">";
+      if (i > 0) doc += "<" + last + ">";
+    }
+    std::string tree = name(count - 2) + "'" + std::to_string(count - 2) + "'{" + last + "!}";
+    for (int i = count - 3; i >= 0; --i) tree = name(i) + "'" + std::to_string(i) + "'{" + tree + " " + last + "!}";
+    expectTrees({{doc.c_str(), tree.c_str()}});
+  }
+}
+
 TEST(ParseDocument, CdataIsTextKeptExactly) {
   expectTrees({
       {"<r><![CDATA[a<b]]></r>", "r'a<b'"},
