@@ -202,9 +202,9 @@ TEST(ParseDocument, Statuses) {
 }
 
 TEST(ParseDocument, SameTreeInEveryInputForm) {
-  // é is 8-bit text; € (above U+00FF) and U+1F600 (a surrogate pair in UTF-16) are not.
-  const std::string latin = "<?xml version=\"1.0\"?><r k='é'>caf\xC3\xA9<e v=\"\xC3\xA9\"/>x</r>";
-  const std::string expectedLatin = "r[k=\xC3\xA9]'caf\xC3\xA9x'{e[v=\xC3\xA9]!}";
+  // é and ÿ are 8-bit text; Ā and € (above U+00FF) and U+1F600 (a surrogate pair in UTF-16) are not.
+  const std::string latin = "<?xml version=\"1.0\"?><r k='é'>caf\xC3\xA9\xC3\xBF<e v=\"\xC3\xA9\"/>x</r>";
+  const std::string expectedLatin = "r[k=\xC3\xA9]'caf\xC3\xA9\xC3\xBFx'{e[v=\xC3\xA9]!}";
   for (Form form : {Form::kChar8, Form::kUtf8, Form::kUtf8Mark, Form::kUtf16Le, Form::kUtf16Be,
                     Form::kUtf16LeAsUtf8, Form::kWide}) {
     Parsed p = parseRaw(latin, form);
@@ -212,17 +212,17 @@ TEST(ParseDocument, SameTreeInEveryInputForm) {
     EXPECT_EQ(pictureOf(p.root.get()), expectedLatin) << static_cast<int>(form);
     EXPECT_TRUE(roundTrips(p.root.get())) << static_cast<int>(form);
   }
-  const std::string wide = "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9</r>";
+  const std::string wide = "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9\xC4\x80\xC3\xBF</r>";
   for (Form form : {Form::kUtf8, Form::kUtf8Mark, Form::kUtf16LeAsUtf8, Form::kWide}) {
     Parsed p = parseRaw(wide, form);
     ASSERT_EQ(p.status, EFI_SUCCESS);
-    EXPECT_EQ(pictureOf(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9'{e!}");
+    EXPECT_EQ(pictureOf(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9\xC4\x80\xC3\xBF'{e!}");
   }
   // Tag 1 cannot hold those characters: each, the pair included, becomes one '?'.
   for (Form form : {Form::kUtf16Le, Form::kUtf16Be}) {
     Parsed p = parseRaw(wide, form);
     ASSERT_EQ(p.status, EFI_SUCCESS);
-    EXPECT_EQ(pictureOf(p.root.get()), "r[k=?]'?\xC3\xA9'{e!}");
+    EXPECT_EQ(pictureOf(p.root.get()), "r[k=?]'?\xC3\xA9?\xC3\xBF'{e!}");
   }
   // A leading U+FEFF of wchar_t text is skipped.
   Parsed marked = parseRaw("\xEF\xBB\xBF<?xml?><r/>", Form::kWide);
