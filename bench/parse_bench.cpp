@@ -12,12 +12,8 @@
 // records corpus is also parsed at 10 and 40 MB for the scaling ratio.
 //
 //   parse_bench [scale]     scale multiplies every corpus size (default 1)
-#include <libxml/parser.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <pugixml.hpp>
-#include <tinyxml2.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +25,9 @@
 #include <vector>
 
 #include "KestXMLDrv.h"
+#include "allocation_floor.hpp"
 #include "parse_corpora.hpp"
+#include "peer_parsers.hpp"
 
 namespace {
 
@@ -66,86 +64,12 @@ double ours(const Corpus &c, uint32_t tag) {
   return seconds(t0, t1);
 }
 
-double libxml2(const Corpus &c) {
-  const auto t0 = Clock::now();
-  xmlDocPtr doc = xmlReadMemory(c.text.data(), static_cast<int>(c.text.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | (c.deep ? XML_PARSE_HUGE : 0));
-  const auto t1 = Clock::now();
-  if (!doc) {
-    std::fprintf(stderr, "libxml2 failed on %s\n", c.name.c_str());
-    std::exit(1);
-  }
-  xmlFreeDoc(doc);
-  return seconds(t0, t1);
-}
-
-double pugi(const Corpus &c) {
-  pugi::xml_document doc;
-  const auto t0 = Clock::now();
-  pugi::xml_parse_result r = doc.load_buffer(c.text.data(), c.text.size());
-  const auto t1 = Clock::now();
-  if (!r) {
-    std::fprintf(stderr, "pugixml failed on %s\n", c.name.c_str());
-    std::exit(1);
-  }
-  return seconds(t0, t1);
-}
-
-double tiny(const Corpus &c) {
-  tinyxml2::XMLDocument doc;
-  const auto t0 = Clock::now();
-  const tinyxml2::XMLError e = doc.Parse(c.text.data(), c.text.size());
-  const auto t1 = Clock::now();
-  if (e != tinyxml2::XML_SUCCESS) {
-    std::_Exit(1);
-  }
-  return seconds(t0, t1);
-}
-
-// ---------------------------------------------------------------------------
-// The floor: the allocations of our tree, in the order the parser makes
-// them (a node, its name, its attributes on entering it; its content when
-// it closes), with nothing else.
-
-void stringSizes(const XML_STRING *s, std::vector<size_t> &sizes) {
-  sizes.push_back(sizeof(XML_STRING));
-  if (!s->Data) return;
-  const size_t units = s->Encoding == XML_ENC_WCHAR ? wcslen(static_cast<const wchar_t *>(s->Data))
-                                                    : strlen(static_cast<const char *>(s->Data));
-  sizes.push_back((units + 1) * (s->Encoding == XML_ENC_WCHAR ? sizeof(wchar_t) : 1));
-}
-
-std::vector<size_t> allocationSizes(const XML_NODE2 *root) {
-  std::vector<size_t> sizes;
-  std::vector<std::pair<const XML_NODE2 *, bool>> todo{{root, false}};
-  while (!todo.empty()) {
-    auto [n, leaving] = todo.back();
-    todo.pop_back();
-    if (leaving) {
-      stringSizes(n->Content, sizes);
-      continue;
-    }
-    sizes.push_back(sizeof(XML_NODE2));
-    stringSizes(n->Name, sizes);
-    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next) {
-      sizes.push_back(sizeof(XML_ATTRIBUTE2));
-      stringSizes(a->Name, sizes);
-      stringSizes(a->Value, sizes);
-    }
-    if (n->Content) todo.push_back({n, true});
-    std::vector<const XML_NODE2 *> children;
-    for (const XML_NODE2 *c = n->Children; c; c = c->Next) children.push_back(c);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) todo.push_back({*it, false});
-  }
-  return sizes;
-}
+double libxml2(const Corpus &c) { return peerbench::libxml2(c.text, c.deep); }
+double pugi(const Corpus &c) { return peerbench::pugixml(c.text); }
+double tiny(const Corpus &c) { return peerbench::tinyxml2(c.text); }
 
 double floorTime(const std::vector<size_t> &sizes, std::vector<void *> &blocks) {
-  const auto t0 = Clock::now();
-  for (size_t i = 0; i < sizes.size(); ++i) blocks[i] = std::malloc(sizes[i]);
-  const auto t1 = Clock::now();
-  for (void *b : blocks) std::free(b);
-  return seconds(t0, t1);
+  return floorbench::replay(sizes, blocks).allocate;
 }
 
 // ---------------------------------------------------------------------------
@@ -270,7 +194,7 @@ int main(int argc, char **argv) {
       XML_STRING doc{XML_ENC_CHAR8, const_cast<char *>(c.text.data())};
       XML_NODE2 *root = nullptr;
       XMLParseDocv2(&gParserInternalXML2, &doc, &root);
-      return allocationSizes(root);
+      return floorbench::allocationSizes(root);
     }));
   std::vector<Row> coldRows;
   for (size_t i = 0; i < corpora.size(); ++i) coldRows.push_back(measureRow(corpora[i], sizes[i], true, 0));
