@@ -79,6 +79,14 @@ class OutputText {
     return true;
   }
 
+  // The n units written at from, once more at the end.
+  [[nodiscard]] bool again(size_t from, size_t n) noexcept {
+    if (!reserve(n)) return false;
+    memcpy(units_ + size_, units_ + from, n * sizeof(Unit));
+    size_ += n;
+    return true;
+  }
+
   // A tree string, read by its own tag and written in this form. When
   // doubleQuote is given, it tells whether the text holds a '"'.
   [[nodiscard]] bool text(const TreeText &t, bool *doubleQuote = nullptr) noexcept {

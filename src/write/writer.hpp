@@ -68,8 +68,18 @@ class TreeWriter {
   using Attribute = typename TreeTraits<Node>::Attribute;
   static constexpr size_t kNoRegion = static_cast<size_t>(-1);
 
+  // An element whose end tag is still to come. An end tag is written long
+  // after its node was read: on a deep tree the node and its name have left
+  // the cache by then, so everything the end needs is kept here, the name
+  // as the place of its copy in the start tag. What only the indented
+  // layout needs waits on a stack of its own, so that a compact frame stays
+  // small enough for a deep tree's stack to come from the heap's pages.
   struct Frame {
-    Node *node;
+    Node *next;
+    size_t nameAt, nameUnits;
+  };
+  struct Indent {
+    const Node *parent;
     size_t depth;
     bool opensComment;
   };
@@ -81,6 +91,7 @@ class TreeWriter {
 
   WriteStatus write(Node *first) noexcept {
     Growable<Frame> open;  // elements whose end tag is still to come
+    Growable<Indent> indents;  // theirs, in the indented layout
     Node *n = first;
     const Node *chainParent = first->Parent;  // the Parent expected of nodes in the current chain
     size_t chainDepth = indented_ && fromLinks_ ? depthOf(first) : 0;
@@ -98,13 +109,17 @@ class TreeWriter {
       bool ok = true;
       if (indented_) ok = out_.repeat(' ', 4 * depth);
       if (opens) ok = ok && openComment(marker);
-      ok = ok && out_.unit('<') && out_.text(name);
+      ok = ok && out_.unit('<');
+      const size_t nameAt = out_.size();
+      ok = ok && out_.text(name);
+      const size_t nameUnits = out_.size() - nameAt;
       const WriteStatus attributes = ok ? writeAttributes(n->Attributes, marker) : WriteStatus::OutOfMemory;
       if (attributes != WriteStatus::Ok) return attributes;
 
       if (n->Children) {
         ok = out_.unit('>') && (!indented_ || out_.unit('\n'));
-        if (!ok || !open.push({n, depth, opens})) return WriteStatus::OutOfMemory;
+        if (!ok || !open.push({n->Next, nameAt, nameUnits}) || (indented_ && !indents.push({n->Parent, depth, opens})))
+          return WriteStatus::OutOfMemory;
         chainParent = n;
         chainDepth = depth + 1;
         n = n->Children;
@@ -117,17 +132,19 @@ class TreeWriter {
         ok = out_.ascii("/>");
       if (!ok || !finishLine(opens)) return WriteStatus::OutOfMemory;
 
-      while (!n->Next) {
+      Node *next = n->Next;
+      while (!next) {
         if (open.empty()) return WriteStatus::Ok;
         const Frame f = open.pop();
-        n = f.node;
-        ok = (!indented_ || out_.repeat(' ', 4 * f.depth)) && out_.ascii("</") && out_.text(textOf(n->Name)) &&
-             out_.unit('>') && finishLine(f.opensComment);
+        const Indent in = indented_ ? indents.pop() : Indent{nullptr, 0, false};
+        ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") && out_.again(f.nameAt, f.nameUnits) &&
+             out_.unit('>') && finishLine(in.opensComment);
         if (!ok) return WriteStatus::OutOfMemory;
-        chainParent = n->Parent;
-        chainDepth = f.depth;
+        chainParent = in.parent;
+        chainDepth = in.depth;
+        next = f.next;
       }
-      n = n->Next;
+      n = next;
     }
   }
 

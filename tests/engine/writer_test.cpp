@@ -68,6 +68,31 @@ TEST(Writer, WorkedExamplesInEveryPairOfTreeAndOutputEncoding) {
   }
 }
 
+// End tags written far from their start tags (nested levels, converted
+// names, a commented subtree whose dashes get separated) name the same
+// element as the start tag.
+TEST(Writer, EndTagsNameTheirElementsInEveryPairOfTreeAndOutputEncoding) {
+  const Element nested{U"fa\u00e7ade", {}, {{U"k", U"v"}}, {{U"a-", {}, {}, {{U"b--c", {}, {}, {{U"d", U"1"}}}}}, {U"e"}}};
+  for (uint32_t treeTag : kxtest::kTextTags) {
+    for (uint32_t outTag : kxtest::kTextTags) {
+      SCOPED_TRACE(testing::Message() << "tree " << treeTag << ", output " << outTag);
+      const std::u32string name = outTag == XML_ENC_UTF8 ? U"fa\u00c3\u00a7ade" : U"fa\u00e7ade";
+      Tree tree = kxtest::build(nested, treeTag);
+      EXPECT_EQ(write(tree.get(), outTag, false),
+                declaration(outTag) + U"<" + name + U" k=\"v\"><a-><b--c><d>1</d></b--c></a-><e/></" + name + U">");
+      ASSERT_EQ(v2->MarkNodeCommentedWithText2(v2, tree->Children, "x"), EFI_SUCCESS);
+      EXPECT_EQ(write(tree.get(), outTag, true), declaration(outTag) + U"<" + name + U" k=\"v\">\n" +
+                                                     U"    <!-- x <a->\n"
+                                                     U"        <b- -c>\n"
+                                                     U"            <d>1</d>\n"
+                                                     U"        </b- -c>\n"
+                                                     U"    </a-> -->\n"
+                                                     U"    <e/>\n"
+                                                     U"</" + name + U">\n");
+    }
+  }
+}
+
 TEST(Writer, ArgumentsTagsAndTheMissingNode) {
   Tree tree = kxtest::build({U"a"}, XML_ENC_CHAR8);
   for (auto op : {v2->NodeToXMLv2, v2->NodeToXMLv2wIndents_Comments}) {
