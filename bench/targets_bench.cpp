@@ -6,7 +6,8 @@
 //   release  FreeXMLData2 over the floor's release of the same blocks;
 //   write    NodeToXMLv2 and NodeToXMLv2wIndents_Comments against pugixml's
 //            save writing the same text: pugixml's tree is read from our
-//            output, so both sides produce the same document;
+//            output, so both sides produce the same document; and the time
+//            of reading our tree's strings once, which no writer beats;
 //   depth    t(1,000,000 deep) / t(100,000 deep).
 //
 // Every figure is taken cold and warm. Cold: malloc_trim(0) before each
@@ -231,8 +232,38 @@ WriteCell measureWrite(XML_NODE2 *root, uint32_t tag, bool indented, Heap heap) 
   return cell;
 }
 
+// The least time any writer over our tree can take: every string of the
+// tree read once, in document order, and nothing written.
+size_t length(const XML_STRING *s) { return s && s->Data ? strlen(static_cast<const char *>(s->Data)) : 0; }
+
+double walk(const XML_NODE2 *root) {
+  const auto t0 = Clock::now();
+  size_t units = 0;
+  std::vector<const XML_NODE2 *> open;
+  for (const XML_NODE2 *n = root; n;) {
+    units += length(n->Name);
+    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next) units += length(a->Name) + length(a->Value);
+    if (n->Children) {
+      open.push_back(n);
+      n = n->Children;
+      continue;
+    }
+    units += length(n->Content);
+    while (!n->Next && !open.empty()) {
+      n = open.back();
+      open.pop_back();
+      units += length(n->Name);
+    }
+    n = n->Next;
+  }
+  const auto t1 = Clock::now();
+  if (units == 0) std::printf("(an empty tree)\n");
+  return seconds(t0, t1);
+}
+
 struct WriteRow {
   WriteCell compact[2], indented[2];
+  double walk;
 };
 
 WriteRow measureWrites(const Corpus &c, Heap heap) {
@@ -243,32 +274,35 @@ WriteRow measureWrites(const Corpus &c, Heap heap) {
     if (XMLParseDocv2(&gParserInternalXML2, &doc, &root) != EFI_SUCCESS) std::exit(1);
     r.compact[i] = measureWrite(root, kTags[i], false, heap);
     if (!c.deep) r.indented[i] = measureWrite(root, kTags[i], true, heap);
+    if (i == 0) r.walk = measure(heap, [&] { return only(walk(root)); }).first;
     FreeXMLData2(&gParserInternalXML2, root);
   }
   return r;
 }
 
 void printWriteHeader() {
-  std::printf("\nWRITE  ms for the same output (MB); xN: pugixml's save time over ours (above 1: ours is faster)\n");
-  std::printf("%-9s %-4s | %-39s | %-39s\n", "corpus", "heap", "compact: t1 t2 pugixml raw (MB) t1x t2x",
-              "indented: t1 t2 pugixml indent (MB) t1x t2x");
+  std::printf("\nWRITE  ms for the same output (MB, ours/pugixml's, tag 1); xN: pugixml's save time over ours"
+              " (above 1: ours is faster);\n       walk: every string of our tag-1 tree read once, the least any"
+              " writer over it can take\n");
+  std::printf("%-9s %-4s | %-45s | %-45s | %6s\n", "corpus", "heap", "compact: t1 t2 pugixml raw (MB) t1x t2x",
+              "indented: t1 t2 pugixml indent (MB) t1x t2x", "walk");
 }
 
 void printWriteCells(const WriteCell (&cells)[2]) {
   if (cells[0].ours < 0) {
-    std::printf(" %-39s |", "n/a");
+    std::printf(" %-45s |", "n/a");
     return;
   }
-  std::printf(" %7.1f %7.1f %7.1f (%5.1f) %s %s |", cells[0].ours * 1e3, cells[1].ours * 1e3,
-              cells[0].pugixml * 1e3, cells[0].pugiBytes / 1e6, times(cells[0].pugixml, cells[0].ours).c_str(),
-              times(cells[1].pugixml, cells[1].ours).c_str());
+  std::printf(" %7.1f %7.1f %7.1f (%5.1f/%5.1f) %s %s |", cells[0].ours * 1e3, cells[1].ours * 1e3,
+              cells[0].pugixml * 1e3, cells[0].ourBytes / 1e6, cells[0].pugiBytes / 1e6,
+              times(cells[0].pugixml, cells[0].ours).c_str(), times(cells[1].pugixml, cells[1].ours).c_str());
 }
 
 void printWrite(const Corpus &c, Heap heap, const WriteRow &r) {
   std::printf("%-9s %-4s |", c.name.c_str(), nameOf(heap));
   printWriteCells(r.compact);
   printWriteCells(r.indented);
-  std::printf("\n");
+  std::printf(" %6.1f\n", r.walk * 1e3);
 }
 
 // ---------------------------------------------------------------------------
