@@ -21,7 +21,20 @@ constexpr std::array kCommands = {
     CommandSyntax{"format", Command::Format, 0, 0},   CommandSyntax{"compact", Command::Compact, 0, 0},
     CommandSyntax{"dump", Command::Dump, 0, 0},       CommandSyntax{"get", Command::Get, 1, 2},
     CommandSyntax{"comment", Command::Comment, 1, 2}, CommandSyntax{"convert", Command::Convert, 0, 0},
+    CommandSyntax{"set", Command::Set, 2, 2},         CommandSyntax{"add", Command::Add, 2, 3},
+    CommandSyntax{"delete", Command::Delete, 1, 1},   CommandSyntax{"list", Command::List, 0, 0},
+    CommandSyntax{"check", Command::Check, 0, 0},
 };
+
+bool editsTheDocument(Command command) {
+  return command == Command::Set || command == Command::Add || command == Command::Delete;
+}
+
+// The commands whose result is the whole document, which -i can put back.
+bool writesTheDocument(Command command) {
+  return editsTheDocument(command) || command == Command::Format || command == Command::Compact ||
+         command == Command::Comment || command == Command::Convert;
+}
 
 constexpr std::array<std::pair<std::string_view, std::uint32_t>, 3> kEncodings = {{
     {"char8", XML_ENC_CHAR8},
@@ -70,16 +83,27 @@ const char *usageText() {
          "  format FILE               write the document indented, one element per line\n"
          "  compact FILE              write the document without white space between elements\n"
          "  dump FILE                 print the parsed tree as a labelled listing\n"
-         "  get FILE NAME [ATTR]      find NAME along the chain of first children and print\n"
-         "                            its compact text, or the value of its attribute ATTR\n"
-         "  comment FILE NAME [TEXT]  write the document indented with NAME commented out\n"
+         "  get FILE PATH [ATTR]      print every match, one per line: an element as compact\n"
+         "                            XML, an attribute's value, a text() content\n"
+         "  set FILE PATH VALUE       set the attribute (PATH ends in @NAME) or the text of\n"
+         "                            every element PATH selects\n"
+         "  add FILE PATH NAME [TEXT] add an element NAME as the last child of each match\n"
+         "  delete FILE PATH          delete the matched elements (never the root) or attributes\n"
+         "  list FILE                 print the path of every element\n"
+         "  check FILE                exit 0 if the document can be read back whole, else say why\n"
+         "  comment FILE PATH [TEXT]  write the document indented with the matches commented out\n"
          "  convert FILE --to ENC     re-encode the tree and write it indented in ENC\n"
+         "\n"
+         "paths: /a/b, //b, *, [n], [@a], [@a='v'], and a last step @a or text();\n"
+         "  a path that does not begin with '/' is looked for anywhere (NAME is //NAME)\n"
          "\n"
          "options:\n"
          "  --encoding ENC   parse the document as char8, utf8 (default) or wchar text\n"
          "  --to ENC         target encoding of convert\n"
          "  --v1             work through the version-1 (8-bit) record\n"
          "  -o, --output OUT write to OUT (replaced whole, never left half written)\n"
+         "  -i, --in-place   write the document back to FILE, the same way\n"
+         "  --compact        write an edited document compact rather than indented\n"
          "  --library PATH   load this libKestXMLDrv.so instead of the installed one\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
@@ -136,6 +160,12 @@ Parsed parseCommandLine(int argc, char **argv) {
     } else if (word == "-o" || word == "--output") {
       request.output = std::string(args.value(word, inline_));
       if (request.output->empty()) usageError(std::string(word) + " needs a file name");
+    } else if (word == "-i" || word == "--in-place") {
+      noValue();
+      request.inPlace = true;
+    } else if (word == "--compact") {
+      noValue();
+      request.compact = true;
     } else if (word == "--library") {
       request.library = std::string(args.value(word, inline_));
     } else {
@@ -155,6 +185,19 @@ Parsed parseCommandLine(int argc, char **argv) {
   }
   request.operands.assign(words.begin() + 2, words.end());
 
+  const std::string name(syntax.name);
+  if (request.inPlace) {
+    if (!writesTheDocument(syntax.command)) usageError("-i writes the document back; " + name + " does not write it");
+    if (request.output) usageError("-i and -o both name the output: give one");
+    if (request.file == "-") usageError("-i cannot write back to standard input");
+    request.output = request.file;
+  }
+  if (request.compact && !editsTheDocument(syntax.command)) {
+    usageError("--compact belongs to set, add and delete (the compact command writes any document compact)");
+  }
+  if (editsTheDocument(syntax.command) && request.version1) {
+    usageError(name + " edits through the version-2 record, not --v1");
+  }
   if (syntax.command == Command::Convert && !request.target) usageError("convert needs --to ENC");
   if (syntax.command != Command::Convert && request.target) usageError("--to belongs to convert");
   // The version-2 record has no printer, so dump always goes through the

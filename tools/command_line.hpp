@@ -8,16 +8,18 @@
 
 namespace kx::tool {
 
-enum class Command { Format, Compact, Dump, Get, Comment, Convert };
+enum class Command { Format, Compact, Dump, Get, Comment, Convert, Set, Add, Delete, List, Check };
 
 struct Request {
   Command command = Command::Format;
   std::string file;                   // "-" is standard input
-  std::vector<std::string> operands;  // NAME [ATTR] or NAME [TEXT]
+  std::vector<std::string> operands;  // PATH [ATTR], PATH VALUE, PATH NAME [TEXT], ...
   std::uint32_t encoding = 2;         // the tag the document is parsed with
   std::optional<std::uint32_t> target;  // convert --to
   bool version1 = false;
-  std::optional<std::string> output;   // -o FILE
+  std::optional<std::string> output;   // -o FILE, or FILE itself with -i
+  bool inPlace = false;                // -i: the output is FILE
+  bool compact = false;                // an edited document is written compact
   std::optional<std::string> library;  // --library PATH
 };
 
