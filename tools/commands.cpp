@@ -159,7 +159,13 @@ void run(const Request &request, const Host &host, const Client &client, Output 
     case Command::Comment: {
       const std::optional<std::string> text =
           request.operands.size() == 2 ? std::optional<std::string>(request.operands[1]) : std::nullopt;
-      for (auto *node : orFail(selectedElements(*path, root), *path, document)) client.mark(node, text);
+      const auto marked = orFail(selectedElements(*path, root), *path, document);
+      // A document whose root lies in a comment has no element left to read.
+      if (marked.front() == root) {
+        documentError("the root element '" + NodesOf<typename Client::Node>::name(*root) +
+                      "' cannot be commented out: the document would hold no element");
+      }
+      for (auto *node : marked) client.mark(node, text);
       print(view(client.write(root, Layout::Indented)));
       break;
     }

@@ -207,6 +207,7 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"delete", file, "//Option/text()"}, 2, "delete removes elements or attributes"},
       {{"delete", file, "//Boot/@delay"}, 1, "matches '//Boot/@delay'"},
       {{"comment", file, "//Boot/@timeout"}, 2, "comment needs a path to elements"},
+      {{"comment", file, "//*"}, 1, "the root element 'PlatformConfig' cannot be commented out"},
       {{"--v1", "delete", file, "//Boot"}, 2, "delete edits through the version-2 record"},
       {{"delete", file, "//Boot", "-o", file + ".out"}, 2, "-i and -o both name the output"},
       {{"get", file, "//Boot"}, 2, "-i writes the document back; get does not write it"},
