@@ -93,9 +93,12 @@ void get(const Client &client, const Path &path, const std::vector<typename Clie
       case Selects::Elements:
         print(withoutDeclaration(view(writeAlone(client, node))));
         break;
-      case Selects::Attribute:
-        print(*client.attribute(node, path.attribute));
+      case Selects::Attribute: {
+        // Every selected element has the attribute; nothing found prints as an empty value.
+        const auto value = client.attribute(node, path.attribute);
+        print(value ? *value : TextView{client.tag(), nullptr});
         break;
+      }
       case Selects::Text:
         if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) {
           print({node->Content->Encoding, node->Content->Data});
