@@ -212,6 +212,10 @@ TEST(Writer, LongAndWideTextsAreWrittenWhole) {
   EXPECT_EQ(write(wide.get(), XML_ENC_UTF8, false),
             declaration(2) + units("<\xC3\xA9>\xC3\xA9\xF0\x9F\x98\x80</\xC3\xA9>"));
   EXPECT_EQ(write(wide.get(), XML_ENC_CHAR8, false), declaration(1) + U"<\u00e9>\u00e9?</\u00e9>");
+  // The last character 8-bit text holds, and the first it cannot.
+  Tree edge = kxtest::build({U"\u00ff", U"\u00ff\u0100", {{U"k", U"\u0100\u00ff"}}}, XML_ENC_WCHAR);
+  EXPECT_EQ(write(edge.get(), XML_ENC_CHAR8, false),
+            declaration(1) + U"<\u00ff k=\"?\u00ff\">\u00ff?</\u00ff>");
 }
 
 TEST(WriterSteps, ElementTextHasNoDeclarationAndOtherTagsGiveNoData) {

@@ -27,7 +27,7 @@ std::string run(const std::string &command) {
 
 // The names between "global:" and "local:" of the version script.
 std::set<std::string> exportList() {
-  std::ifstream in(std::string(kxtest::sourceDir()) + "/src/frame/exports.map");
+  std::ifstream in(std::string(kxtest::sourceDir()) + "/src/abi/exports.map");
   std::stringstream text;
   text << in.rdbuf();
   std::string s = std::regex_replace(text.str(), std::regex(R"(/\*[\s\S]*?\*/)"), " ");
@@ -99,7 +99,7 @@ TEST(Exports, ListIsTheWholeDocumentedTable) {
 }
 
 TEST(Exports, ListHasNoDuplicatesAndOnlyDocumentedShapes) {
-  std::ifstream in(std::string(kxtest::sourceDir()) + "/src/frame/exports.map");
+  std::ifstream in(std::string(kxtest::sourceDir()) + "/src/abi/exports.map");
   std::stringstream text;
   text << in.rdbuf();
   std::string s = std::regex_replace(text.str(), std::regex(R"(/\*[\s\S]*?\*/)"), " ");

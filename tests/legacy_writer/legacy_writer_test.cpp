@@ -118,6 +118,9 @@ TEST(Checkforoverflow, KeepsTheBufferWhileRoomIsLeftAndRenewsItOtherwise) {
     ASSERT_NE(result, nullptr) << c.count;
     EXPECT_STREQ(result, "<abc");
     if (c.renewed) {
+      // The new block is made before the old one is released, so they differ;
+      // the old one is too short for the reads below.
+      ASSERT_NE(result, buffer) << c.count;
       EXPECT_EQ(count, 4096u) << c.count;
       // Room for the text and 4096 more bytes, all zero after the text.
       for (size_t i = 4; i < 4 + 4096; ++i) ASSERT_EQ(result[i], 0) << c.count;

@@ -83,6 +83,40 @@ TEST(ParseDocument, UnclosedElements) {
   });
 }
 
+// End tags find their start tags through a table of names that grows at the
+// 33rd and the 65th distinct name. A name lost there shows only when its end
+// tag closes an element that is not on top and the recent-name cache holds
+// another name in its place.
+TEST(ParseDocument, EndTagsFindTheirNamesAcrossTableGrowth) {
+  std::string example = "<r>", closed;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string a = "a" + std::to_string(i);
+    example += "<" + a + "></" + a + ">";
+    closed += a + "'' ";
+  }
+  example += "<kak><kbk>x</kak>y</r>";  // kbk is the 33rd name; kak shares its cache slot
+  const std::string expected = "r'y'{" + closed + "kak'x'{kbk!}}";
+  expectTrees({{example.c_str(), expected.c_str()}});
+
+  // All names alike in length, first and last letter: one cache slot for all.
+  auto name = [](int i) { return std::string("k") + char('a' + i / 26) + char('a' + i % 26) + "k"; };
+  for (int count : {31, 32, 33, 64, 65}) {
+    SCOPED_TRACE(count);
+    // Every name waits while the table grows; then each end tag comes with
+    // an unclosed element of the last name on top.
+    const std::string last = name(count - 1);
+    std::string doc;
+    for (int i = 0; i < count; ++i) doc += "<" + name(i) + ">";
+    for (int i = count - 2; i >= 0; --i) {
+      doc += std::to_string(i) + "</" + name(i) + ">";
+      if (i > 0) doc += "<" + last + ">";
+    }
+    std::string tree = name(count - 2) + "'" + std::to_string(count - 2) + "'{" + last + "!}";
+    for (int i = count - 3; i >= 0; --i) tree = name(i) + "'" + std::to_string(i) + "'{" + tree + " " + last + "!}";
+    expectTrees({{doc.c_str(), tree.c_str()}});
+  }
+}
+
 TEST(ParseDocument, CdataIsTextKeptExactly) {
   expectTrees({
       {"<r><![CDATA[a<b]]></r>", "r'a<b'"},
@@ -96,6 +130,7 @@ TEST(ParseDocument, DeclarationsInstructionsAndComments) {
   expectTrees({
       {"<!DOCTYPE r><r>x</r>", "r'x'"},
       {"<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA 'x>'>]>\n<r>x</r>", "r'x'"},
+      {"<!DOCTYPE r [<!ENTITY e \"x > y <b>z</b>\">]><r>t</r>", "r't'"},  // markup in the subset is not the root
       {"<?pi x?>\n<?other?><r>x</r>", "r'x'"},
       {"<![CDATA[<q>]]><!x><r>x</r>", "r'x'"},
       {"<r>a<?pi <b>?>b</r>", "r'ab'"},
@@ -167,9 +202,9 @@ TEST(ParseDocument, Statuses) {
 }
 
 TEST(ParseDocument, SameTreeInEveryInputForm) {
-  // é is 8-bit text; € (above U+00FF) and U+1F600 (a surrogate pair in UTF-16) are not.
-  const std::string latin = "<?xml version=\"1.0\"?><r k='é'>caf\xC3\xA9<e v=\"\xC3\xA9\"/>x</r>";
-  const std::string expectedLatin = "r[k=\xC3\xA9]'caf\xC3\xA9x'{e[v=\xC3\xA9]!}";
+  // é and ÿ are 8-bit text; Ā and € (above U+00FF) and U+1F600 (a surrogate pair in UTF-16) are not.
+  const std::string latin = "<?xml version=\"1.0\"?><r k='é'>caf\xC3\xA9\xC3\xBF<e v=\"\xC3\xA9\"/>x</r>";
+  const std::string expectedLatin = "r[k=\xC3\xA9]'caf\xC3\xA9\xC3\xBFx'{e[v=\xC3\xA9]!}";
   for (Form form : {Form::kChar8, Form::kUtf8, Form::kUtf8Mark, Form::kUtf16Le, Form::kUtf16Be,
                     Form::kUtf16LeAsUtf8, Form::kWide}) {
     Parsed p = parseRaw(latin, form);
@@ -177,17 +212,17 @@ TEST(ParseDocument, SameTreeInEveryInputForm) {
     EXPECT_EQ(pictureOf(p.root.get()), expectedLatin) << static_cast<int>(form);
     EXPECT_TRUE(roundTrips(p.root.get())) << static_cast<int>(form);
   }
-  const std::string wide = "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9</r>";
+  const std::string wide = "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9\xC4\x80\xC3\xBF</r>";
   for (Form form : {Form::kUtf8, Form::kUtf8Mark, Form::kUtf16LeAsUtf8, Form::kWide}) {
     Parsed p = parseRaw(wide, form);
     ASSERT_EQ(p.status, EFI_SUCCESS);
-    EXPECT_EQ(pictureOf(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9'{e!}");
+    EXPECT_EQ(pictureOf(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9\xC4\x80\xC3\xBF'{e!}");
   }
   // Tag 1 cannot hold those characters: each, the pair included, becomes one '?'.
   for (Form form : {Form::kUtf16Le, Form::kUtf16Be}) {
     Parsed p = parseRaw(wide, form);
     ASSERT_EQ(p.status, EFI_SUCCESS);
-    EXPECT_EQ(pictureOf(p.root.get()), "r[k=?]'?\xC3\xA9'{e!}");
+    EXPECT_EQ(pictureOf(p.root.get()), "r[k=?]'?\xC3\xA9?\xC3\xBF'{e!}");
   }
   // A leading U+FEFF of wchar_t text is skipped.
   Parsed marked = parseRaw("\xEF\xBB\xBF<?xml?><r/>", Form::kWide);

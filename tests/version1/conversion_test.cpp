@@ -79,6 +79,7 @@ struct TaggedCase {
 };
 
 const wchar_t kWide[] = L"A\u0100B\u00e9";
+const wchar_t kWideEdge[] = L"\u00ff\u0100\u00fe";
 char kLatin[] = "caf\xe9";
 char kUtf8[] = "caf\xc3\xa9";
 wchar_t kEmptyWide[] = L"";
@@ -88,6 +89,7 @@ TEST(ConvertXML2toXML1, ReadsEachStringByItsOwnTag) {
       {"8-bit bytes as they are", {XML_ENC_CHAR8, kLatin}, "caf\xe9"},
       {"UTF-8 bytes as they are", {XML_ENC_UTF8, kUtf8}, "caf\xc3\xa9"},
       {"wide narrowed, '?' above 0xFF", {XML_ENC_WCHAR, const_cast<wchar_t *>(kWide)}, "A?B\xe9"},
+      {"wide narrowed at 0xFF", {XML_ENC_WCHAR, const_cast<wchar_t *>(kWideEdge)}, "\xff?\xfe"},
       {"wide empty", {XML_ENC_WCHAR, kEmptyWide}, ""},
       {"no data is the empty text", {XML_ENC_UTF8, nullptr}, ""},
       {"a tag without text form is empty", {XML_ENC_UTF16, kLatin}, ""},

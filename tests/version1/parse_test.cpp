@@ -56,6 +56,7 @@ const char *const kBodies[] = {
     "<r><![CDATA[<b>1</b></r>",
     "<!DOCTYPE r><r>x</r>",
     "<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA 'x>'>]>\n<r>x</r>",
+    "<!DOCTYPE r [<!ENTITY e \"x > y <b>z</b>\">]><r>t</r>",
     "<?pi x?>\n<?other?><r>x</r>",
     "<![CDATA[<q>]]><!x><r>x</r>",
     "<r>a<?pi <b>?>b</r>",
@@ -116,10 +117,10 @@ TEST(ParseDoc, RefusalsLeaveTheOutRootAlone) {
 }
 
 TEST(ParseDoc, NarrowsAUtf16DocumentBehindItsByteOrderMark) {
-  const char16_t units[] = u"\uFEFF<?xml version=\"1.0\"?><r k=\"\u00e9\">a\u20ACb</r>";
+  const char16_t units[] = u"\uFEFF<?xml version=\"1.0\"?><r k=\"\u00e9\u00ff\">a\u20ACb\u0100\u00ff</r>";
   XML_NODE *root = nullptr;
   ASSERT_EQ(v1->ParseDoc(v1, reinterpret_cast<const char *>(units), &root), EFI_SUCCESS);
-  EXPECT_EQ(kxtest::shapeOf(root), "\"r\"=\"a?b\"[\"k\"=\"\xe9\"]");
+  EXPECT_EQ(kxtest::shapeOf(root), "\"r\"=\"a?b?\xff\"[\"k\"=\"\xe9\xff\"]");
   internalFreeXMLData(root);
 }
 

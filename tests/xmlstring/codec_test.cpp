@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "units.hpp"
-#include "xmlstring/codec.hpp"
+#include "text/codec.hpp"
 
 using namespace std::string_literals;
 using kxtest::Units;

@@ -66,6 +66,7 @@ TEST(Builders, FollowTheLengthAndEncodingRules) {
       {Wide, units(L"ab"s), 10, XML_ENC_UTF8, units("ab"s), false},
       {Wide, units(L""s), 0, XML_ENC_UTF8, {}, true},
       {Wide, units(L"A\u0100B"s), kAll, XML_ENC_CHAR8, units("A?B"s), false},
+      {Wide, units(L"\u00ff\u0100\u00fe"s), kAll, XML_ENC_CHAR8, units("\xFF?\xFE"s), false},
       {Wide, units(L"\u0141\U0001F600\u00e9"s), kAll, XML_ENC_CHAR8, units("??\xE9"s), false},
       {Wide, units(L"abcdef"s), 3, XML_ENC_CHAR8, units("abcdef"s), false},  // length unused
       {Wide, units(L"abcdef"s), 3, XML_ENC_WCHAR, units(L"abc"s), false},
@@ -158,10 +159,20 @@ TEST(PlainBlocks, WidenBytesAndNarrowWithAQuestionMark) {
   EXPECT_EQ(kxtest::textUnits(wide, 4), (Units{'A', 0xE9, 0xFF}));
   free(wide);
 
-  auto text = kxtest::heapText(L"A\u0100B\u00e9\u0141"s);
-  char *narrow = unicodeToAscii(static_cast<const wchar_t *>(text.get()));
-  EXPECT_EQ(kxtest::textUnits(narrow, 1), units("A?B\xE9?"s));
-  free(narrow);
+  const struct {
+    std::wstring wide;
+    std::string narrow;
+  } narrowings[] = {
+      {L"A\u0100B\u00e9\u0141", "A?B\xE9?"},
+      {L"\u00ff\u00fe", "\xFF\xFE"},  // the top of 8-bit text is kept
+      {L"\u00ff\u0100", "\xFF?"},
+  };
+  for (const auto &c : narrowings) {
+    auto text = kxtest::heapText(c.wide);
+    char *narrow = unicodeToAscii(static_cast<const wchar_t *>(text.get()));
+    EXPECT_EQ(kxtest::textUnits(narrow, 1), units(c.narrow)) << testing::PrintToString(units(c.wide));
+    free(narrow);
+  }
 
   EXPECT_EQ(asciiTowchar(nullptr), nullptr);
   EXPECT_EQ(unicodeToAscii(nullptr), nullptr);

@@ -1,0 +1,36 @@
+// The version-1 writers: the engine's writer on the caller's tree itself.
+// It only reads the tree, so a marked node stays marked: the markers that
+// the indented layout writes as comments are not consumed here.
+#include "KestXMLDrv.h"
+#include "write/write_text8.hpp"
+
+namespace kx::v1 {
+namespace {
+
+EFI_STATUS write(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *node, char **text, Layout layout) noexcept {
+  if (!This || !node || !text) return EFI_INVALID_PARAMETER;
+  switch (writeText8(node, layout, true, text)) {
+    case WriteStatus::Ok:
+      return EFI_SUCCESS;
+    case WriteStatus::Unwritable:
+      return EFI_INVALID_PARAMETER;
+    default:
+      return EFI_OUT_OF_RESOURCES;
+  }
+}
+
+}  // namespace
+}  // namespace kx::v1
+
+extern "C" {
+
+EFI_STATUS NodeToXML(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node, char **Text) noexcept {
+  return kx::v1::write(This, Node, Text, kx::Layout::Compact);
+}
+
+EFI_STATUS NodeToXMLwIndents_Comments(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node,
+                                      char **Text) noexcept {
+  return kx::v1::write(This, Node, Text, kx::Layout::Indented);
+}
+
+}  // extern "C"

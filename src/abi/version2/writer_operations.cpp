@@ -1,0 +1,55 @@
+// The two protocol writers and their exported element-text steps: thin
+// adapters over writeDocument.
+#include "KestXMLDrv.h"
+#include "write/write_document.hpp"
+#include "base/memory.hpp"
+
+namespace {
+
+EFI_STATUS writeThrough(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *node, uint32_t tag, XML_STRING **result,
+                        kx::Layout layout) noexcept {
+  if (!This || !result) return EFI_INVALID_PARAMETER;
+  // Only tags 1, 2 and 4 have a text to write, whatever the mask admits.
+  if (!(tag & This->SupportedEncodings) || !kx::hasTextForm(tag)) return EFI_UNSUPPORTED;
+  switch (kx::writeDocument(node, tag, layout, true, result)) {
+    case kx::WriteStatus::Ok:
+      return EFI_SUCCESS;
+    case kx::WriteStatus::Unwritable:
+      return EFI_INVALID_PARAMETER;
+    default:
+      return EFI_OUT_OF_RESOURCES;
+  }
+}
+
+XML_STRING *elementText(XML_NODE2 *node, uint32_t tag, kx::Layout layout) noexcept {
+  if (!node) return nullptr;
+  if (!kx::hasTextForm(tag)) {
+    // A tag without a text form gives a record of that tag and no data.
+    XML_STRING *record = kx::zalloc<XML_STRING>();
+    if (record) record->Encoding = tag;
+    return record;
+  }
+  XML_STRING *result = nullptr;
+  return kx::writeDocument(node, tag, layout, false, &result) == kx::WriteStatus::Ok ? result : nullptr;
+}
+
+}  // namespace
+
+extern "C" EFI_STATUS NodeToXMLv2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node, uint32_t Encoding,
+                                  XML_STRING **Result) noexcept {
+  return writeThrough(This, Node, Encoding, Result, kx::Layout::Compact);
+}
+
+extern "C" EFI_STATUS NodeToXMLv2wIndents_Comments(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
+                                                   uint32_t Encoding, XML_STRING **Result) noexcept {
+  return writeThrough(This, Node, Encoding, Result, kx::Layout::Indented);
+}
+
+extern "C" XML_STRING *NodeToXMLv2wPrefix(XML_NODE2 *Node, uint32_t Encoding, const XML_STRING * /*Prefix*/) noexcept {
+  return elementText(Node, Encoding, kx::Layout::Compact);
+}
+
+extern "C" XML_STRING *NodeToXMLv2wPrefix_Indents_Comments(XML_NODE2 *Node, uint32_t Encoding,
+                                                          const XML_STRING * /*Prefix*/) noexcept {
+  return elementText(Node, Encoding, kx::Layout::Indented);
+}

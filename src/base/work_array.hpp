@@ -1,0 +1,59 @@
+// The parser's working arrays (the stacks of open elements, text pieces and
+// waiting start tags): a few items in the object itself, more in pages
+// taken from the system rather than from the C heap. A large request to the
+// heap makes the allocator first merge every small block freed before (a
+// released tree leaves millions of them), work that the tree's own small
+// blocks would otherwise never cause; these arrays stay out of the heap's
+// way entirely. Growth doubles, so n pushes cost O(n); a failed growth is
+// reported and leaves the contents as they were.
+#pragma once
+
+#include <string.h>
+#include <sys/mman.h>
+
+#include "base/array_items.hpp"
+
+namespace kx {
+
+template <class T>
+class WorkArray : public ArrayItems<T> {
+ public:
+  WorkArray() noexcept {
+    this->items_ = reinterpret_cast<T *>(inline_);
+    this->capacity_ = kInlineBytes / sizeof(T);
+  }
+  ~WorkArray() {
+    if (bytes_) ::munmap(this->items_, bytes_);
+  }
+
+  [[nodiscard]] bool push(const T &item) noexcept {
+    if (this->size_ == this->capacity_ && !grow()) return false;
+    this->items_[this->size_++] = item;
+    return true;
+  }
+
+ private:
+  bool grow() noexcept {
+    const size_t bytes = bytes_ ? bytes_ * 2 : 16384;
+    if (bytes / 2 < bytes_) return false;
+    void *more;
+    if (bytes_) {
+      more = ::mremap(this->items_, bytes_, bytes, MREMAP_MAYMOVE);
+    } else {
+      more = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (more != MAP_FAILED && this->size_) memcpy(more, this->items_, this->size_ * sizeof(T));
+    }
+    if (more == MAP_FAILED) return false;
+    this->items_ = static_cast<T *>(more);
+    bytes_ = bytes;
+    this->capacity_ = bytes / sizeof(T);
+    return true;
+  }
+
+  // Small texts (most calls of the steps) need no system call at all.
+  static constexpr size_t kInlineBytes = 512;
+  alignas(T) unsigned char inline_[kInlineBytes];
+  size_t bytes_ = 0;  // size of the mapping
+};
+
+}  // namespace kx

@@ -1,0 +1,58 @@
+// Removes comments in one pass, with the result of searching for the first
+// "<!--" from the start of the text again after every removal: the text
+// joined around a removed comment can form a new opener (as "<!<!--x-->--"
+// does), which is then a comment too. The output never runs ahead of the
+// input, so the work can be done in place.
+#pragma once
+
+#include <string.h>
+
+#include "text/text_units.hpp"
+
+namespace kx {
+
+enum class CommentsRemoved { kDone, kUnterminated };
+
+// Reads n units at src and writes the text without comments to dst (which
+// may be src). *length receives the units written. A comment left open
+// fails, with the comments before it removed and the rest kept as it was.
+template <class Unit>
+CommentsRemoved removeCommentsFrom(const Unit *src, size_t n, Unit *dst, size_t *length) noexcept {
+  const Unit *end = src + n;
+  const Unit *r = src;
+  Unit *w = dst;
+  Finder<Unit, 4> close("-->");
+  auto opensComment = [&]() { return w - dst >= 4 && w[-4] == Unit('<') && w[-3] == Unit('!') && w[-2] == Unit('-'); };
+  for (;;) {
+    // An opener can only be completed by a dash.
+    const Unit *dash = findUnit(r, end, Unit('-'));
+    const Unit *upTo = dash ? dash + 1 : end;
+    const size_t run = static_cast<size_t>(upTo - r);
+    if (w != r) memmove(w, r, run * sizeof(Unit));
+    w += run;
+    r = upTo;
+    if (!dash) break;
+    if (!opensComment()) continue;
+    // The comment runs to the first "-->" from its start, which may use the
+    // opener's own dashes.
+    const Unit *last;
+    if (r < end && *r == Unit('>')) {
+      last = r;
+    } else {
+      const Unit *found = close.find(r - 1, end);
+      if (!found) {
+        const size_t rest = static_cast<size_t>(end - r);
+        if (w != r) memmove(w, r, rest * sizeof(Unit));
+        *length = static_cast<size_t>(w - dst) + rest;
+        return CommentsRemoved::kUnterminated;
+      }
+      last = found + 2;
+    }
+    w -= 4;
+    r = last + 1;
+  }
+  *length = static_cast<size_t>(w - dst);
+  return CommentsRemoved::kDone;
+}
+
+}  // namespace kx

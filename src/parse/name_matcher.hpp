@@ -1,0 +1,157 @@
+// Pairs end tags with start tags by name in one pass. Each name has a stack
+// of its start tags still waiting for an end tag; an end tag takes the top
+// one (or, in the legacy dialect, every waiting one: the first end tag of a
+// name ends them all). A start tag whose element had to be given up (its
+// parent ended first) still waits on its stack, detached, so that the end
+// tag meant for it is used up rather than closing an outer element of the
+// same name: exactly the count of same-name tags that balances an element.
+#pragma once
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "text/text_units.hpp"
+#include "base/work_array.hpp"
+#include "base/memory.hpp"
+
+namespace kx {
+
+inline constexpr int32_t kNone = -1;
+
+template <class Unit>
+class NameMatcher {
+ public:
+  NameMatcher() noexcept {
+    for (int32_t &r : recent_) r = kNone;
+  }
+  NameMatcher(const NameMatcher &) = delete;
+  NameMatcher &operator=(const NameMatcher &) = delete;
+
+  // The name's entry, made on first sight; kNone when memory runs out.
+  int32_t intern(Span<Unit> name) noexcept { return entryOf(name, true); }
+
+  // The name's entry if it was ever seen, else kNone.
+  int32_t find(Span<Unit> name) noexcept { return entryOf(name, false); }
+
+  Span<Unit> name(int32_t entry) const noexcept { return entries_[entry].name; }
+
+ private:
+  // A document uses few names again and again: a small cache by length and
+  // first and last unit spares most of the hashing.
+  int32_t entryOf(Span<Unit> name, bool add) noexcept {
+    const size_t key = name.size() * 7 + static_cast<uint32_t>(name.b[0]) * 3 + static_cast<uint32_t>(name.e[-1]);
+    int32_t &cached = recent_[key & 63];
+    if (cached != kNone && sameText(entries_[cached].name, name)) return cached;
+    const int32_t entry = lookUp(name, add);
+    if (entry != kNone) cached = entry;
+    return entry;
+  }
+
+  int32_t lookUp(Span<Unit> name, bool add) noexcept {
+    const uint32_t h = hash(name);
+    if (slots_) {
+      for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+        const uint32_t s = slots_.get()[i];
+        if (s == 0) break;
+        Entry &entry = entries_[s - 1];
+        if (entry.hash == h && sameText(entry.name, name)) return static_cast<int32_t>(s - 1);
+      }
+    }
+    if (!add) return kNone;
+    if ((entries_.size() + 1) * 2 > capacity_ && !grow()) return kNone;
+    if (!entries_.push({name, h, kNone})) return kNone;
+    place(static_cast<uint32_t>(entries_.size()));
+    return static_cast<int32_t>(entries_.size() - 1);
+  }
+
+ public:
+  // A start tag of the entry's name begins to wait, for the element at
+  // depth; returns its record, or kNone when memory runs out.
+  int32_t wait(int32_t entry, int32_t depth) noexcept {
+    int32_t r = free_;
+    if (r != kNone) {
+      free_ = records_[r].below;
+    } else {
+      if (!records_.push({})) return kNone;
+      r = static_cast<int32_t>(records_.size() - 1);
+    }
+    records_[r] = {entries_[entry].top, depth};
+    entries_[entry].top = r;
+    return r;
+  }
+
+  // The element of a record was given up: its end tag will be used up.
+  void detach(int32_t record) noexcept { records_[record].depth = kNone; }
+
+  // Takes what an end tag of the entry's name ends: the depth of the
+  // element it closes, or kNone when it closes none (it is then skipped).
+  int32_t end(int32_t entry, bool nest) noexcept {
+    int32_t &top = entries_[entry].top;
+    int32_t depth = kNone;
+    if (nest) {
+      if (top != kNone) depth = release(top);
+    } else {
+      // Every waiting start tag ends here; the outermost one still open closes.
+      while (top != kNone) {
+        const int32_t d = release(top);
+        if (d != kNone) depth = d;
+      }
+    }
+    return depth;
+  }
+
+ private:
+  struct Entry {
+    Span<Unit> name;
+    uint32_t hash;
+    int32_t top;  // the latest waiting record, kNone when none waits
+  };
+  struct Record {
+    int32_t below;  // the record that waited before it on the same name
+    int32_t depth;  // the element's depth on the builder's stack, kNone if detached
+  };
+
+  // Pops the record at top, returns its depth.
+  int32_t release(int32_t &top) noexcept {
+    const int32_t r = top;
+    top = records_[r].below;
+    records_[r].below = free_;
+    free_ = r;
+    return records_[r].depth;
+  }
+
+  static uint32_t hash(Span<Unit> name) noexcept {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+    for (const Unit *p = name.b; p < name.e; ++p) h = (h ^ static_cast<uint32_t>(*p)) * 0x100000001B3ull;
+    return static_cast<uint32_t>(h ^ (h >> 29));
+  }
+
+  void place(uint32_t slot) noexcept {
+    for (size_t i = entries_[slot - 1].hash & mask_;; i = (i + 1) & mask_) {
+      if (slots_.get()[i] == 0) {
+        slots_.get()[i] = slot;
+        return;
+      }
+    }
+  }
+
+  bool grow() noexcept {
+    const size_t capacity = capacity_ ? capacity_ * 2 : 64;
+    Owned<uint32_t> slots(zalloc<uint32_t>(capacity));
+    if (!slots) return false;
+    slots_ = static_cast<Owned<uint32_t> &&>(slots);
+    capacity_ = capacity;
+    mask_ = capacity - 1;
+    for (uint32_t s = 1; s <= entries_.size(); ++s) place(s);
+    return true;
+  }
+
+  WorkArray<Entry> entries_;
+  WorkArray<Record> records_;
+  Owned<uint32_t> slots_;  // open addressing: entry index + 1, 0 for empty
+  size_t capacity_ = 0, mask_ = 0;
+  int32_t free_ = kNone;  // records ready for reuse
+  int32_t recent_[64];  // entries of names met lately, by a cheap key
+};
+
+}  // namespace kx

@@ -1,0 +1,274 @@
+// One left-to-right pass over a document's units that reports its markup to
+// a sink: text (character data and CDATA bodies, in document order), start
+// tags with their attribute spans, and end tags. Processing instructions are
+// dropped; comments are dropped, or kept as text where the dialect says so.
+// Everything found is a span into the text, so nothing is allocated here
+// except the reusable array of attribute spans.
+#pragma once
+
+#include "text/text_units.hpp"
+#include "base/work_array.hpp"
+
+namespace kx {
+
+// The two parsers read the same markup and differ only here.
+struct Dialect {
+  bool commentsAreText;  // keep "<!--...-->" in the content, markers included
+  bool nestSameName;     // an element ends at the end tag that balances it, not the first of its name
+};
+inline constexpr Dialect kVersion2Dialect{false, true};
+inline constexpr Dialect kLegacyDialect{true, false};
+
+template <class Unit>
+struct AttributeSpan {
+  Span<Unit> name, value;
+};
+
+template <class Unit>
+struct StartTag {
+  const Unit *lt;   // its '<'
+  Span<Unit> name;
+  const Unit *end;  // just after its '>'
+  bool selfClosing;
+  bool attributesValid;  // a malformed list gives the element no attributes
+};
+
+template <class Unit>
+struct EndTag {
+  const Unit *lt;
+  Span<Unit> name;
+  const Unit *end;
+};
+
+// The text ends with a zero unit at end (every text the engine reads is
+// zero-terminated), which stops the loops over names and blanks without a
+// bounds test of their own.
+template <class Unit>
+class Scanner {
+ public:
+  Scanner(const Unit *begin, const Unit *end, Dialect dialect) noexcept
+      : begin_(begin), end_(end), dialect_(dialect) {}
+
+  const Unit *begin() const noexcept { return begin_; }
+  const Unit *end() const noexcept { return end_; }
+  Dialect dialect() const noexcept { return dialect_; }
+
+  // The attributes of the start tag read last.
+  WorkArray<AttributeSpan<Unit>> &attributes() noexcept { return attributes_; }
+  bool attributeOverflow() const noexcept { return attributeOverflow_; }
+
+  // Before the first element: white space, text, processing instructions, a
+  // document type declaration, CDATA sections and comments are passed over;
+  // any other "<!" or "<?" construct up to its '>'. Finds the first start
+  // tag with a name; false when there is none (or a construct is left open).
+  bool firstElement(const Unit *p, StartTag<Unit> &tag) noexcept {
+    for (;;) {
+      const Unit *q = findUnit(p, end_, Unit('<'));
+      if (!q || q + 1 == end_) return false;
+      const Unit *n = q + 1;
+      if (*n == Unit('!')) {
+        if (startsWith(n, end_, "![CDATA[")) {
+          const Unit *close = cdataEnd_.find(n + 8, end_);
+          if (!close) return false;
+          p = close + 3;
+        } else if (startsWith(n, end_, "!--")) {
+          const Unit *close = commentEnd_.find(q + 2, end_);
+          if (!close) return false;
+          p = close + 3;
+        } else if (startsWith(n, end_, "!DOCTYPE")) {
+          p = afterDoctype(n + 8);
+          if (!p) return false;
+        } else {
+          const Unit *gt = gt_.find(n, end_);
+          if (!gt) return false;
+          p = gt + 1;
+        }
+        continue;
+      }
+      if (*n == Unit('?')) {
+        const Unit *close = piEnd_.find(n + 1, end_);
+        if (close) {
+          p = close + 2;
+        } else {
+          const Unit *gt = gt_.find(n, end_);
+          if (!gt) return false;
+          p = gt + 1;
+        }
+        continue;
+      }
+      if (readStartTag(q, tag)) return true;
+      p = n;
+    }
+  }
+
+  // Content from p on. The sink has text(b, e), startTag(tag) and
+  // endTag(tag); the two tag calls return false to stop the scan. Returns
+  // where the scan stopped.
+  template <class Sink>
+  const Unit *content(const Unit *p, Sink &sink) noexcept {
+    const Unit *text = p;  // start of the current run of character data
+    const Unit *q = p;
+    for (;;) {
+      q = findUnit(q, end_, Unit('<'));
+      if (!q) {
+        if (text < end_) sink.text(text, end_);
+        return end_;
+      }
+      const Unit *n = q + 1;
+      if (n == end_) {
+        q = n;
+        continue;
+      }
+      const Unit c = *n;
+      if (c == Unit('/')) {
+        EndTag<Unit> tag;
+        if (readEndTag(q, tag)) {
+          if (text < q) sink.text(text, q);
+          text = q = tag.end;
+          if (!sink.endTag(tag)) return q;
+          continue;
+        }
+      } else if (c == Unit('!')) {
+        if (startsWith(n, end_, "![CDATA[")) {
+          if (text < q) sink.text(text, q);
+          const Unit *body = n + 8;
+          const Unit *close = cdataEnd_.find(body, end_);
+          if (close) {
+            if (body < close) sink.text(body, close);
+            text = q = close + 3;
+          } else {
+            text = q = body;  // an opener without its end is dropped
+          }
+          continue;
+        }
+        if (startsWith(n, end_, "!--")) {
+          // "-->" may share the opener's dashes, as "<!-->" does.
+          const Unit *close = commentEnd_.find(q + 2, end_);
+          if (close) {
+            if (dialect_.commentsAreText) {
+              q = close + 3;  // stays in the run of text; nothing inside is a tag
+            } else {
+              if (text < q) sink.text(text, q);
+              text = q = close + 3;
+            }
+            continue;
+          }
+        }
+      } else if (c == Unit('?')) {
+        const Unit *close = piEnd_.find(n + 1, end_);
+        if (close) {
+          if (text < q) sink.text(text, q);
+          text = q = close + 2;
+          continue;
+        }
+      } else {
+        StartTag<Unit> tag;
+        if (readStartTag(q, tag)) {
+          if (text < q) sink.text(text, q);
+          text = q = tag.end;
+          if (!sink.startTag(tag)) return q;
+          continue;
+        }
+      }
+      q = n;  // this '<' is text
+    }
+  }
+
+  // "<" name, attributes, ">" at lt. A quote opens a value only after "=",
+  // and a '>' inside a value does not end the tag; a value left open makes
+  // the first '>' after the name the end, and the list malformed.
+  bool readStartTag(const Unit *lt, StartTag<Unit> &tag) noexcept {
+    const Unit *p = lt + 1;
+    const Unit *name = p;
+    while (!hasClass(*p, kNameEnd)) ++p;
+    if (p == name || p == end_ || *p == Unit('<')) return false;
+    tag.lt = lt;
+    tag.name = {name, p};
+    attributes_.clear();
+    attributeOverflow_ = false;
+    bool valid = true;
+    for (;;) {
+      while (isBlank(*p)) ++p;
+      if (p == end_) return false;
+      if (*p == Unit('>')) break;
+      if (*p == Unit('/')) {
+        ++p;
+        continue;
+      }
+      const Unit *nameBegin = p;
+      while (!hasClass(*p, kAttrStop)) ++p;
+      const Unit *nameEnd = p;
+      while (isBlank(*p)) ++p;
+      if (p == end_ || *p != Unit('=')) {
+        valid = false;
+        continue;
+      }
+      ++p;
+      while (isBlank(*p)) ++p;
+      if (p < end_ && (*p == Unit('"') || *p == Unit('\''))) {
+        const Unit *open = p + 1;
+        const Unit *close = *p == Unit('"') ? doubleQuote_.find(open, end_) : singleQuote_.find(open, end_);
+        if (!close) {
+          const Unit *gt = gt_.find(tag.name.e, end_);
+          if (!gt) return false;
+          attributes_.clear();
+          tag.end = gt + 1;
+          tag.selfClosing = gt[-1] == Unit('/');
+          tag.attributesValid = false;
+          return true;
+        }
+        if (valid && !attributes_.push({{nameBegin, nameEnd}, {open, close}})) attributeOverflow_ = true;
+        p = close + 1;
+      } else {
+        valid = false;
+      }
+    }
+    if (!valid) attributes_.clear();
+    tag.end = p + 1;
+    tag.selfClosing = p[-1] == Unit('/');
+    tag.attributesValid = valid && !attributes_.empty();
+    return true;
+  }
+
+  // "</" name, optional white space, ">" at lt.
+  bool readEndTag(const Unit *lt, EndTag<Unit> &tag) const noexcept {
+    const Unit *p = lt + 2;
+    const Unit *name = p;
+    while (!hasClass(*p, kNameEnd)) ++p;
+    if (p == name) return false;
+    const Unit *nameEnd = p;
+    while (isBlank(*p)) ++p;
+    if (p == end_ || *p != Unit('>')) return false;
+    tag = {lt, {name, nameEnd}, p + 1};
+    return true;
+  }
+
+ private:
+  // After "<!DOCTYPE": up to its '>', an internal subset in brackets whole.
+  const Unit *afterDoctype(const Unit *p) const noexcept {
+    bool subset = false;
+    for (; p < end_; ++p) {
+      if (subset) {
+        if (*p == Unit(']')) subset = false;
+      } else if (*p == Unit('[')) {
+        subset = true;
+      } else if (*p == Unit('>')) {
+        return p + 1;
+      }
+    }
+    return nullptr;
+  }
+
+  const Unit *begin_, *end_;
+  Dialect dialect_;
+  WorkArray<AttributeSpan<Unit>> attributes_;
+  bool attributeOverflow_ = false;
+  Finder<Unit, 4> cdataEnd_{"]]>"};
+  Finder<Unit, 4> commentEnd_{"-->"};
+  Finder<Unit, 3> piEnd_{"?>"};
+  Finder<Unit, 2> gt_{">"};
+  Finder<Unit, 2> doubleQuote_{"\""};
+  Finder<Unit, 2> singleQuote_{"'"};
+};
+
+}  // namespace kx

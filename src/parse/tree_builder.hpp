@@ -1,0 +1,209 @@
+// Builds the tree while the scanner reads the text, on an explicit stack of
+// open elements (no recursion follows the input).
+//
+// An element is opened at its start tag on the assumption that its end tag
+// lies within its parent. When the matcher pairs an end tag with an element
+// lower on the stack, or the text (or the parent) ends first, the elements
+// above are given up: each gets no content and no children, its would-be
+// children become its following siblings, and its text stays the parent's
+// (the pieces of text are one stack shared by all open elements, so that
+// needs no copying). Parent links of moved nodes are fixed once, when the
+// element that finally holds them closes. Every node is reachable from the
+// root at every moment, so a failure releases the tree in one call.
+#pragma once
+
+#include <stdlib.h>
+
+#include "parse/content_text.hpp"
+#include "parse/name_matcher.hpp"
+#include "parse/scanner.hpp"
+#include "base/work_array.hpp"
+
+namespace kx {
+
+// Links the records of a start tag's attributes at *first in order; false
+// when memory ran out (what was made is linked there, ready for release).
+template <class Tree, class Unit>
+bool attachAttributes(const Tree &tree, WorkArray<AttributeSpan<Unit>> &spans, typename Tree::Attribute **first) noexcept {
+  using Attribute = typename Tree::Attribute;
+  Attribute *last = nullptr;
+  for (const AttributeSpan<Unit> &span : spans) {
+    auto *a = static_cast<Attribute *>(::malloc(sizeof(Attribute)));
+    if (!a) return false;
+    *a = Attribute{};
+    a->Prev = last;
+    (last ? last->Next : *first) = a;
+    last = a;
+    a->Name = tree.text(&span.name, 1);
+    if (!a->Name) return false;
+    a->Value = tree.text(&span.value, 1);
+    if (!a->Value) return false;
+  }
+  return true;
+}
+
+template <class Unit, class Tree>
+class TreeBuilder {
+  using Node = typename Tree::Node;
+
+ public:
+  TreeBuilder(Scanner<Unit> &scanner, Tree tree) noexcept : scanner_(scanner), tree_(tree) {}
+  TreeBuilder(const TreeBuilder &) = delete;
+  TreeBuilder &operator=(const TreeBuilder &) = delete;
+
+  // The document's root element from its start tag, and everything in it.
+  // NULL when memory ran out (nothing is left allocated).
+  Node *document(const StartTag<Unit> &rootTag) noexcept {
+    Node *root = newNode(rootTag);
+    if (!root) return nullptr;
+    if (rootTag.selfClosing) return root;
+    if (!open(root, &root->Children, root, rootTag.name)) {
+      tree_.release(root);
+      return nullptr;
+    }
+    scanner_.content(rootTag.end, *this);
+    if (failed_) {
+      tree_.release(root);
+      return nullptr;
+    }
+    if (!stack_.empty()) {
+      // No end tag balances the root: it keeps only its name and attributes.
+      if (root->Children) tree_.release(root->Children);
+      root->Children = nullptr;
+    }
+    return root;
+  }
+
+  // The elements of a whole text taken as the content of parent (which is
+  // only linked to, not changed): their chain, and the text outside them in
+  // pieces. False when memory ran out (nothing is left allocated).
+  bool content(const Unit *from, Node *parent, Node **first, WorkArray<Span<Unit>> **outside) noexcept {
+    *first = nullptr;
+    if (!open(parent, first, nullptr, {})) return false;
+    scanner_.content(from, *this);
+    while (!failed_ && stack_.size() > 1) giveUp();
+    if (failed_) {
+      if (*first) tree_.release(*first);
+      *first = nullptr;
+      return false;
+    }
+    fixParents(stack_[0]);
+    *outside = &pieces_;
+    return true;
+  }
+
+  // Scanner sink.
+  void text(const Unit *b, const Unit *e) noexcept {
+    if (!pieces_.push({b, e})) failed_ = true;
+  }
+
+  bool startTag(const StartTag<Unit> &tag) noexcept {
+    if (failed_) return false;
+    Node *node = newNode(tag);
+    if (!node) return false;
+    Open &parent = stack_.back();
+    node->Parent = parent.node;
+    node->Prev = parent.last;
+    if (parent.last) {
+      parent.last->Next = node;
+    } else {
+      *parent.first = node;
+    }
+    parent.last = node;
+    if (tag.selfClosing) return true;
+    return open(node, &node->Children, node, tag.name);
+  }
+
+  bool endTag(const EndTag<Unit> &tag) noexcept {
+    if (failed_) return false;
+    const Open &top = stack_.back();
+    int32_t entry = top.entry != kNone && sameText(matcher_.name(top.entry), tag.name) ? top.entry : matcher_.find(tag.name);
+    if (entry == kNone) return true;  // no start tag of that name waits: skipped
+    const int32_t depth = matcher_.end(entry, scanner_.dialect().nestSameName);
+    if (depth == kNone) return true;
+    while (stack_.size() - 1 > static_cast<size_t>(depth)) giveUp();
+    if (!close()) return false;
+    return !stack_.empty();  // the root has closed: the rest is not read
+  }
+
+ private:
+  struct Open {
+    Node *node;       // the element (or the outside parent, for a whole text)
+    Node **first;     // where its first child is linked
+    Node *last;       // its last child so far
+    Node *moved;      // first of the children moved in from given-up elements
+    size_t pieces;    // where its text begins on the stack of pieces
+    int32_t entry;    // its name's entry in the matcher
+    int32_t record;   // its start tag waiting there
+  };
+
+  Node *newNode(const StartTag<Unit> &tag) noexcept {
+    if (scanner_.attributeOverflow()) return fail();
+    auto *node = static_cast<Node *>(::malloc(sizeof(Node)));
+    if (!node) return fail();
+    *node = Node{};
+    node->Name = tree_.text(&tag.name, 1);
+    if (!node->Name) return fail(node);
+    if (tag.attributesValid && !attachAttributes(tree_, scanner_.attributes(), &node->Attributes)) return fail(node);
+    return node;
+  }
+
+  Node *fail(Node *node = nullptr) noexcept {
+    if (node) tree_.release(node);
+    failed_ = true;
+    return nullptr;
+  }
+
+  bool open(Node *node, Node **first, Node *named, Span<Unit> name) noexcept {
+    int32_t entry = kNone, record = kNone;
+    if (named) {
+      entry = matcher_.intern(name);
+      if (entry == kNone) return fail(), false;
+      record = matcher_.wait(entry, static_cast<int32_t>(stack_.size()));
+      if (record == kNone) return fail(), false;
+    }
+    if (!stack_.push({node, first, nullptr, nullptr, pieces_.size(), entry, record})) return fail(), false;
+    return true;
+  }
+
+  // The element on top ends here: its text becomes its content.
+  bool close() noexcept {
+    Open &top = stack_.back();
+    size_t first;
+    Span<Unit> *pieces = pieces_.data() + top.pieces;
+    const size_t count = trimPieces(pieces, pieces_.size() - top.pieces, &first);
+    top.node->Content = tree_.text(pieces + first, count);
+    if (!top.node->Content) return fail(), false;
+    pieces_.truncate(top.pieces);
+    fixParents(top);
+    stack_.pop();
+    return true;
+  }
+
+  // The element on top has no end tag within its parent.
+  void giveUp() noexcept {
+    const Open top = stack_.pop();
+    matcher_.detach(top.record);
+    Open &parent = stack_.back();
+    if (Node *children = top.node->Children) {
+      top.node->Children = nullptr;
+      top.node->Next = children;
+      children->Prev = top.node;
+      parent.last = top.last;
+      if (!parent.moved) parent.moved = children;
+    }
+  }
+
+  static void fixParents(const Open &open) noexcept {
+    for (Node *n = open.moved; n; n = n->Next) n->Parent = open.node;
+  }
+
+  Scanner<Unit> &scanner_;
+  Tree tree_;
+  NameMatcher<Unit> matcher_;
+  WorkArray<Open> stack_;
+  WorkArray<Span<Unit>> pieces_;
+  bool failed_ = false;
+};
+
+}  // namespace kx

@@ -1,0 +1,121 @@
+// Tree strings made straight from spans of the scanned text, each in one
+// block of exactly its size. Scanned bytes are already in their final form
+// (8-bit text, or UTF-8 made valid on input), so they are copied; wchar_t
+// units are copied, or narrowed or encoded through the codec's sources.
+#pragma once
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <type_traits>
+
+#include "KestXMLDrv.h"
+#include "text/text_units.hpp"
+#include "base/memory.hpp"
+#include "text/codec.hpp"
+
+namespace kx {
+
+template <class Unit>
+size_t unitsOf(const Span<Unit> *spans, size_t count) noexcept {
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i) n += spans[i].size();
+  return n;
+}
+
+// A plain zero-terminated block of Out units holding the spans, for the
+// wchar_t steps and the 8-bit legacy tree; NULL when memory runs out.
+template <class Out, class Unit>
+Out *newPlainText(const Span<Unit> *spans, size_t count) noexcept {
+  static_assert(sizeof(Out) == sizeof(Unit));
+  const size_t n = unitsOf(spans, count);
+  auto *text = static_cast<Out *>(::malloc((n + 1) * sizeof(Out)));
+  if (!text) return nullptr;
+  Out *w = text;
+  for (size_t i = 0; i < count; ++i) {
+    memcpy(w, spans[i].b, spans[i].size() * sizeof(Unit));
+    w += spans[i].size();
+  }
+  *w = 0;
+  return text;
+}
+
+// The codec's source over a span, for units that must be converted.
+inline Char8Source sourceOf(Span<unsigned char> s) noexcept { return {s.b, s.e}; }
+inline WideSource sourceOf(Span<wchar_t> s) noexcept { return {s.b, s.e}; }
+
+// Most strings of a parsed tree: one span of bytes for tag 1 or 2.
+inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcept {
+  auto *record = static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING)));
+  if (!record) return nullptr;
+  record->Encoding = tag;
+  record->Data = nullptr;
+  const size_t n = span.size();
+  if (n == 0 && tag == XML_ENC_UTF8) return record;
+  auto *data = static_cast<unsigned char *>(::malloc(n + 1));
+  if (!data) {
+    ::free(record);
+    return nullptr;
+  }
+  copyUnits(data, span.b, n);
+  data[n] = 0;
+  record->Data = data;
+  return record;
+}
+
+// Any other: several spans, or units to be converted.
+template <class Unit>
+[[gnu::noinline]] XML_STRING *newJoinedString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
+  Owned<XML_STRING> record(static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING))));
+  if (!record) return nullptr;
+  record->Encoding = tag;
+  record->Data = nullptr;
+  if (!hasTextForm(tag)) return record.release();
+  // Bytes go to tags 1 and 2 as they are, wchar_t units to tag 4.
+  const bool copy = (tag == XML_ENC_WCHAR) == std::is_same_v<Unit, wchar_t>;
+  const size_t width = unitSize(tag);
+  if (copy && count == 1) {  // most strings: one span copied
+    const size_t bytes = spans[0].size() * sizeof(Unit);
+    if (bytes == 0 && tag == XML_ENC_UTF8) return record.release();
+    auto *data = static_cast<Unit *>(::malloc(bytes + sizeof(Unit)));
+    if (!data) return nullptr;
+    copyUnits(data, spans[0].b, spans[0].size());
+    data[spans[0].size()] = 0;
+    record->Data = data;
+    return record.release();
+  }
+  size_t units = 0;
+  for (size_t i = 0; i < count; ++i) units += copy ? spans[i].size() : measure(tag, sourceOf(spans[i]));
+  if (units == 0 && tag == XML_ENC_UTF8) return record.release();
+  auto *data = static_cast<unsigned char *>(::malloc((units + 1) * width));
+  if (!data) return nullptr;
+  unsigned char *w = data;
+  for (size_t i = 0; i < count; ++i) {
+    if (copy) {
+      memcpy(w, spans[i].b, spans[i].size() * width);
+      w += spans[i].size() * width;
+    } else {
+      w += width * fill(tag, sourceOf(spans[i]), w);
+    }
+  }
+  memset(w, 0, width);
+  record->Data = data;
+  return record.release();
+}
+
+// An XML_STRING of tag holding the spans. An empty text under tag 2 is a
+// record without data; a tag without a text form gives such a record too.
+template <class Unit>
+inline XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
+  if constexpr (std::is_same_v<Unit, unsigned char>) {
+    if (count == 1 && (tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8)) return newByteString(tag, spans[0]);
+  }
+  return newJoinedString(tag, spans, count);
+}
+
+template <class Unit>
+XML_STRING *newTreeString(uint32_t tag, Span<Unit> span) noexcept {
+  return newTreeString(tag, &span, 1);
+}
+
+}  // namespace kx

@@ -1,0 +1,86 @@
+// Copying a tree (a node, its subtree and its later siblings) into either
+// tree form, on the flat document-order walk. The copy gets the back links
+// of a parsed tree: Parent of every node, Prev of every node and attribute.
+// Each new node and attribute is linked into the copy before its texts are
+// made, so a failure anywhere releases exactly what was built by releasing
+// the copy's root, and the result is then NULL.
+#pragma once
+
+#include <type_traits>
+
+#include "KestXMLDrv.h"
+#include "base/memory.hpp"
+#include "tree/tree_walk.hpp"
+
+namespace kx {
+
+inline void releaseCopy(XML_NODE *tree) noexcept { internalFreeXMLData(tree); }
+inline void releaseCopy(XML_NODE2 *tree) noexcept {
+  if (tree) FreeXMLData2(nullptr, tree);
+}
+
+// copyText(from, to&) makes one text of the copy: a missing text stays
+// missing (to untouched); false means memory ran out.
+template <class From, class To, class CopyText>
+class TreeCopy {
+ public:
+  TreeCopy(To *outerParent, CopyText &copyText) noexcept : parent_(outerParent), copyText_(copyText) {}
+
+  bool enter(const From *from) noexcept {
+    To *node = zalloc<To>();
+    if (!node) return false;
+    node->Parent = parent_;
+    node->Prev = last_;
+    (last_ ? last_->Next : depth_ ? parent_->Children : root_) = node;
+    last_ = node;
+    return copyText_(from->Name, node->Name) && copyText_(from->Content, node->Content) &&
+           copyAttributes(from->Attributes, node);
+  }
+  // The way back up is the copy's own Parent links.
+  void down() noexcept {
+    parent_ = last_;
+    last_ = nullptr;
+    ++depth_;
+  }
+  void up() noexcept {
+    last_ = parent_;
+    parent_ = parent_->Parent;
+    --depth_;
+  }
+  To *root() const noexcept { return root_; }
+
+ private:
+  using Attribute = std::remove_pointer_t<decltype(To::Attributes)>;
+
+  template <class FromAttribute>
+  bool copyAttributes(const FromAttribute *from, To *node) noexcept {
+    Attribute *last = nullptr;
+    for (; from; from = from->Next) {
+      Attribute *attribute = zalloc<Attribute>();
+      if (!attribute) return false;
+      attribute->Prev = last;
+      (last ? last->Next : node->Attributes) = attribute;
+      last = attribute;
+      if (!copyText_(from->Name, attribute->Name) || !copyText_(from->Value, attribute->Value)) return false;
+    }
+    return true;
+  }
+
+  To *parent_;
+  To *last_ = nullptr;
+  To *root_ = nullptr;
+  size_t depth_ = 0;
+  CopyText &copyText_;
+};
+
+// The copy of first and what follows it; its top-level nodes point to
+// outerParent (which is not changed). NULL for a NULL first.
+template <class To, class From, class CopyText>
+To *copyTree(const From *first, To *outerParent, CopyText copyText) noexcept {
+  TreeCopy<From, To, CopyText> copy(outerParent, copyText);
+  if (walkInDocumentOrder(first, copy)) return copy.root();
+  releaseCopy(copy.root());
+  return nullptr;
+}
+
+}  // namespace kx

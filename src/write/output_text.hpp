@@ -1,0 +1,194 @@
+// The writer's one growing output buffer, in one output form. Pieces are
+// appended at the end; tree strings are decoded by their own tag and encoded
+// in the output form on the way in. Growth is geometric, so writing n units
+// costs O(n) whatever the shape of the tree.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "KestXMLDrv.h"
+#include "tree/tree_text.hpp"
+#include "text/codec.hpp"
+
+namespace kx {
+
+// The three output forms: unit type, tag, and how one character is written.
+struct Char8Form {
+  using Unit = unsigned char;
+  static constexpr uint32_t kTag = XML_ENC_CHAR8;
+  static constexpr size_t kMaxUnitsPerChar = 1;
+  static size_t put(uint32_t c, Unit *out) noexcept { return *out = narrowTo8(c), 1; }
+};
+struct Utf8Form {
+  using Unit = unsigned char;
+  static constexpr uint32_t kTag = XML_ENC_UTF8;
+  static constexpr size_t kMaxUnitsPerChar = 6;
+  static size_t put(uint32_t c, Unit *out) noexcept { return encodeUtf8(c, out); }
+};
+struct WideForm {
+  using Unit = wchar_t;
+  static constexpr uint32_t kTag = XML_ENC_WCHAR;
+  static constexpr size_t kMaxUnitsPerChar = 1;
+  static size_t put(uint32_t c, Unit *out) noexcept { return *out = static_cast<wchar_t>(c), 1; }
+};
+
+template <class Form>
+class OutputText {
+ public:
+  using Unit = typename Form::Unit;
+
+  OutputText() noexcept = default;
+  OutputText(const OutputText &) = delete;
+  OutputText &operator=(const OutputText &) = delete;
+  ~OutputText() { ::free(units_); }
+
+  size_t size() const noexcept { return size_; }
+  Unit *data() noexcept { return units_; }
+
+  // Room for n more units and a terminator.
+  [[nodiscard]] bool reserve(size_t n) noexcept { return capacity_ - size_ > n || grow(n); }
+
+  // Markup: ASCII pieces, the same characters in every form.
+  [[nodiscard]] bool ascii(const char *piece, size_t n) noexcept {
+    if (!reserve(n)) return false;
+    Unit *out = units_ + size_;
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<Unit>(static_cast<unsigned char>(piece[i]));
+    size_ += n;
+    return true;
+  }
+  template <size_t N>
+  [[nodiscard]] bool ascii(const char (&piece)[N]) noexcept {
+    return ascii(piece, N - 1);
+  }
+  [[nodiscard]] bool unit(char c) noexcept {
+    if (!reserve(1)) return false;
+    units_[size_++] = static_cast<Unit>(static_cast<unsigned char>(c));
+    return true;
+  }
+  [[nodiscard]] bool repeat(char c, size_t n) noexcept {
+    if (!reserve(n)) return false;
+    if constexpr (sizeof(Unit) == 1)
+      memset(units_ + size_, c, n);
+    else
+      wmemset(units_ + size_, static_cast<wchar_t>(c), n);
+    size_ += n;
+    return true;
+  }
+
+  // A tree string, read by its own tag and written in this form. When
+  // doubleQuote is given, it tells whether the text holds a '"'.
+  [[nodiscard]] bool text(const TreeText &t, bool *doubleQuote = nullptr) noexcept {
+    if (!t.data) return true;
+    if (t.tag == Form::kTag) return copyUnits(static_cast<const Unit *>(t.data), doubleQuote);
+    const size_t n = t.units();
+    const size_t perChar = t.tag == XML_ENC_CHAR8 && Form::kTag == XML_ENC_UTF8 ? 2 : Form::kMaxUnitsPerChar;
+    if (n > SIZE_MAX / 8 || !reserve(n * perChar)) return false;
+    Unit *out = units_ + size_;
+    size_t written = 0;
+    bool quote = false;
+    withSource(t, n, [&](auto src) {
+      while (!src.done()) {
+        const uint32_t c = src.next();
+        quote |= c == '"';
+        written += Form::put(c, out + written);
+      }
+      return 0;
+    });
+    size_ += written;
+    if (doubleQuote) *doubleQuote = quote;
+    return true;
+  }
+
+  Unit &operator[](size_t i) noexcept { return units_[i]; }
+
+  // Inside a comment no two dashes may stand together: every dash that
+  // follows a dash in units [from, size) gets a space before it.
+  [[nodiscard]] bool separateDashes(size_t from) noexcept {
+    size_t extra = 0;
+    for (size_t i = from + 1; i < size_; ++i) extra += units_[i] == Unit('-') && units_[i - 1] == Unit('-');
+    if (extra == 0) return true;
+    if (!reserve(extra)) return false;
+    size_t read = size_, write = size_ + extra;
+    while (read > from) {
+      const Unit u = units_[--read];
+      units_[--write] = u;
+      if (u == Unit('-') && read > from && units_[read - 1] == Unit('-')) units_[--write] = Unit(' ');
+    }
+    size_ += extra;
+    return true;
+  }
+
+  // Hands the text over as an exact-size, zero-terminated block.
+  Unit *release() noexcept {
+    if (!reserve(0)) return nullptr;
+    units_[size_] = 0;
+    void *exact = ::realloc(units_, (size_ + 1) * sizeof(Unit));
+    Unit *out = static_cast<Unit *>(exact ? exact : units_);
+    units_ = nullptr;
+    size_ = capacity_ = 0;
+    return out;
+  }
+
+ private:
+  static constexpr size_t kShort = 32;
+
+  [[gnu::noinline]] bool grow(size_t n) noexcept {
+    const size_t limit = SIZE_MAX / sizeof(Unit) / 2;
+    if (n >= limit - size_) return false;
+    const size_t wanted = size_ + n + 1;
+    // Growing by half keeps the block nearer the text's size, so more texts
+    // stay below the C allocator's mmap threshold and reuse heap pages that
+    // earlier texts left, instead of faulting in fresh ones page by page.
+    size_t grown = capacity_ < 4096 ? 4096 : capacity_ + capacity_ / 2;
+    if (grown < wanted) grown = wanted;
+    void *bigger = ::realloc(units_, grown * sizeof(Unit));
+    if (!bigger) return false;
+    units_ = static_cast<Unit *>(bigger);
+    capacity_ = grown;
+    return true;
+  }
+
+  // Units of the same form up to their terminator. Names and values are
+  // mostly short: those are copied in one pass while looking for the end;
+  // a longer text is measured and copied whole.
+  bool copyUnits(const Unit *s, bool *doubleQuote) noexcept {
+    if (!reserve(kShort)) return false;
+    Unit *out = units_ + size_;
+    bool quote = false;
+    for (size_t i = 0; i < kShort; ++i) {
+      const Unit u = s[i];
+      if (u == 0) {
+        size_ += i;
+        if (doubleQuote) *doubleQuote = quote;
+        return true;
+      }
+      quote |= u == Unit('"');
+      out[i] = u;
+    }
+    size_ += kShort;
+    s += kShort;
+    size_t n;
+    if constexpr (sizeof(Unit) == 1) {
+      n = strlen(reinterpret_cast<const char *>(s));
+      if (doubleQuote) quote = quote || memchr(s, '"', n);
+    } else {
+      n = wcslen(s);
+      if (doubleQuote) quote = quote || wmemchr(s, L'"', n);
+    }
+    if (!reserve(n)) return false;
+    memcpy(units_ + size_, s, n * sizeof(Unit));
+    size_ += n;
+    if (doubleQuote) *doubleQuote = quote;
+    return true;
+  }
+
+  Unit *units_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace kx

@@ -1,0 +1,213 @@
+// The writer: a tree (a node, its descendants and its following siblings)
+// into one output buffer, in document order, with an explicit stack, so the
+// cost is linear and the C stack stays flat for any depth or width.
+//
+// Two layouts. Compact: no white space between elements. Indented: one
+// element per line, four spaces per level of depth, and a node carrying a
+// comment marker (its first attribute named CMTNODE that has a value) is
+// written inside an XML comment; with children, the whole subtree lies in
+// that one comment. No comment holds two dashes together. By default the
+// depth counts Parent links, so a subtree keeps the indentation it has in
+// its whole tree; Depth::FromFirst counts levels from the first node, for
+// trees whose Parent links may be missing.
+//
+// The writer is generic over the tree form through TreeTraits<Node>: the
+// version-2 operations instantiate it over XML_NODE2 (write_document.hpp);
+// the version-1 and legacy 8-bit writers over XML_NODE with Char8Form
+// (write_text8.hpp).
+//
+// The tree is only read while writing. The markers consumed by the indented
+// layout are collected and removed afterwards with consumeMarkers(), so a
+// write that fails leaves the tree as it was.
+#pragma once
+
+#include <stddef.h>
+
+#include "write/output_text.hpp"
+#include "tree/tree_text.hpp"
+#include "tree/tree_traits.hpp"
+#include "base/growable.hpp"
+
+namespace kx {
+
+enum class Layout { Compact, Indented };
+enum class WriteStatus { Ok, OutOfMemory, Unwritable };
+enum class Depth { FromLinks, FromFirst };
+
+template <class Node>
+struct MarkerUse {
+  Node *node;
+  typename TreeTraits<Node>::Attribute *marker;
+};
+
+// A node's comment marker: its first attribute whose name reads CMTNODE
+// and that has a value; NULL when there is none.
+template <class Attribute>
+Attribute *commentMarker(Attribute *a) noexcept {
+  for (; a; a = a->Next) {
+    if (!a->Name || !a->Value) continue;
+    const TreeText name = textOf(a->Name);
+    // Most names differ at the first character; read that one unit first.
+    if (!name.data) continue;
+    const uint32_t first = name.tag == XML_ENC_WCHAR ? static_cast<uint32_t>(*static_cast<const wchar_t *>(name.data))
+                                                     : *static_cast<const unsigned char *>(name.data);
+    if (first == 'C' && sameCharacters(name, "CMTNODE")) return a;
+  }
+  return nullptr;
+}
+
+template <class Node>
+size_t depthOf(const Node *n) noexcept {
+  size_t d = 0;
+  for (const Node *p = n->Parent; p; p = p->Parent) ++d;
+  return d;
+}
+
+template <class Node, class Form>
+class TreeWriter {
+  using Attribute = typename TreeTraits<Node>::Attribute;
+  static constexpr size_t kNoRegion = static_cast<size_t>(-1);
+
+  struct Frame {
+    Node *node;
+    size_t depth;
+    bool opensComment;
+  };
+
+ public:
+  TreeWriter(OutputText<Form> &out, Layout layout, Growable<MarkerUse<Node>> *markers,
+             Depth depth = Depth::FromLinks) noexcept
+      : out_(out), indented_(layout == Layout::Indented), fromLinks_(depth == Depth::FromLinks), markers_(markers) {}
+
+  WriteStatus write(Node *first) noexcept {
+    Growable<Frame> open;  // elements whose end tag is still to come
+    Node *n = first;
+    const Node *chainParent = first->Parent;  // the Parent expected of nodes in the current chain
+    size_t chainDepth = indented_ && fromLinks_ ? depthOf(first) : 0;
+    for (;;) {
+      const size_t depth = !indented_                                 ? 0
+                           : !fromLinks_ || n->Parent == chainParent ? chainDepth
+                                                                     : depthOf(n);
+      const TreeText name = textOf(n->Name);
+      if (!name.present || name.empty()) return WriteStatus::Unwritable;
+
+      Attribute *marker = indented_ ? commentMarker(n->Attributes) : nullptr;
+      if (marker && markers_ && !markers_->push({n, marker})) return WriteStatus::OutOfMemory;
+      const bool opens = marker && region_ == kNoRegion;
+
+      bool ok = true;
+      if (indented_) ok = out_.repeat(' ', 4 * depth);
+      if (opens) ok = ok && openComment(marker);
+      ok = ok && out_.unit('<') && out_.text(name);
+      const WriteStatus attributes = ok ? writeAttributes(n->Attributes, marker) : WriteStatus::OutOfMemory;
+      if (attributes != WriteStatus::Ok) return attributes;
+
+      if (n->Children) {
+        ok = out_.unit('>') && (!indented_ || out_.unit('\n'));
+        if (!ok || !open.push({n, depth, opens})) return WriteStatus::OutOfMemory;
+        chainParent = n;
+        chainDepth = depth + 1;
+        n = n->Children;
+        continue;
+      }
+      const TreeText content = textOf(n->Content);
+      if (content.present)
+        ok = out_.unit('>') && out_.text(content) && out_.ascii("</") && out_.text(name) && out_.unit('>');
+      else
+        ok = out_.ascii("/>");
+      if (!ok || !finishLine(opens)) return WriteStatus::OutOfMemory;
+
+      while (!n->Next) {
+        if (open.empty()) return WriteStatus::Ok;
+        const Frame f = open.pop();
+        n = f.node;
+        ok = (!indented_ || out_.repeat(' ', 4 * f.depth)) && out_.ascii("</") && out_.text(textOf(n->Name)) &&
+             out_.unit('>') && finishLine(f.opensComment);
+        if (!ok) return WriteStatus::OutOfMemory;
+        chainParent = n->Parent;
+        chainDepth = f.depth;
+      }
+      n = n->Next;
+    }
+  }
+
+ private:
+  bool openComment(Attribute *marker) noexcept {
+    if (!out_.ascii("<!-- ")) return false;
+    region_ = out_.size();
+    const TreeText note = textOf(marker->Value);
+    return note.empty() || (out_.text(note) && out_.unit(' '));
+  }
+
+  // Ends an element's last line: the comment it opened, then the line feed.
+  bool finishLine(bool closesComment) noexcept {
+    if (closesComment) {
+      if (!out_.separateDashes(region_) || !out_.ascii(" -->")) return false;
+      region_ = kNoRegion;
+    }
+    return !indented_ || out_.unit('\n');
+  }
+
+  WriteStatus writeAttributes(Attribute *a, const Attribute *skip) noexcept {
+    for (; a; a = a->Next) {
+      if (a == skip) continue;
+      const WriteStatus s = writeAttribute(out_, a);
+      if (s != WriteStatus::Ok) return s;
+    }
+    return WriteStatus::Ok;
+  }
+
+ public:
+  // One attribute as a space, the name, "=" and the quoted value. A value
+  // holding a double quote and no single quote goes in single quotes;
+  // nothing is escaped.
+  static WriteStatus writeAttribute(OutputText<Form> &out, const Attribute *a) noexcept {
+    const TreeText name = textOf(a->Name), value = textOf(a->Value);
+    if (!name.present) return WriteStatus::Unwritable;
+    bool doubleQuote = false;
+    if (!out.unit(' ') || !out.text(name) || !out.ascii("=\"")) return WriteStatus::OutOfMemory;
+    const size_t opening = out.size() - 1;
+    if (!out.text(value, &doubleQuote)) return WriteStatus::OutOfMemory;
+    char quote = '"';
+    if (doubleQuote && !holds(value, '\'')) out[opening] = quote = '\'';
+    return out.unit(quote) ? WriteStatus::Ok : WriteStatus::OutOfMemory;
+  }
+
+ private:
+  // ASCII never occurs inside a multi-byte UTF-8 sequence, so a byte search
+  // finds the character in tags 1 and 2 alike.
+  static bool holds(const TreeText &t, char c) noexcept {
+    if (!t.data) return false;
+    if (t.tag == XML_ENC_WCHAR) return wcschr(static_cast<const wchar_t *>(t.data), static_cast<wchar_t>(c)) != nullptr;
+    return strchr(static_cast<const char *>(t.data), c) != nullptr;
+  }
+
+  OutputText<Form> &out_;
+  const bool indented_;
+  const bool fromLinks_;
+  Growable<MarkerUse<Node>> *markers_;
+  size_t region_ = kNoRegion;  // where the open comment's body begins
+};
+
+template <class Node, class Form>
+WriteStatus writeTree(Node *first, Layout layout, OutputText<Form> &out,
+                      Growable<MarkerUse<Node>> *markers = nullptr, Depth depth = Depth::FromLinks) noexcept {
+  return TreeWriter<Node, Form>(out, layout, markers, depth).write(first);
+}
+
+// Takes the markers that an indented write used out of their lists and
+// releases them. The list's Prev links are not trusted (marking leaves the
+// old head's Prev as it was), so each marker's predecessor is looked up.
+template <class Node>
+void consumeMarkers(Growable<MarkerUse<Node>> &markers) noexcept {
+  for (MarkerUse<Node> &use : markers) {
+    auto *before = use.node->Attributes == use.marker ? nullptr : use.node->Attributes;
+    while (before && before->Next != use.marker) before = before->Next;
+    (before ? before->Next : use.node->Attributes) = use.marker->Next;
+    if (use.marker->Next) use.marker->Next->Prev = before;
+    TreeTraits<Node>::releaseAttribute(use.marker);
+  }
+  markers.clear();
+}
+
+}  // namespace kx
