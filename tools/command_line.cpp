@@ -101,15 +101,18 @@ const char *usageText() {
          "  --encoding ENC   parse the document as char8, utf8 (default) or wchar text\n"
          "  --to ENC         target encoding of convert\n"
          "  --v1             work through the version-1 (8-bit) record\n"
-         "  -o, --output OUT write to OUT (replaced whole, never left half written)\n"
-         "  -i, --in-place   write the document back to FILE, the same way\n"
+         "  -o, --output OUT write to OUT: a file is replaced whole, never left half\n"
+         "                   written (through a symlink, its target); a device or FIFO\n"
+         "                   is written directly\n"
+         "  -i, --in-place   write the document back to FILE, the same way as a file OUT\n"
          "  --compact        write an edited document compact rather than indented\n"
          "  --library PATH   load this libKestXMLDrv.so instead of the installed one\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
          "\n"
-         "FILE may be '-' for standard input. Wide (wchar) output is written as UTF-8\n"
-         "to standard output and as UTF-32LE with a byte-order mark to OUT.\n"
+         "FILE may be '-' for standard input, OUT '-' for standard output. Wide (wchar)\n"
+         "output is written as UTF-8 to standard output and as UTF-32LE with a\n"
+         "byte-order mark to OUT.\n"
          "Exit status: 0 success, 1 document or library error, 2 usage error.\n";
 }
 

@@ -6,6 +6,7 @@
 #include "commands.hpp"
 #include "failure.hpp"
 #include "host.hpp"
+#include "output.hpp"
 
 int main(int argc, char **argv) {
   using namespace kx::tool;
@@ -13,10 +14,10 @@ int main(int argc, char **argv) {
     const Parsed parsed = parseCommandLine(argc, argv);
     switch (parsed.action) {
       case Action::Help:
-        std::fputs(usageText(), stdout);
+        Output::show(usageText());
         return kSuccess;
       case Action::Version:
-        std::printf("kestxml %s\n", KESTXML_VERSION);
+        Output::show("kestxml " KESTXML_VERSION "\n");
         return kSuccess;
       case Action::Run:
         break;
