@@ -14,7 +14,7 @@ struct Request {
   Command command = Command::Format;
   std::string file;                   // "-" is standard input
   std::vector<std::string> operands;  // NAME [ATTR] or NAME [TEXT]
-  std::uint32_t encoding = 2;         // the tag the document is parsed with
+  std::uint32_t encoding = 0;         // kAutoEncoding, or the tag the document is parsed with
   std::optional<std::uint32_t> target;  // convert --to
   bool version1 = false;
   std::optional<std::string> output;   // -o FILE
@@ -33,7 +33,7 @@ Parsed parseCommandLine(int argc, char **argv);
 
 const char *usageText();
 
-// The option spelling of a tag: "char8", "utf8" or "wchar".
+// The option spelling of a reading: "auto", "char8", "utf8" or "wchar".
 const char *encodingName(std::uint32_t tag);
 
 }  // namespace kx::tool

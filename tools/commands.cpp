@@ -48,8 +48,7 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
 }
 
 template <class Client>
-void run(const Request &request, const Client &client, Output &output) {
-  const Document document(request.file, client.tag());
+void run(const Request &request, const Client &client, const Document &document, Output &output) {
   auto tree = client.parse(document);
   auto *root = tree.get();
   const auto print = [&](TextView text) { output.text(text.tag, text.data); };
@@ -106,10 +105,14 @@ void run(const Request &request, const Client &client, Output &output) {
 
 void runCommand(const Request &request, const Host &host) {
   Output output(request.output);
+  const Document document(request.file, request.encoding, host);
   if (request.version1) {
-    run(request, Version1Client(host), output);
+    run(request, Version1Client(host), document, output);
   } else {
-    run(request, Version2Client(host, request.encoding), output);
+    // The auto reading hands the library 8-bit text for some files, but the
+    // tree is worked on and written as UTF-8.
+    const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
+    run(request, Version2Client(host, tag), document, output);
   }
   output.commit();
 }
