@@ -94,7 +94,10 @@ const char *usageText() {
          "\n"
          "FILE may be '-' for standard input, OUT '-' for standard output. Wide (wchar)\n"
          "output is written as UTF-8 to standard output and as UTF-32LE with a\n"
-         "byte-order mark to OUT.\n"
+         "byte-order mark to OUT. A document that would be written back damaged (a NUL\n"
+         "character, an element without its end tag, an element after the root) is\n"
+         "refused; the comments, DOCTYPE and processing instructions the tree does not\n"
+         "hold are named on standard error.\n"
          "Exit status: 0 success, 1 document or library error, 2 usage error.\n";
 }
 

@@ -6,6 +6,7 @@
 #include "failure.hpp"
 #include "input.hpp"
 #include "output.hpp"
+#include "refusal.hpp"
 
 namespace kx::tool {
 
@@ -47,10 +48,19 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
   return client.write(node, Layout::Compact);
 }
 
+// Whether the command writes the document back (rather than a part of it
+// or a listing).
+bool writesDocument(Command command) {
+  return command == Command::Format || command == Command::Compact ||
+         command == Command::Comment || command == Command::Convert;
+}
+
 template <class Client>
 void run(const Request &request, const Client &client, const Document &document, Output &output) {
+  refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
+  if (writesDocument(request.command)) noteDropped(document);
   const auto print = [&](TextView text) { output.text(text.tag, text.data); };
   switch (request.command) {
     case Command::Format:

@@ -83,6 +83,7 @@ Document::Document(const std::string &file, std::uint32_t reading, const Host &h
 }
 
 void Document::prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host) {
+  survey_ = surveyDocument(text, !eightBit);
   addedDeclaration_ = !hasDeclaration(text);
   if (addedDeclaration_) text.insert(0, declarationFor(!eightBit));
   if (reading == XML_ENC_WCHAR) {
@@ -94,8 +95,7 @@ void Document::prepare(std::string text, bool eightBit, std::uint32_t reading, c
   bytes_ = std::move(text);
 }
 
-// The bytes go to the library as they are; the declaration is looked for
-// among their characters.
+// The bytes go to the library as they are; the survey reads their characters.
 void Document::prepareBytes(std::string raw) {
   bytes_ = std::move(raw);
   const FileEncoding marked = encodingByMark(bytes_);
@@ -113,6 +113,7 @@ void Document::prepareBytes(std::string raw) {
       characters = std::string_view(bytes_).substr(marked.markSize);
       break;
   }
+  survey_ = surveyDocument(characters, utf8 || marked.form == Form::Utf16);
   if (hasDeclaration(characters)) return;
   addedDeclaration_ = true;
   const std::string declaration = declarationFor(utf8);

@@ -12,6 +12,7 @@
 
 #include "KestXMLDrv.h"
 #include "host.hpp"
+#include "refusal.hpp"
 
 namespace kx::tool {
 
@@ -35,6 +36,8 @@ class Document {
   const std::string &name() const { return name_; }
   // Whether the file had no XML declaration and the tool put one in front.
   bool addedDeclaration() const { return addedDeclaration_; }
+  // What the file holds that the tree would lose.
+  const Survey &survey() const { return survey_; }
 
  private:
   void prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host);
@@ -45,6 +48,7 @@ class Document {
   std::string bytes_;  // followed by enough zero bytes to end any unit width
   std::size_t size_ = 0;
   std::wstring wide_;
+  Survey survey_;
   bool addedDeclaration_ = false;
 };
 

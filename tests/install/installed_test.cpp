@@ -16,10 +16,17 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
   struct Case {
     std::vector<std::string> args;
     std::string out;
+    std::string err = "";
   };
+  // What a sample holds that the tree does not, named by every command that
+  // writes the document.
+  const auto dropped = [](const char *name, const char *what) {
+    return "kestxml: " + sample(name) + ": not written back (the tree does not hold them): " + what + "\n";
+  };
+  const std::string configDropped = dropped("config.xml", "1 comment");
   const Case cases[] = {
-      {{"format", sample("config.xml")}, kConfigFormatted},
-      {{"--v1", "format", sample("config.xml")}, kChar8Declaration + kConfigBody},
+      {{"format", sample("config.xml")}, kConfigFormatted, configDropped},
+      {{"--v1", "format", sample("config.xml")}, kChar8Declaration + kConfigBody, configDropped},
       {{"compact", sample("config.xml")},
        kUtf8Declaration +
            R"~(<PlatformConfig revision="3" vendor="Kestrel Systems"><Boot timeout="5" default="Disk0">)~"
@@ -28,7 +35,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
            R"~(<FastBoot/></Boot><Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/>)~"
            R"~(</Security><Console baud="115200" terminal="vt100">Serial port COM1</Console><Memory>)~"
            R"~(<Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory></PlatformConfig>)~"
-           "\n"},
+           "\n",
+       configDropped},
       {{"get", sample("config.xml"), "Option"},
        R"~(<Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>)~"
        "\n"},
@@ -42,7 +50,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
     <Boot timeout="5" default="Disk0">
         <!-- lab - - only <Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option> -->
         <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
-)~" + kConfigBody.substr(kConfigBody.find("        <FastBoot/>"))},
+)~" + kConfigBody.substr(kConfigBody.find("        <FastBoot/>")),
+       configDropped},
       {{"--v1", "comment", sample("config.xml"), "Boot"},
        kChar8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
     <!-- <Boot timeout="5" default="Disk0">
@@ -50,7 +59,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
         <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
         <FastBoot/>
     </Boot> -->
-)~" + kConfigBody.substr(kConfigBody.find("    <Security>"))},
+)~" + kConfigBody.substr(kConfigBody.find("    <Security>")),
+       configDropped},
       {{"format", sample("firmware-notes.xml")},
        kUtf8Declaration + R"~(<release version="2.14.0" date="2026-11-30">
     <component name="BootLoader">
@@ -61,18 +71,19 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
         <change kind="feature">New page for the serial console</change>
     </component>
 </release>
-)~"},
+)~",
+       dropped("firmware-notes.xml", "2 comments and the DOCTYPE")},
       {{"format", sample("strings-utf16.xml")}, kUtf8Declaration + kStringsUtf8},
       {{"--encoding", "char8", "format", sample("strings-utf16.xml")}, kChar8Declaration + kStrings8Bit},
       {{"--encoding=wchar", "format", sample("strings-utf16.xml")}, kWideDeclaration + kStringsUtf8},
       {{"convert", sample("strings-utf16.xml"), "--to", "char8"}, kChar8Declaration + kStrings8Bit},
-      {{"convert", "--to=wchar", sample("config.xml")}, kWideDeclaration + kConfigBody},
+      {{"convert", "--to=wchar", sample("config.xml")}, kWideDeclaration + kConfigBody, configDropped},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const Result result = run(tool(c.args));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, c.out);
   }
   // Standard input is a file like any other.

@@ -1,5 +1,5 @@
 // How the installed tool reads files: in the encoding they declare or mark,
-// refusing bytes that the encoding does not allow.
+// and never so that writing them back loses part of them without a word.
 #include "harness.hpp"
 
 namespace {
@@ -105,12 +105,13 @@ TEST_F(InstalledReading, WideReadingGivesTheSameText) {
   }
 }
 
-TEST_F(InstalledReading, BadBytesAreRefusedWithTheirPlace) {
+TEST_F(InstalledReading, DamageIsRefusedWithItsPlace) {
   struct Case {
     const char *what;
     std::string bytes;
     std::string message;  // after "FILE:"
   };
+  const std::string config = readFile(sample("config.xml"));
   const Case cases[] = {
       {"a byte that is not UTF-8", "<?xml version=\"1.0\"?>\n<r>\n  <a>caf\xE9</a>\n</r>\n",
        "3:9: bytes not valid in UTF-8: E9 3C 2F 61"},
@@ -124,6 +125,15 @@ TEST_F(InstalledReading, BadBytesAreRefusedWithTheirPlace) {
        "2:4: bytes not valid in Shift_JIS: 81 20 3C 2F"},
       {"a lone UTF-16 surrogate", encoded(kMark + "<r>x", "UTF-16LE") + "\x00\xD8"s + encoded("</r>", "UTF-16LE"),
        "1:5: bytes not valid in UTF-16LE: 00 D8 3C 00"},
+      {"a NUL", "<r><a>1</a>\0<b>2</b></r>"s, "1:12: a NUL character; the document would end here and lose the rest"},
+      {"a UTF-16 NUL", encoded(kMark + "<r><a>1</a>", "UTF-16BE") + "\0\0"s + encoded("<b>2</b></r>", "UTF-16BE"),
+       "1:12: a NUL character"},
+      {"a truncated file", config.substr(0, 600),
+       "3:1: element <PlatformConfig> has no end tag; written back, its content would be lost"},
+      {"an element without its end tag", "<r>\n  <a>text\n</r>\n", "2:3: element <a> has no end tag"},
+      {"crossed tags", "<r><a><b></a></b></r>", "1:7: element <b> has no end tag"},
+      {"an element after the root", "<r/>\n<s/>\n", "2:1: element <s> stands after the root element"},
+      {"a start tag that never ends", "<r><a x=\"1\"", "1:4: the start tag of <a> never ends"},
       {"an undeclared wide encoding", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>",
        " the declaration names UTF-16, but the file is written in 8-bit characters"},
       {"an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-kestrel-7\"?><r/>",
@@ -146,6 +156,29 @@ TEST_F(InstalledReading, BadBytesAreRefusedWithTheirPlace) {
       EXPECT_EQ(entries(dir), std::vector<std::string>{"damaged.xml"});
     }
   }
+  // The 8-bit and UTF-8 readings keep their meaning, but not the damage.
+  writeFile(dir / "nul.xml", "<r><a>1</a>\0<b>2</b></r>"s);
+  for (const char *encoding : {"char8", "utf8", "wchar"}) {
+    const Result result = run(tool({"--encoding", encoding, "format", (dir / "nul.xml").string()}));
+    EXPECT_EQ(result.status, 1) << encoding;
+    EXPECT_NE(result.err.find(":1:12: a NUL character"), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(InstalledReading, WhatTheTreeCannotHoldIsNamedNotRefused) {
+  const fs::path file = scratch / "kept.xml";
+  // Trailing NULs, an unclosed empty-looking tag inside a comment, a
+  // processing instruction and a DOCTYPE: nothing the tree would hold is lost.
+  writeFile(file, "<!DOCTYPE r>\n<?style sheet?>\n<r>\n    <!-- <b> -->\n    <a>1</a>\n</r>\n\0\0"s);
+  const Result formatted = run(tool({"format", file.string()}));
+  EXPECT_EQ(formatted.status, 0) << formatted.err;
+  EXPECT_EQ(formatted.out, kUtf8Declaration + "<r>\n    <a>1</a>\n</r>\n");
+  EXPECT_EQ(formatted.err, "kestxml: " + file.string() +
+                               ": not written back (the tree does not hold them): 1 comment, the DOCTYPE and "
+                               "1 processing instruction\n");
+  const Result got = run(tool({"get", file.string(), "a"}));
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err, "");
 }
 
 }  // namespace
