@@ -5,7 +5,6 @@
 #include <string>
 
 #include "clients.hpp"
-#include "unicode.hpp"
 
 namespace kx::tool {
 
@@ -22,23 +21,13 @@ TreeBuilders::TreeBuilders(const Host &host)
     : host_(host),
       fromUtf8_(exported<FromUtf8>(host, "xmlstringfromUtf8")),
       fromChar8_(exported<FromChar8>(host, "xmlstringfromchar8")),
-      fromWide_(exported<FromWide>(host, "xmlstringfromwchar_t")),
       freeString_(exported<FreeString>(host, "xmlstringfree")),
       freeAttributes_(exported<FreeAttributes>(host, "freeAttributes2")) {}
 
 TreeBuilders::String TreeBuilders::string(std::uint32_t tag, std::string_view utf8) const {
   const std::string bytes(utf8);
-  XML_STRING *made = nullptr;
-  if (tag == XML_ENC_WCHAR) {
-    // The UTF-8 builder keeps 16 bits of a wide character; going through
-    // wchar_t text keeps every character.
-    const std::wstring wide = wideFromUtf8(bytes);
-    made = fromWide_(tag, wide.c_str(), wide.size());
-  } else if (tag == XML_ENC_CHAR8) {
-    made = fromChar8_(tag, bytes.c_str(), bytes.size());
-  } else {
-    made = fromUtf8_(tag, bytes.c_str(), bytes.size());
-  }
+  XML_STRING *made = tag == XML_ENC_CHAR8 ? fromChar8_(tag, bytes.c_str(), bytes.size())
+                                         : fromUtf8_(tag, bytes.c_str(), bytes.size());
   if (!made) throw std::bad_alloc();
   return String(made, ReleaseString{freeString_});
 }

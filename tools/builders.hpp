@@ -45,14 +45,12 @@ class TreeBuilders {
  private:
   using FromUtf8 = XML_STRING *(*)(std::uint32_t, const char *, std::uint64_t);
   using FromChar8 = XML_STRING *(*)(std::uint32_t, const char *, std::uint64_t);
-  using FromWide = XML_STRING *(*)(std::uint32_t, const wchar_t *, std::uint64_t);
   using FreeString = void (*)(XML_STRING *);
   using FreeAttributes = void (*)(XML_ATTRIBUTE2 *);
 
   const Host &host_;
   FromUtf8 fromUtf8_;
   FromChar8 fromChar8_;
-  FromWide fromWide_;
   FreeString freeString_;
   FreeAttributes freeAttributes_;
 };

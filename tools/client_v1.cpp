@@ -9,10 +9,7 @@ Version1Client::Tree Version1Client::parse(const Document &document) const {
   Tree tree(nullptr, FreeTree{&xml, KX_NEED1(host_, FreeXMLData)});
   XML_NODE *root = nullptr;
   const EFI_STATUS status = parseDoc(&xml, document.text(), &root);
-  if (status != EFI_SUCCESS) {
-    documentError(document.name() + ": " +
-                  explainRefusal(status, document.bytes(), XML_ENC_CHAR8));
-  }
+  if (status != EFI_SUCCESS) parseFailed(status, document);
   tree.reset(root);
   return tree;
 }

@@ -57,10 +57,10 @@ Version2Client::Tree Version2Client::parse(const Document &document) const {
   const XML_STRING text = document.string();
   XML_NODE2 *root = nullptr;
   const EFI_STATUS status = parseDoc(&xml, &text, &root);
-  if (status != EFI_SUCCESS) {
-    documentError(document.name() + ": " + explainRefusal(status, document.bytes(), tag_));
-  }
+  if (status != EFI_SUCCESS) parseFailed(status, document);
   tree.reset(root);
+  // A file read as 8-bit text is worked on and written as UTF-8.
+  if (document.tag() != tag_) return convert(tree.get(), tag_);
   return tree;
 }
 

@@ -6,6 +6,7 @@
 
 #include "KestXMLDrv.h"
 #include "failure.hpp"
+#include "input.hpp"
 
 namespace kx::tool {
 
@@ -26,27 +27,20 @@ constexpr std::array kCommands = {
     CommandSyntax{"check", Command::Check, 0, 0},
 };
 
-bool editsTheDocument(Command command) {
-  return command == Command::Set || command == Command::Add || command == Command::Delete;
-}
-
-// The commands whose result is the whole document, which -i can put back.
-bool writesTheDocument(Command command) {
-  return editsTheDocument(command) || command == Command::Format || command == Command::Compact ||
-         command == Command::Comment || command == Command::Convert;
-}
-
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 3> kEncodings = {{
+// auto first: --to takes the others only.
+constexpr std::array<std::pair<std::string_view, std::uint32_t>, 4> kEncodings = {{
+    {"auto", kAutoEncoding},
     {"char8", XML_ENC_CHAR8},
     {"utf8", XML_ENC_UTF8},
     {"wchar", XML_ENC_WCHAR},
 }};
 
-std::uint32_t encodingFromName(std::string_view option, std::string_view name) {
+std::uint32_t encodingFromName(std::string_view option, std::string_view name, bool allowAuto) {
   for (auto [spelling, tag] : kEncodings) {
-    if (spelling == name) return tag;
+    if (spelling == name && (allowAuto || tag != kAutoEncoding)) return tag;
   }
-  usageError(std::string(option) + " takes char8, utf8 or wchar, not '" + std::string(name) + "'");
+  usageError(std::string(option) + " takes " + (allowAuto ? "auto, " : "") +
+             "char8, utf8 or wchar, not '" + std::string(name) + "'");
 }
 
 const CommandSyntax &commandFromName(std::string_view name) {
@@ -76,6 +70,15 @@ class Arguments {
 
 }  // namespace
 
+bool editsTheDocument(Command command) {
+  return command == Command::Set || command == Command::Add || command == Command::Delete;
+}
+
+bool writesTheDocument(Command command) {
+  return editsTheDocument(command) || command == Command::Format || command == Command::Compact ||
+         command == Command::Comment || command == Command::Convert;
+}
+
 const char *usageText() {
   return "usage: kestxml [options] COMMAND FILE [ARGS]\n"
          "\n"
@@ -98,7 +101,9 @@ const char *usageText() {
          "  a path that does not begin with '/' is looked for anywhere (NAME is //NAME)\n"
          "\n"
          "options:\n"
-         "  --encoding ENC   parse the document as char8, utf8 (default) or wchar text\n"
+         "  --encoding ENC   auto (default): read the file in its own encoding, found\n"
+         "                   from its byte-order mark or XML declaration, and write\n"
+         "                   UTF-8; char8, utf8, wchar: parse the bytes as that text\n"
          "  --to ENC         target encoding of convert\n"
          "  --v1             work through the version-1 (8-bit) record\n"
          "  -o, --output OUT write to OUT: a file is replaced whole, never left half\n"
@@ -112,7 +117,10 @@ const char *usageText() {
          "\n"
          "FILE may be '-' for standard input, OUT '-' for standard output. Wide (wchar)\n"
          "output is written as UTF-8 to standard output and as UTF-32LE with a\n"
-         "byte-order mark to OUT.\n"
+         "byte-order mark to OUT. A document that would be written back damaged (a NUL\n"
+         "character, an element without its end tag, an element after the root) is\n"
+         "refused; the comments, DOCTYPE and processing instructions the tree does not\n"
+         "hold are named on standard error.\n"
          "Exit status: 0 success, 1 document or library error, 2 usage error.\n";
 }
 
@@ -156,10 +164,10 @@ Parsed parseCommandLine(int argc, char **argv) {
       noValue();
       request.version1 = true;
     } else if (word == "--encoding") {
-      request.encoding = encodingFromName(word, args.value(word, inline_));
+      request.encoding = encodingFromName(word, args.value(word, inline_), true);
       encodingGiven = true;
     } else if (word == "--to") {
-      request.target = encodingFromName(word, args.value(word, inline_));
+      request.target = encodingFromName(word, args.value(word, inline_), false);
     } else if (word == "-o" || word == "--output") {
       request.output = std::string(args.value(word, inline_));
       if (request.output->empty()) usageError(std::string(word) + " needs a file name");

@@ -14,7 +14,7 @@ struct Request {
   Command command = Command::Format;
   std::string file;                   // "-" is standard input
   std::vector<std::string> operands;  // PATH [ATTR], PATH VALUE, PATH NAME [TEXT], ...
-  std::uint32_t encoding = 2;         // the tag the document is parsed with
+  std::uint32_t encoding = 0;         // kAutoEncoding, or the tag the document is parsed with
   std::optional<std::uint32_t> target;  // convert --to
   bool version1 = false;
   std::optional<std::string> output;   // -o FILE, or FILE itself with -i
@@ -35,7 +35,13 @@ Parsed parseCommandLine(int argc, char **argv);
 
 const char *usageText();
 
-// The option spelling of a tag: "char8", "utf8" or "wchar".
+// set, add and delete: the commands that change the tree.
+bool editsTheDocument(Command command);
+// The commands whose result is the whole document (which -i can put back),
+// rather than a part of it or a listing.
+bool writesTheDocument(Command command);
+
+// The option spelling of a reading: "auto", "char8", "utf8" or "wchar".
 const char *encodingName(std::uint32_t tag);
 
 }  // namespace kx::tool

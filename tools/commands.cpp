@@ -10,6 +10,7 @@
 #include "listing.hpp"
 #include "output.hpp"
 #include "path.hpp"
+#include "refusal.hpp"
 #include "selection.hpp"
 
 namespace kx::tool {
@@ -142,11 +143,12 @@ void edit(const Request &request, const Path &path, const Host &host, const Vers
 }
 
 template <class Client>
-void run(const Request &request, const Host &host, const Client &client, Output &output) {
-  const std::optional<Path> path = pathOf(request);
-  const Document document(request.file, client.tag());
+void run(const Request &request, const std::optional<Path> &path, const Host &host, const Client &client,
+         const Document &document, Output &output) {
+  refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
+  if (writesTheDocument(request.command)) noteDropped(document);
   const auto print = [&](TextView text) { output.text(text.tag, text.data); };
   switch (request.command) {
     case Command::Format:
@@ -211,11 +213,16 @@ void run(const Request &request, const Host &host, const Client &client, Output 
 }  // namespace
 
 void runCommand(const Request &request, const Host &host) {
+  const std::optional<Path> path = pathOf(request);
   Output output(request.output);
+  const Document document(request.file, request.encoding, host);
   if (request.version1) {
-    run(request, host, Version1Client(host), output);
+    run(request, path, host, Version1Client(host), document, output);
   } else {
-    run(request, host, Version2Client(host, request.encoding), output);
+    // The auto reading hands the library 8-bit text for some files, but the
+    // tree is worked on and written as UTF-8.
+    const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
+    run(request, path, host, Version2Client(host, tag), document, output);
   }
   output.commit();
 }

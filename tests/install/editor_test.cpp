@@ -123,6 +123,8 @@ TEST_F(InstalledEditor, MalformedPathsSayWhere) {
 TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   const std::string config = sample("config.xml");
   const std::string original = run(tool({"compact", config})).out;
+  // The sample's one comment is named, as by every command that writes the document.
+  const std::string noted = "kestxml: " + config + ": not written back (the tree does not hold them): 1 comment\n";
   const std::string dimmB1 = R"~(<Dimm slot="B1" size="16384"/>)~";
   struct Case {
     std::vector<std::string> args;
@@ -155,7 +157,7 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
     const Result result = run(tool(args));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, noted);
     const Result lint = run({"xmllint", "--noout", edited.string()});
     EXPECT_EQ(lint.status, 0) << lint.err;
     EXPECT_EQ(run(tool({"compact", edited.string()})).out, replaced(original, c.from, c.to));
@@ -175,6 +177,10 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   // Every match is edited.
   const Result both = run(tool({"set", config, "//Option/@boot", "yes"}));
   EXPECT_EQ(run(tool({"get", "-", "//Option/@boot"}), withInput(both.out)).out, "yes\nyes\n");
+  // A wide tree takes every character of a value, also beyond 16 bits.
+  const Result wide = run(tool({"--encoding", "wchar", "set", sample("strings-utf16.xml"), "//String[4]/@note", "😀 é"}));
+  EXPECT_EQ(wide.status, 0) << wide.err;
+  EXPECT_NE(wide.out.find(R"~(<String id="STR_LANGUAGE_JA" note="😀 é">日本語</String>)~"), std::string::npos) << wide.out;
 }
 
 TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
@@ -278,16 +284,36 @@ TEST_F(InstalledEditor, ListNamesEveryElementByAPathThatFindsIt) {
   EXPECT_EQ(run(tool({"--v1", "list", nested.string()})).out, listed.out);
 }
 
+// check says nothing of a document that can be written back whole, and
+// refuses, with the place, what an edit written back would damage.
 TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
-  const Result good = run(tool({"check", sample("config.xml")}));
-  EXPECT_EQ(good.status, 0);
-  EXPECT_EQ(good.out + good.err, "");
-  const fs::path bad = scratch / "bad.txt";
-  writeFile(bad, "firmware notes\n");
-  const Result refused = run(tool({"check", bad.string()}));
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.out, "");
-  EXPECT_NE(refused.err.find("not an XML document"), std::string::npos) << refused.err;
+  for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) {
+    const Result good = run(tool({"check", sample(name)}));
+    EXPECT_EQ(good.status, 0) << name;
+    EXPECT_EQ(good.out + good.err, "") << name;
+  }
+  struct Case {
+    std::string_view bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"firmware notes\n", "no root element"},
+      {"<?xml version=\"1.0\"?>\n<r><a>1</a>\n", ":2:1: element <r> has no end tag"},
+      {"<r><a>1</a>\0<b/></r>"sv, ":1:12: a NUL character"},
+  };
+  const fs::path bad = scratch / "bad.xml";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    writeFile(bad, c.bytes);
+    const Result refused = run(tool({"check", bad.string()}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.find("kestxml: " + bad.string()), 0u) << refused.err;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    // An edit written back in place is refused the same way, the file left as it was.
+    EXPECT_EQ(run(tool({"delete", bad.string(), "//a", "-i"})).status, 1);
+    EXPECT_EQ(readFile(bad), c.bytes);
+  }
 }
 
 // Once the writer puts such a text in a CDATA section, any text can go into

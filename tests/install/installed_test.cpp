@@ -16,10 +16,17 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
   struct Case {
     std::vector<std::string> args;
     std::string out;
+    std::string err = "";
   };
+  // What a sample holds that the tree does not, named by every command that
+  // writes the document.
+  const auto dropped = [](const char *name, const char *what) {
+    return "kestxml: " + sample(name) + ": not written back (the tree does not hold them): " + what + "\n";
+  };
+  const std::string configDropped = dropped("config.xml", "1 comment");
   const Case cases[] = {
-      {{"format", sample("config.xml")}, kConfigFormatted},
-      {{"--v1", "format", sample("config.xml")}, kChar8Declaration + kConfigBody},
+      {{"format", sample("config.xml")}, kConfigFormatted, configDropped},
+      {{"--v1", "format", sample("config.xml")}, kChar8Declaration + kConfigBody, configDropped},
       {{"compact", sample("config.xml")},
        kUtf8Declaration +
            R"~(<PlatformConfig revision="3" vendor="Kestrel Systems"><Boot timeout="5" default="Disk0">)~"
@@ -28,7 +35,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
            R"~(<FastBoot/></Boot><Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/>)~"
            R"~(</Security><Console baud="115200" terminal="vt100">Serial port COM1</Console><Memory>)~"
            R"~(<Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory></PlatformConfig>)~"
-           "\n"},
+           "\n",
+       configDropped},
       {{"get", sample("config.xml"), "Option"},
        R"~(<Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>)~"
        "\n"
@@ -44,7 +52,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
     <Boot timeout="5" default="Disk0">
         <!-- lab - - only <Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option> -->
         <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
-)~" + kConfigBody.substr(kConfigBody.find("        <FastBoot/>"))},
+)~" + kConfigBody.substr(kConfigBody.find("        <FastBoot/>")),
+       configDropped},
       {{"--v1", "comment", sample("config.xml"), "Boot"},
        kChar8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
     <!-- <Boot timeout="5" default="Disk0">
@@ -52,7 +61,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
         <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
         <FastBoot/>
     </Boot> -->
-)~" + kConfigBody.substr(kConfigBody.find("    <Security>"))},
+)~" + kConfigBody.substr(kConfigBody.find("    <Security>")),
+       configDropped},
       {{"format", sample("firmware-notes.xml")},
        kUtf8Declaration + R"~(<release version="2.14.0" date="2026-11-30">
     <component name="BootLoader">
@@ -63,18 +73,19 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
         <change kind="feature">New page for the serial console</change>
     </component>
 </release>
-)~"},
+)~",
+       dropped("firmware-notes.xml", "2 comments and the DOCTYPE")},
       {{"format", sample("strings-utf16.xml")}, kUtf8Declaration + kStringsUtf8},
       {{"--encoding", "char8", "format", sample("strings-utf16.xml")}, kChar8Declaration + kStrings8Bit},
       {{"--encoding=wchar", "format", sample("strings-utf16.xml")}, kWideDeclaration + kStringsUtf8},
       {{"convert", sample("strings-utf16.xml"), "--to", "char8"}, kChar8Declaration + kStrings8Bit},
-      {{"convert", "--to=wchar", sample("config.xml")}, kWideDeclaration + kConfigBody},
+      {{"convert", "--to=wchar", sample("config.xml")}, kWideDeclaration + kConfigBody, configDropped},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const Result result = run(tool(c.args));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, c.out);
   }
   // Standard input is a file like any other.
@@ -131,13 +142,13 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
   const Case cases[] = {
       {{"format", (dir / "missing.xml").string()}, 1, "cannot read " + (dir / "missing.xml").string() + ": No such file or directory"},
       {{"format", (dir / "folder.xml").string()}, 1, "cannot read " + (dir / "folder.xml").string() + ": Is a directory"},
-      {{"format", notXml}, 1, notXml + ": not an XML document: it must begin with <?xml (EFI_INVALID_PARAMETER)"},
-      {{"--v1", "compact", notXml}, 1, "not an XML document: it must begin with <?xml (EFI_INVALID_PARAMETER)"},
+      {{"format", notXml}, 1, notXml + ": no root element (EFI_INVALID_PARAMETER)"},
+      {{"--v1", "compact", notXml}, 1, "no root element (EFI_INVALID_PARAMETER)"},
       {{"format", blank}, 1, "it must begin with <?xml, with nothing before it"},
       {{"format", openComment}, 1, "a comment is not closed"},
       {{"format", declarationOnly}, 1, "no root element after the XML declaration"},
       {{"format", empty}, 1, "the document is empty"},
-      {{"format", utf32}, 1, "the file is UTF-32: read it with --encoding wchar"},
+      {{"--encoding", "utf8", "format", utf32}, 1, "the file is UTF-32: read it without --encoding, or with --encoding wchar"},
       {{"get", config, "Fan"}, 1, "nothing in " + config + " matches 'Fan'"},
       {{"get", config, "Boot", "delay"}, 1, "nothing in " + config + " matches 'Boot/@delay'"},
       {{"comment", config, "Fan"}, 1, "matches 'Fan'"},
@@ -149,7 +160,8 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
       {{}, 2, "no command given"},
       {{"format"}, 2, "format needs a FILE"},
       {{"get", config}, 2, "wrong number of arguments for get"},
-      {{"--encoding", "latin1", "format", config}, 2, "--encoding takes char8, utf8 or wchar, not 'latin1'"},
+      {{"--encoding", "latin1", "format", config}, 2, "--encoding takes auto, char8, utf8 or wchar, not 'latin1'"},
+      {{"convert", config, "--to", "auto"}, 2, "--to takes char8, utf8 or wchar, not 'auto'"},
       {{"format", config, "-o"}, 2, "-o needs a value"},
       {{"convert", config}, 2, "convert needs --to ENC"},
       {{"--to", "utf8", "format", config}, 2, "--to belongs to convert"},
