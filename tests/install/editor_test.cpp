@@ -338,7 +338,7 @@ TEST_F(InstalledEditor, ManualPageRenders) {
   for (const char *word : {"NAME", "SYNOPSIS", "COMMANDS", "PATHS", "OPTIONS", "ENCODINGS", "EXIT STATUS",
                            "EXAMPLES", "format", "compact", "dump", "get", "set", "add", "delete", "list",
                            "check", "comment", "convert", "--in-place", "--compact", "--encoding", "--output",
-                           "--library", "text()", "&amp;"}) {
+                           "--library", "auto", "text()", "&amp;"}) {
     EXPECT_NE(shown.out.find(word), std::string::npos) << word;
   }
 }
