@@ -19,6 +19,7 @@ struct Request {
   bool version1 = false;
   std::optional<std::string> output;   // -o FILE
   std::optional<std::string> library;  // --library PATH
+  std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
 
 enum class Action { Run, Help, Version };

@@ -6,6 +6,7 @@
 #include "failure.hpp"
 #include "input.hpp"
 #include "output.hpp"
+#include "output_size.hpp"
 #include "refusal.hpp"
 
 namespace kx::tool {
@@ -62,9 +63,13 @@ void run(const Request &request, const Client &client, const Document &document,
   auto *root = tree.get();
   if (writesDocument(request.command)) noteDropped(document);
   const auto print = [&](TextView text) { output.text(text.tag, text.data); };
+  const auto printIndented = [&](auto *node, auto... tag) {
+    checkIndentedSize(node, request.maxOutput, document.name());
+    print(view(client.write(node, Layout::Indented, tag...)));
+  };
   switch (request.command) {
     case Command::Format:
-      print(view(client.write(root, Layout::Indented)));
+      printIndented(root);
       break;
     case Command::Compact:
       // The compact text holds no line break; end it like any text file.
@@ -90,7 +95,7 @@ void run(const Request &request, const Client &client, const Document &document,
       client.mark(node, request.operands.size() == 2
                             ? std::optional<std::string>(request.operands[1])
                             : std::nullopt);
-      print(view(client.write(root, Layout::Indented)));
+      printIndented(root);
       break;
     }
     case Command::Dump:
@@ -103,7 +108,7 @@ void run(const Request &request, const Client &client, const Document &document,
     case Command::Convert:
       if constexpr (requires { client.convert(root, *request.target); }) {
         auto copy = client.convert(root, *request.target);
-        print(view(client.write(copy.get(), Layout::Indented, *request.target)));
+        printIndented(copy.get(), *request.target);
       } else {
         documentError("this record cannot re-encode a tree");
       }
