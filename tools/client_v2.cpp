@@ -1,3 +1,5 @@
+#include <new>
+
 #include "clients.hpp"
 #include "diagnosis.hpp"
 #include "status.hpp"
@@ -29,14 +31,15 @@ class Query {
 }  // namespace
 
 void writeFailed(EFI_STATUS status) {
+  if (status == EFI_OUT_OF_RESOURCES) throw std::bad_alloc();
   documentError(std::string("cannot write the document: ") +
                 (status == EFI_INVALID_PARAMETER ? "the tree holds an element without a name"
-                 : status == EFI_OUT_OF_RESOURCES ? "out of memory"
                                                   : "the writer refused it") +
                 " (" + statusName(status) + ")");
 }
 
 void check(EFI_STATUS status, const char *failure) {
+  if (status == EFI_OUT_OF_RESOURCES) throw std::bad_alloc();
   if (status != EFI_SUCCESS) documentError(std::string(failure) + " (" + statusName(status) + ")");
 }
 

@@ -1,6 +1,7 @@
 #include "command_line.hpp"
 
 #include <array>
+#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -41,6 +42,19 @@ std::uint32_t encodingFromName(std::string_view option, std::string_view name, b
   }
   usageError(std::string(option) + " takes " + (allowAuto ? "auto, " : "") +
              "char8, utf8 or wchar, not '" + std::string(name) + "'");
+}
+
+// A size in bytes, with an optional K, M or G (powers of 1024).
+std::uint64_t sizeFromText(std::string_view option, std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
+  int shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+  if (error != std::errc() || end == text.data() || shift < 0 || value > (UINT64_MAX >> shift)) {
+    usageError(std::string(option) + " takes a size such as 1048576, 512K, 64M or 2G, not '" +
+               std::string(text) + "'");
+  }
+  return value << shift;
 }
 
 const CommandSyntax &commandFromName(std::string_view name) {
@@ -111,9 +125,11 @@ const char *usageText() {
          "                   is written directly\n"
          "  -i, --in-place   write the document back to FILE, the same way as a file OUT\n"
          "  --compact        write an edited document compact rather than indented\n"
+         "  --max-output SIZE  refuse indented text larger than SIZE (default 1G)\n"
          "  --library PATH   load this libKestXMLDrv.so instead of the installed one\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
+         "  --               end of the options: a FILE or TEXT after it may begin with '-'\n"
          "\n"
          "FILE may be '-' for standard input, OUT '-' for standard output. Wide (wchar)\n"
          "output is written as UTF-8 to standard output and as UTF-32LE with a\n"
@@ -168,6 +184,8 @@ Parsed parseCommandLine(int argc, char **argv) {
       encodingGiven = true;
     } else if (word == "--to") {
       request.target = encodingFromName(word, args.value(word, inline_), false);
+    } else if (word == "--max-output") {
+      request.maxOutput = sizeFromText(word, args.value(word, inline_));
     } else if (word == "-o" || word == "--output") {
       request.output = std::string(args.value(word, inline_));
       if (request.output->empty()) usageError(std::string(word) + " needs a file name");

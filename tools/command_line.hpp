@@ -21,6 +21,7 @@ struct Request {
   bool inPlace = false;                // -i: the output is FILE
   bool compact = false;                // an edited document is written compact
   std::optional<std::string> library;  // --library PATH
+  std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
 
 enum class Action { Run, Help, Version };

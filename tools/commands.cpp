@@ -10,6 +10,7 @@
 #include "listing.hpp"
 #include "output.hpp"
 #include "path.hpp"
+#include "output_size.hpp"
 #include "refusal.hpp"
 #include "selection.hpp"
 
@@ -111,16 +112,6 @@ void get(const Client &client, const Path &path, const std::vector<typename Clie
   }
 }
 
-template <class Client>
-void writeDocument(const Request &request, const Client &client, typename Client::Node *root,
-                   Output &output) {
-  const Layout layout = request.compact ? Layout::Compact : Layout::Indented;
-  const auto text = client.write(root, layout);
-  output.text(view(text).tag, view(text).data);
-  // The compact text holds no line break; end it like any text file.
-  if (layout == Layout::Compact) output.lineEnd(client.tag());
-}
-
 void edit(const Request &request, const Path &path, const Host &host, const Version2Client &client,
           XML_NODE2 *root, const Document &document) {
   const TreeBuilders builders(host);
@@ -150,9 +141,13 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
   auto *root = tree.get();
   if (writesTheDocument(request.command)) noteDropped(document);
   const auto print = [&](TextView text) { output.text(text.tag, text.data); };
+  const auto printIndented = [&](auto *node, auto... tag) {
+    checkIndentedSize(node, request.maxOutput, document.name());
+    print(view(client.write(node, Layout::Indented, tag...)));
+  };
   switch (request.command) {
     case Command::Format:
-      print(view(client.write(root, Layout::Indented)));
+      printIndented(root);
       break;
     case Command::Compact:
       print(view(client.write(root, Layout::Compact)));
@@ -171,7 +166,7 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
                       "' cannot be commented out: the document would hold no element");
       }
       for (auto *node : marked) client.mark(node, text);
-      print(view(client.write(root, Layout::Indented)));
+      printIndented(root);
       break;
     }
     case Command::Set:
@@ -179,7 +174,12 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
     case Command::Delete:
       if constexpr (std::is_same_v<Client, Version2Client>) {
         edit(request, *path, host, client, root, document);
-        writeDocument(request, client, root, output);
+        if (request.compact) {
+          print(view(client.write(root, Layout::Compact)));
+          output.lineEnd(client.tag());
+        } else {
+          printIndented(root);
+        }
       } else {
         documentError("edits work through the version-2 record");
       }
@@ -202,7 +202,7 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
     case Command::Convert:
       if constexpr (requires { client.convert(root, *request.target); }) {
         auto copy = client.convert(root, *request.target);
-        print(view(client.write(copy.get(), Layout::Indented, *request.target)));
+        printIndented(copy.get(), *request.target);
       } else {
         documentError("this record cannot re-encode a tree");
       }

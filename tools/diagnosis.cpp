@@ -1,5 +1,7 @@
 #include "diagnosis.hpp"
 
+#include <new>
+
 #include "failure.hpp"
 #include "input.hpp"
 #include "status.hpp"
@@ -62,6 +64,7 @@ std::string explainRefusal(EFI_STATUS status, const Document &document) {
 }
 
 void parseFailed(EFI_STATUS status, const Document &document) {
+  if (status == EFI_OUT_OF_RESOURCES) throw std::bad_alloc();
   documentError(document.name() + ": " + explainRefusal(status, document));
 }
 

@@ -15,7 +15,8 @@ class Document;
 // the text itself tells which rule it broke.
 std::string explainRefusal(EFI_STATUS status, const Document &document);
 
-// Stops after a failed parse with a Failure naming the file and the reason.
+// Stops after a failed parse: std::bad_alloc when the library ran out of
+// memory, else a Failure naming the file and the reason.
 [[noreturn]] void parseFailed(EFI_STATUS status, const Document &document);
 
 }  // namespace kx::tool

@@ -162,6 +162,7 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
       {{"get", config}, 2, "wrong number of arguments for get"},
       {{"--encoding", "latin1", "format", config}, 2, "--encoding takes auto, char8, utf8 or wchar, not 'latin1'"},
       {{"convert", config, "--to", "auto"}, 2, "--to takes char8, utf8 or wchar, not 'auto'"},
+      {{"--max-output", "lots", "format", config}, 2, "--max-output takes a size such as"},
       {{"format", config, "-o"}, 2, "-o needs a value"},
       {{"convert", config}, 2, "convert needs --to ENC"},
       {{"--to", "utf8", "format", config}, 2, "--to belongs to convert"},

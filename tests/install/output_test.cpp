@@ -117,6 +117,75 @@ TEST_F(InstalledOutput, HelpAndVersionReportAFullDevice) {
     EXPECT_EQ(full.status, 1) << option;
     EXPECT_EQ(full.err, "kestxml: cannot write standard output: No space left on device\n");
   }
+  const Result help = run(tool({"--help"}));
+  EXPECT_NE(help.out.find("  --  "), std::string::npos) << help.out;
+}
+
+TEST_F(InstalledOutput, OptionsEndAtDoubleDash) {
+  const fs::path dir = scratch / "dashes";
+  fs::create_directories(dir);
+  fs::copy_file(sample("config.xml"), dir / "-config.xml");
+  // From its folder the file's name begins with "-".
+  const Result dashed = run({"/bin/sh", "-c", "cd \"$1\" && exec \"$0\" format -- -config.xml", kTool.string(),
+                             dir.string()});
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+  EXPECT_EQ(dashed.out, kConfigFormatted);
+  const Result text = run(tool({"comment", sample("config.xml"), "Boot", "--", "-- lab only"}));
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("<!-- - - lab only <Boot"), std::string::npos) << text.out;
+}
+
+TEST_F(InstalledOutput, SizeLimitsAreReportedNotHit) {
+  const fs::path dir = scratch / "limits";
+  fs::create_directories(dir);
+  // 100,000 levels: a small file whose indented text would take about 40 GB.
+  std::string deep;
+  constexpr int kDepth = 100000;
+  for (int i = 0; i < kDepth; ++i) deep += "<a>";
+  for (int i = 0; i < kDepth; ++i) deep += "</a>";
+  const fs::path file = dir / "deep.xml";
+  writeFile(file, deep);
+  const fs::path out = dir / "out.xml";
+  Result result = run(tool({"format", file.string(), "-o", out.string()}));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find(file.string() + ": the indented text would be larger than 1073741824 bytes"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("'kestxml compact'"), std::string::npos);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"deep.xml"});
+  result = run(tool({"compact", file.string(), "-o", out.string()}));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(out), kUtf8Declaration + deep + "\n");
+
+  const std::string config = sample("config.xml");
+  EXPECT_EQ(run(tool({"--max-output", "512", "format", config})).status, 1);
+  EXPECT_EQ(run(tool({"--max-output=1K", "format", config})).out, kConfigFormatted);
+}
+
+// Out of memory is a message naming the file, wherever it happens.
+TEST_F(InstalledOutput, OutOfMemoryIsAMessage) {
+  if (std::string_view(KESTXML_CLIENT_FLAGS).find("address") != std::string_view::npos) {
+    GTEST_SKIP() << "a sanitized tool cannot run under an address-space limit";
+  }
+  const fs::path dir = scratch / "memory";
+  fs::create_directories(dir);
+  const fs::path file = dir / "large.xml";
+  writeFile(file, "<r>" + std::string(96 << 20, 'x') + "</r>");
+  const fs::path out = dir / "out.xml";
+  struct Case {
+    const char *where;
+    rlim_t limit;
+  };
+  // The first limit leaves no room to read the file; the second lets the
+  // tool read it and the library parse it, but not write it.
+  for (const Case &c : {Case{"reading", rlim_t{64} << 20}, Case{"writing", rlim_t{150} << 20}}) {
+    SCOPED_TRACE(c.where);
+    const Result result = run({"/bin/sh", "-c", "ulimit -v " + std::to_string(c.limit >> 10) + " && exec \"$0\" \"$@\"",
+                               kTool.string(), "format", file.string(), "-o", out.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kestxml: " + file.string() + ": out of memory\n");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"large.xml"});
+  }
 }
 
 }  // namespace
