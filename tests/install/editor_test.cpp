@@ -219,6 +219,7 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"get", file, "//Boot"}, 2, "-i writes the document back; get does not write it"},
       {{"format", "-"}, 2, "-i cannot write back to standard input"},
       {{"format", file, "--compact"}, 2, "--compact belongs to set, add and delete"},
+      {{"--max-output", "100", "add", file, "//Memory", "Dimm"}, 1, "would be larger than 100 bytes"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -338,7 +339,7 @@ TEST_F(InstalledEditor, ManualPageRenders) {
   for (const char *word : {"NAME", "SYNOPSIS", "COMMANDS", "PATHS", "OPTIONS", "ENCODINGS", "EXIT STATUS",
                            "EXAMPLES", "format", "compact", "dump", "get", "set", "add", "delete", "list",
                            "check", "comment", "convert", "--in-place", "--compact", "--encoding", "--output",
-                           "--library", "auto", "text()", "&amp;"}) {
+                           "--library", "--max-output", "auto", "text()", "&amp;"}) {
     EXPECT_NE(shown.out.find(word), std::string::npos) << word;
   }
 }
