@@ -13,6 +13,7 @@
 #include "output_size.hpp"
 #include "refusal.hpp"
 #include "selection.hpp"
+#include "values.hpp"
 
 namespace kx::tool {
 
@@ -46,8 +47,9 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
   return client.write(node, Layout::Compact);
 }
 
-// The path a command works on, read before the document so that a
-// malformed one is reported as such whatever the file holds.
+// The path a command works on, with the names and values it writes, checked
+// before the document is read so that a usage error is reported as such
+// whatever the file holds.
 std::optional<Path> pathOf(const Request &request) {
   switch (request.command) {
     case Command::Get: {
@@ -62,6 +64,7 @@ std::optional<Path> pathOf(const Request &request) {
                    " needs a path to elements, not to " +
                    (path.selects == Selects::Text ? "text()" : "an attribute"));
       }
+      if (request.command == Command::Add) checkElementName(request.operands[1]);
       return path;
     }
     case Command::Delete: {
@@ -69,8 +72,14 @@ std::optional<Path> pathOf(const Request &request) {
       if (path.selects == Selects::Text) usageError("delete removes elements or attributes, not text()");
       return path;
     }
-    case Command::Set:
-      return parsePath(request.operands[0]);
+    case Command::Set: {
+      Path path = parsePath(request.operands[0]);
+      if (path.selects == Selects::Attribute) {
+        checkAttributeName(path.attribute);
+        checkAttributeValue(request.operands[1]);
+      }
+      return path;
+    }
     default:
       return std::nullopt;
   }

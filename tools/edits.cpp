@@ -22,7 +22,6 @@ void replace(const TreeBuilders &builders, XML_STRING *&slot, TreeBuilders::Stri
 
 void TreeEditor::set(const Path &path, const std::vector<XML_NODE2 *> &elements, const std::string &value) {
   if (path.selects == Selects::Attribute) {
-    checkAttributeValue(value);
     for (XML_NODE2 *element : elements) setAttribute(*element, path.attribute, value);
     return;
   }
@@ -57,7 +56,6 @@ void TreeEditor::setAttribute(XML_NODE2 &element, const std::string &name, const
 
 void TreeEditor::add(const std::vector<XML_NODE2 *> &elements, const std::string &name,
                      const std::optional<std::string> &text) {
-  checkElementName(name);
   for (const XML_NODE2 *element : elements) {
     // An element with children is written without its own text: a first
     // child would make that text disappear from the file.

@@ -12,6 +12,7 @@
 
 namespace kx::tool {
 
+// Names and values come checked (values.hpp): the editor only builds and links.
 class TreeEditor {
  public:
   // Strings are made in the tree's encoding, tag.

@@ -46,6 +46,13 @@ void checkAttributeValue(std::string_view value) {
   if (value.find('"') != value.npos && value.find('\'') != value.npos) refuse("holds both ' and \"");
 }
 
+void checkAttributeName(std::string_view name) {
+  if (name == "CMTNODE") {
+    usageError("an attribute named CMTNODE is the comment marker: the element would be written "
+               "commented out instead; use the comment command");
+  }
+}
+
 void checkElementName(std::string_view name) {
   if (!isXmlName(name)) usageError("'" + std::string(name) + "' is not an element name");
 }

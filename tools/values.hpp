@@ -14,6 +14,10 @@ namespace kx::tool {
 // both quote kinds at once are refused, naming the reference to write.
 void checkAttributeValue(std::string_view value);
 
+// A usage error for the name of the library's comment marker: the indented
+// writer comments out an element that has it rather than writing it.
+void checkAttributeName(std::string_view name);
+
 // A usage error unless the name is one the writer writes and the parser
 // reads back as the same element.
 void checkElementName(std::string_view name);

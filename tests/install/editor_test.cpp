@@ -113,8 +113,13 @@ TEST_F(InstalledEditor, MalformedPathsSayWhere) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.find("kestxml: malformed path '" + c.path + "' " + c.message), 0u) << result.err;
   }
-  // The path is read before the file: a malformed one is reported as such.
-  EXPECT_EQ(run(tool({"get", (scratch / "missing.xml").string(), "//a["})).status, 2);
+  // The path, names and values are checked before the file is read.
+  const std::string missing = (scratch / "missing.xml").string();
+  for (const auto &args : {std::vector<std::string>{"get", missing, "//a["},
+                           {"set", missing, "//a/@b", "<"},
+                           {"add", missing, "//a", "1b"}}) {
+    EXPECT_EQ(run(tool(args)).status, 2) << args[0];
+  }
 }
 
 // Each edit, written to a file, is the original tree with exactly that
@@ -202,6 +207,7 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"set", file, "//Boot/@timeout", "R&D"}, 2, "holds an '&' that begins no reference"},
       {{"set", file, "//Boot/@timeout", "&#x;"}, 2, "holds an '&' that begins no reference"},
       {{"set", file, "//Boot/@timeout", R"~(it's "5")~"}, 2, "holds both ' and \""},
+      {{"set", file, "//Console/@CMTNODE", "x"}, 2, "an attribute named CMTNODE is the comment marker"},
       {{"set", file, "//Boot", "text"}, 1, "element 'Boot' has child elements"},
       {{"set", file, "//Fan/@speed", "1"}, 1, "nothing in " + file + " matches '//Fan/@speed'"},
       {{"add", file, "//Option[2]", "Note"}, 1, "element 'Option' holds text"},
@@ -230,7 +236,7 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     // A refused value says which references to write instead.
-    if (c.args[0] == "set" && c.status == 2) {
+    if (c.args[0] == "set" && c.status == 2 && c.args[2].find("CMTNODE") == std::string::npos) {
       EXPECT_NE(result.err.find(references), std::string::npos) << result.err;
     }
     EXPECT_EQ(readFile(target), before);
