@@ -20,6 +20,12 @@ constexpr int kMostLinks = 40;
 
 OutputTarget resolveOutputTarget(const std::string &path) {
   namespace fs = std::filesystem;
+  // What the path leads to, as the kernel follows it: this also reads the
+  // links of /proc, such as /dev/stdout, whose targets are not paths.
+  struct stat followed;
+  if (::stat(path.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+    return {OutputTarget::Kind::Direct, path};
+  }
   fs::path current(path);
   for (int links = 0; links <= kMostLinks; ++links) {
     struct stat status;

@@ -1,6 +1,7 @@
 #include "refusal.hpp"
 
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "failure.hpp"
@@ -33,6 +34,15 @@ class Scanner {
 
   bool at(std::size_t offset, std::string_view what) const { return text_.substr(offset, what.size()) == what; }
 
+  // The next closer after from; once one is missing it stays missing, so
+  // many unclosed openers cost one search, not one each.
+  std::size_t closer(std::string_view what, std::size_t from, bool &missing) {
+    if (missing) return text_.npos;
+    const std::size_t found = text_.find(what, from);
+    missing = found == text_.npos;
+    return found;
+  }
+
   void refuse(std::size_t offset, std::string reason) {
     survey_.refusal = Refusal{positionAt(text_, offset, utf8_), std::move(reason)};
   }
@@ -51,13 +61,13 @@ class Scanner {
       return close + 3;
     }
     if (at(offset, "<![CDATA[")) {
-      const std::size_t close = text_.find("]]>", offset + 9);
+      const std::size_t close = closer("]]>", offset + 9, noCdataEnd_);
       return close == text_.npos ? offset + 9 : close + 3;
     }
     if (at(offset, "<!DOCTYPE") && !rootSeen_) return doctype(offset);
     if (at(offset, "<!")) return offset + 2;
     if (at(offset, "<?")) {
-      const std::size_t close = text_.find("?>", offset + 2);
+      const std::size_t close = closer("?>", offset + 2, noInstructionEnd_);
       if (close == text_.npos) return offset + 2;
       // The XML declaration is written anew; it is not lost.
       const bool declaration = !rootSeen_ && !declarationSeen_ && at(offset, "<?xml") &&
@@ -100,7 +110,8 @@ class Scanner {
     std::size_t i = end;
     while (i < text_.size() && text_[i] != '>') {
       if (text_[i] == '"' || text_[i] == '\'') {
-        const std::size_t close = text_.find(text_[i], i + 1);
+        const bool doubled = text_[i] == '"';
+        const std::size_t close = closer(doubled ? "\"" : "'", i + 1, doubled ? noDoubleQuote_ : noSingleQuote_);
         if (close == text_.npos) {
           i = text_.find('>', i + 1);
           break;
@@ -122,6 +133,7 @@ class Scanner {
       if (open_.empty()) rootEnded_ = true;
     } else {
       open_.push_back({name, offset});
+      ++openNamed_[name];
     }
     return i + 1;
   }
@@ -132,6 +144,10 @@ class Scanner {
     std::size_t close = end;
     while (close < text_.size() && isBlank(text_[close])) ++close;
     if (name.empty() || close >= text_.size() || text_[close] != '>') return offset + 2;  // text
+    // An end tag that closes nothing is skipped, as the parser does; the
+    // count keeps stray end tags from searching the whole stack each.
+    const auto named = openNamed_.find(name);
+    if (named == openNamed_.end() || named->second == 0) return close + 1;
     for (std::size_t depth = open_.size(); depth-- > 0;) {
       if (open_[depth].name != name) continue;
       // Everything opened inside it and still open has no end tag.
@@ -140,17 +156,20 @@ class Scanner {
         return text_.size();
       }
       open_.pop_back();
+      --named->second;
       if (open_.empty()) rootEnded_ = true;
       break;
     }
-    return close + 1;  // an end tag that closes nothing is skipped, as the parser does
+    return close + 1;
   }
 
   std::string_view text_;
   bool utf8_;
   Survey survey_;
   std::vector<Open> open_;
+  std::unordered_map<std::string_view, std::size_t> openNamed_;
   bool rootSeen_ = false, rootEnded_ = false, declarationSeen_ = false;
+  bool noCdataEnd_ = false, noInstructionEnd_ = false, noDoubleQuote_ = false, noSingleQuote_ = false;
 };
 
 std::string counted(std::size_t count, const char *one, const char *many) {

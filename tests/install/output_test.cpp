@@ -38,6 +38,11 @@ TEST_F(InstalledOutput, PathsKeepWhatTheyName) {
   EXPECT_EQ(dash.status, 0);
   EXPECT_EQ(dash.out, kConfigFormatted);
   EXPECT_FALSE(fs::exists("-"));
+  // So is /dev/stdout, a link whose target (a pipe here) is no path.
+  const Result devStdout = run(tool({"format", config, "-o", "/dev/stdout"}));
+  EXPECT_EQ(devStdout.status, 0) << devStdout.err;
+  EXPECT_EQ(devStdout.out, kConfigFormatted);
+  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
 
   // A FIFO is written into, and stays a FIFO.
   const fs::path fifo = dir / "fifo";

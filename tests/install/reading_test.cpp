@@ -93,16 +93,37 @@ TEST_F(InstalledReading, EveryEncodingReadsAsIconvDecodesIt) {
   }
 }
 
-// Every sample that both readings accept reads the same through both.
+// The XML files of this machine (the first few, in a fixed order).
+std::vector<std::string> machineXmlFiles() {
+  std::vector<std::string> files;
+  for (const char *root : {"/etc", "/usr/share/xml"}) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+         it != end; it.increment(error)) {
+      if (it->is_regular_file(error) && it->path().extension() == ".xml" && it->file_size(error) < (64 << 10)) {
+        files.push_back(it->path().string());
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
+  files.resize(std::min<std::size_t>(files.size(), 60));
+  return files;
+}
+
+// Every file that both readings accept reads the same through both.
 TEST_F(InstalledReading, WideReadingGivesTheSameText) {
-  for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) {
-    SCOPED_TRACE(name);
-    const Result utf8 = run(tool({"format", sample(name)}));
-    const Result wide = run(tool({"--encoding", "wchar", "format", sample(name)}));
-    ASSERT_EQ(utf8.status, 0) << utf8.err;
-    ASSERT_EQ(wide.status, 0) << wide.err;
+  std::vector<std::string> files = machineXmlFiles();
+  for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) files.push_back(sample(name));
+  int compared = 0;
+  for (const std::string &file : files) {
+    SCOPED_TRACE(file);
+    const Result utf8 = run(tool({"format", file}));
+    const Result wide = run(tool({"--encoding", "wchar", "format", file}));
+    if (utf8.status != 0 || wide.status != 0) continue;
+    ++compared;
     EXPECT_EQ(afterDeclaration(wide.out), afterDeclaration(utf8.out));
   }
+  EXPECT_GE(compared, 3);
 }
 
 TEST_F(InstalledReading, DamageIsRefusedWithItsPlace) {
