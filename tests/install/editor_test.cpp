@@ -249,7 +249,7 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
   EXPECT_EQ(entries(dir), std::vector<std::string>{"config.xml"});
 }
 
-TEST_F(InstalledEditor, InPlaceKeepsTheFileMode) {
+TEST_F(InstalledEditor, InPlaceKeepsTheFileAndItsMode) {
   const fs::path copy = copyOf(sample("config.xml"), "mode.xml");
   ASSERT_EQ(chmod(copy.c_str(), 0640), 0);
   const Result result = run(tool({"-i", "set", copy.string(), "//Boot/@timeout", "7"}));
@@ -259,6 +259,12 @@ TEST_F(InstalledEditor, InPlaceKeepsTheFileMode) {
   ASSERT_EQ(stat(copy.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(run(tool({"get", copy.string(), "Boot", "timeout"})).out, "7\n");
+  // Through a symbolic link, the file it names is edited and the link stays.
+  const fs::path link = scratch / "link.xml";
+  fs::create_symlink(copy, link);
+  ASSERT_EQ(run(tool({"-i", "set", link.string(), "//Boot/@timeout", "8"})).status, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(run(tool({"get", copy.string(), "Boot", "timeout"})).out, "8\n");
 }
 
 TEST_F(InstalledEditor, ListNamesEveryElementByAPathThatFindsIt) {
