@@ -23,14 +23,6 @@ Version1Client::Text Version1Client::write(Node *node, Layout layout) const {
   return Text(result);
 }
 
-Version1Client::Node *Version1Client::find(Node *from, std::string_view name) const {
-  auto search = KX_NEED1(host_, GetNodeByNameDepthFirst);
-  const std::string query(name);
-  XML_NODE *found = nullptr;
-  const EFI_STATUS status = search(&host_.version1(), from, query.c_str(), &found);
-  return searchFound(status) ? found : nullptr;
-}
-
 std::optional<TextView> Version1Client::attribute(Node *node, std::string_view name) const {
   auto lookup = KX_NEED1(host_, GetAttributeByName);
   const std::string query(name);

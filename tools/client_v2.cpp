@@ -77,14 +77,6 @@ Version2Client::Text Version2Client::write(Node *node, Layout layout, std::uint3
   return Text(result);
 }
 
-Version2Client::Node *Version2Client::find(Node *from, std::string_view name) const {
-  auto search = KX_NEED2(host_, GetNodeByNameDepthFirstXML2);
-  const Query query(name, tag_);
-  XML_NODE2 *found = nullptr;
-  const EFI_STATUS status = search(&host_.version2(), from, query.get(), &found);
-  return searchFound(status) ? found : nullptr;
-}
-
 std::optional<TextView> Version2Client::attribute(Node *node, std::string_view name) const {
   auto lookup = KX_NEED2(host_, GetAttributeByName2);
   const Query query(name, tag_);
