@@ -329,6 +329,26 @@ TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
   }
 }
 
+// Paths and edits walk the tree on a stack of their own: a million levels
+// are no more trouble than ten.
+TEST_F(InstalledEditor, DeepTreesAreWalkedWithoutRecursion) {
+  constexpr std::size_t depth = 1'000'000;
+  std::string text = "<?xml version=\"1.0\"?>";
+  for (std::size_t i = 0; i < depth; ++i) text += "<a>";
+  text += "<leaf k=\"v\"/>";
+  for (std::size_t i = 0; i < depth; ++i) text += "</a>";
+  const fs::path deep = scratch / "deep.xml";
+  writeFile(deep, text);
+  EXPECT_EQ(run(tool({"get", deep.string(), "//a[1]//a/leaf/@k"})).out, "v\n");
+  const fs::path edited = scratch / "deep-edited.xml";
+  const Result added = run(tool({"add", deep.string(), "//leaf", "x", "--compact", "-o", edited.string()}));
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(run(tool({"get", edited.string(), "//leaf/x"})).out, "<x/>\n");
+  const Result deleted = run(tool({"delete", edited.string(), "/a/a/a", "--compact", "-i"}));
+  ASSERT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(readFile(edited), kUtf8Declaration + "<a><a/></a>\n");
+}
+
 // Once the writer puts such a text in a CDATA section, any text can go into
 // an element and read back the same.
 TEST_F(InstalledEditor, DISABLED_ElementTextWithMarkupIsWrittenWellFormed) {
