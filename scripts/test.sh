@@ -6,7 +6,7 @@
 # fuzzers for longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 \
+scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 libxml2-utils man-db \
   libclang-rt-14-dev
 jobs=${KESTXML_JOBS:-$(nproc)}
 

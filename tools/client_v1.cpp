@@ -9,10 +9,7 @@ Version1Client::Tree Version1Client::parse(const Document &document) const {
   Tree tree(nullptr, FreeTree{&xml, KX_NEED1(host_, FreeXMLData)});
   XML_NODE *root = nullptr;
   const EFI_STATUS status = parseDoc(&xml, document.text(), &root);
-  if (status != EFI_SUCCESS) {
-    documentError(document.name() + ": " +
-                  explainRefusal(status, document.bytes(), XML_ENC_CHAR8));
-  }
+  if (status != EFI_SUCCESS) parseFailed(status, document);
   tree.reset(root);
   return tree;
 }
@@ -24,14 +21,6 @@ Version1Client::Text Version1Client::write(Node *node, Layout layout) const {
   const EFI_STATUS status = writer(&host_.version1(), node, &result);
   if (status != EFI_SUCCESS) writeFailed(status);
   return Text(result);
-}
-
-Version1Client::Node *Version1Client::find(Node *from, std::string_view name) const {
-  auto search = KX_NEED1(host_, GetNodeByNameDepthFirst);
-  const std::string query(name);
-  XML_NODE *found = nullptr;
-  const EFI_STATUS status = search(&host_.version1(), from, query.c_str(), &found);
-  return searchFound(status) ? found : nullptr;
 }
 
 std::optional<TextView> Version1Client::attribute(Node *node, std::string_view name) const {

@@ -1,3 +1,5 @@
+#include <new>
+
 #include "clients.hpp"
 #include "diagnosis.hpp"
 #include "status.hpp"
@@ -29,14 +31,15 @@ class Query {
 }  // namespace
 
 void writeFailed(EFI_STATUS status) {
+  if (status == EFI_OUT_OF_RESOURCES) throw std::bad_alloc();
   documentError(std::string("cannot write the document: ") +
                 (status == EFI_INVALID_PARAMETER ? "the tree holds an element without a name"
-                 : status == EFI_OUT_OF_RESOURCES ? "out of memory"
                                                   : "the writer refused it") +
                 " (" + statusName(status) + ")");
 }
 
 void check(EFI_STATUS status, const char *failure) {
+  if (status == EFI_OUT_OF_RESOURCES) throw std::bad_alloc();
   if (status != EFI_SUCCESS) documentError(std::string(failure) + " (" + statusName(status) + ")");
 }
 
@@ -57,10 +60,10 @@ Version2Client::Tree Version2Client::parse(const Document &document) const {
   const XML_STRING text = document.string();
   XML_NODE2 *root = nullptr;
   const EFI_STATUS status = parseDoc(&xml, &text, &root);
-  if (status != EFI_SUCCESS) {
-    documentError(document.name() + ": " + explainRefusal(status, document.bytes(), tag_));
-  }
+  if (status != EFI_SUCCESS) parseFailed(status, document);
   tree.reset(root);
+  // A file read as 8-bit text is worked on and written as UTF-8.
+  if (document.tag() != tag_) return convert(tree.get(), tag_);
   return tree;
 }
 
@@ -72,14 +75,6 @@ Version2Client::Text Version2Client::write(Node *node, Layout layout, std::uint3
   const EFI_STATUS status = writer(&xml, node, tag, &result);
   if (status != EFI_SUCCESS) writeFailed(status);
   return Text(result);
-}
-
-Version2Client::Node *Version2Client::find(Node *from, std::string_view name) const {
-  auto search = KX_NEED2(host_, GetNodeByNameDepthFirstXML2);
-  const Query query(name, tag_);
-  XML_NODE2 *found = nullptr;
-  const EFI_STATUS status = search(&host_.version2(), from, query.get(), &found);
-  return searchFound(status) ? found : nullptr;
 }
 
 std::optional<TextView> Version2Client::attribute(Node *node, std::string_view name) const {

@@ -59,7 +59,6 @@ class Version2Client {
   Tree parse(const Document &document) const;
   Text write(Node *node, Layout layout) const { return write(node, layout, tag_); }
   Text write(Node *node, Layout layout, std::uint32_t tag) const;
-  Node *find(Node *from, std::string_view name) const;  // nullptr when there is none
   std::optional<TextView> attribute(Node *node, std::string_view name) const;
   void mark(Node *node, const std::optional<std::string> &text) const;
   Tree convert(Node *root, std::uint32_t target) const;
@@ -82,7 +81,6 @@ class Version1Client {
   std::uint32_t tag() const { return XML_ENC_CHAR8; }
   Tree parse(const Document &document) const;
   Text write(Node *node, Layout layout) const;
-  Node *find(Node *from, std::string_view name) const;
   std::optional<TextView> attribute(Node *node, std::string_view name) const;
   void mark(Node *node, const std::optional<std::string> &text) const;
   void print(Node *node, Output &output) const;

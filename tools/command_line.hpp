@@ -8,17 +8,20 @@
 
 namespace kx::tool {
 
-enum class Command { Format, Compact, Dump, Get, Comment, Convert };
+enum class Command { Format, Compact, Dump, Get, Comment, Convert, Set, Add, Delete, List, Check };
 
 struct Request {
   Command command = Command::Format;
   std::string file;                   // "-" is standard input
-  std::vector<std::string> operands;  // NAME [ATTR] or NAME [TEXT]
-  std::uint32_t encoding = 2;         // the tag the document is parsed with
+  std::vector<std::string> operands;  // PATH [ATTR], PATH VALUE, PATH NAME [TEXT], ...
+  std::uint32_t encoding = 0;         // kAutoEncoding, or the tag the document is parsed with
   std::optional<std::uint32_t> target;  // convert --to
   bool version1 = false;
-  std::optional<std::string> output;   // -o FILE
+  std::optional<std::string> output;   // -o FILE, or FILE itself with -i
+  bool inPlace = false;                // -i: the output is FILE
+  bool compact = false;                // an edited document is written compact
   std::optional<std::string> library;  // --library PATH
+  std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
 
 enum class Action { Run, Help, Version };
@@ -33,7 +36,13 @@ Parsed parseCommandLine(int argc, char **argv);
 
 const char *usageText();
 
-// The option spelling of a tag: "char8", "utf8" or "wchar".
+// set, add and delete: the commands that change the tree.
+bool editsTheDocument(Command command);
+// The commands whose result is the whole document (which -i can put back),
+// rather than a part of it or a listing.
+bool writesTheDocument(Command command);
+
+// The option spelling of a reading: "auto", "char8", "utf8" or "wchar".
 const char *encodingName(std::uint32_t tag);
 
 }  // namespace kx::tool

@@ -69,10 +69,16 @@ Host::Host(const std::optional<std::string> &explicitPath)
   std::string file = path_.find('/') == std::string::npos ? "./" + path_ : path_;
   // The library stays loaded until the process ends: the database holds
   // pointers into it.
-  void *library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) documentError(std::string("cannot load the library: ") + dlerror());
-  init1_ = callInit(library, path_, "kestXmlLinuxInit");
-  init2_ = callInit(library, path_, "kestXml2LinuxInit");
+  library_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library_) documentError(std::string("cannot load the library: ") + dlerror());
+  init1_ = callInit(library_, path_, "kestXmlLinuxInit");
+  init2_ = callInit(library_, path_, "kestXml2LinuxInit");
+}
+
+void *Host::exported(const char *name) const {
+  void *function = dlsym(library_, name);
+  if (!function) documentError(path_ + " has no function " + name);
+  return function;
 }
 
 const KEST_EFI_XML_PROTOCOL &Host::version1() const {

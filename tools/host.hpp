@@ -21,9 +21,13 @@ class Host {
   const KEST_EFI_XML_PROTOCOL &version1() const;
   const KEST_EFI_XML_PROTOCOL2 &version2() const;
   const std::string &path() const { return path_; }
+  // An exported function of the library that no record holds (the string
+  // builders, freeAttributes2); a Failure names it when it is missing.
+  void *exported(const char *name) const;
 
  private:
   std::string path_;
+  void *library_ = nullptr;
   EFI_STATUS init1_ = EFI_SUCCESS, init2_ = EFI_SUCCESS;
   // Looked up on first use, so a command needs only the record it works with.
   mutable const KEST_EFI_XML_PROTOCOL *record1_ = nullptr;

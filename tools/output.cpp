@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <stdio_ext.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <filesystem>
 
 #include "failure.hpp"
+#include "output_target.hpp"
 #include "unicode.hpp"
 
 namespace kx::tool {
@@ -23,32 +22,23 @@ namespace {
                 std::strerror(errno));
 }
 
-// A replaced file keeps its mode; a new one gets what the umask allows.
-mode_t modeFor(const std::string &target) {
-  struct stat existing;
-  if (::stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 Output::Output(const std::optional<std::string> &path) : path_(path) {
+  if (path_ == "-") path_.reset();
   if (!path_) return;
-  const std::filesystem::path target(*path_);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  temporary_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(temporary_.data());
-  if (fd_ < 0) {
-    temporary_.clear();
-    writeError(path_);
+  const OutputTarget target = resolveOutputTarget(*path_);
+  if (target.kind == OutputTarget::Kind::Replace) {
+    temporary_ = std::make_unique<TemporaryFile>(target.path);
+    fd_ = temporary_->fd();
+    return;
   }
+  fd_ = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) writeError(path_);
 }
 
 Output::~Output() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_ && fd_ >= 0) ::close(fd_);
 }
 
 void Output::bytes(std::string_view bytes) {
@@ -116,12 +106,16 @@ void Output::commit() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) writeError(path_);
     return;
   }
-  if (::fsync(fd_) != 0 || ::fchmod(fd_, modeFor(*path_)) != 0) writeError(path_);
   const int fd = fd_;
   fd_ = -1;
+  if (temporary_) return temporary_->replaceTarget();
   if (::close(fd) != 0) writeError(path_);
-  if (::rename(temporary_.c_str(), path_->c_str()) != 0) writeError(path_);
-  temporary_.clear();
+}
+
+void Output::show(const char *text) {
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    writeError(std::nullopt);
+  }
 }
 
 }  // namespace kx::tool

@@ -2,20 +2,24 @@
 // A file is written to a temporary file in its own folder and renamed over
 // the target only when everything was written, so a failure never leaves a
 // half-written file behind (and an existing file keeps its old content).
+// A symlink's target is replaced, not the link; a device, FIFO or socket is
+// written directly.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "KestXMLDrv.h"
+#include "temporary_file.hpp"
 
 namespace kx::tool {
 
 class Output {
  public:
-  explicit Output(const std::optional<std::string> &path);  // none: standard output
+  explicit Output(const std::optional<std::string> &path);  // none or "-": standard output
   ~Output();  // removes the temporary file unless committed
   Output(const Output &) = delete;
   Output &operator=(const Output &) = delete;
@@ -45,13 +49,17 @@ class Output {
   // Flushes, and for a file renames the temporary file over the target.
   void commit();
 
+  // Writes --help or --version text to standard output; fails if it could
+  // not be written.
+  static void show(const char *text);
+
  private:
   void bytes(std::string_view bytes);
   void wide(std::wstring_view text);
 
   std::optional<std::string> path_;
-  std::string temporary_;
-  int fd_ = -1;
+  std::unique_ptr<TemporaryFile> temporary_;
+  int fd_ = -1;  // the temporary file, or the device written directly
   bool wroteAny_ = false;
 };
 

@@ -1,211 +1,11 @@
 // The installed package from the outside: the tool run as a user runs it,
 // and clients built against the prefix with pkg-config and find_package.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "harness.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace kx::installed;
 using namespace std::literals;
-
-const fs::path kPrefix = KESTXML_PREFIX;
-const fs::path kTool = kPrefix / KESTXML_BINDIR / "kestxml";
-const fs::path kLibDir = kPrefix / KESTXML_LIBDIR;
-const fs::path kSamples = fs::path(KESTXML_SOURCE_DIR) / "samples";
-
-std::string sample(const char *name) { return (kSamples / name).string(); }
-
-std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path &path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> entries(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-struct RunOptions {
-  std::string input;                    // fed to standard input
-  std::vector<std::string> environment;  // NAME=VALUE added for the child
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
-  std::optional<std::string> stdoutFile;
-};
-
-RunOptions withInput(std::string input) {
-  RunOptions how;
-  how.input = std::move(input);
-  return how;
-}
-RunOptions withEnvironment(std::vector<std::string> environment) {
-  RunOptions how;
-  how.environment = std::move(environment);
-  return how;
-}
-RunOptions withFileSizeLimit(rlim_t bytes) {
-  RunOptions how;
-  how.fileSizeLimit = bytes;
-  return how;
-}
-RunOptions withStdout(std::string file) {
-  RunOptions how;
-  how.stdoutFile = std::move(file);
-  return how;
-}
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs argv with pipes on all three standard streams.
-Result run(const std::vector<std::string> &argv, const RunOptions &how = {}) {
-  int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) ADD_FAILURE() << "pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(in[0], 0);
-    if (how.stdoutFile) {
-      const int fd = open(how.stdoutFile->c_str(), O_WRONLY);
-      dup2(fd, 1);
-    } else {
-      dup2(out[1], 1);
-    }
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    for (const auto &variable : how.environment) putenv(const_cast<char *>(variable.c_str()));
-    if (how.fileSizeLimit) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{*how.fileSizeLimit, *how.fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char *> args;
-    for (const auto &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  Result result;
-  std::string_view pending = how.input;
-  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-  if (pending.empty()) {
-    close(in[1]);
-    fds[2].fd = -1;
-  }
-  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    poll(fds, 3, -1);
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !fds[i].revents) continue;
-      char block[4096];
-      const ssize_t got = read(fds[i].fd, block, sizeof block);
-      if (got <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-      } else {
-        (i == 0 ? result.out : result.err).append(block, static_cast<size_t>(got));
-      }
-    }
-    if (fds[2].fd >= 0 && fds[2].revents) {
-      const ssize_t put = write(fds[2].fd, pending.data(), pending.size());
-      pending.remove_prefix(put > 0 ? static_cast<size_t>(put) : pending.size());
-      if (pending.empty()) {
-        close(fds[2].fd);
-        fds[2].fd = -1;
-      }
-    }
-  }
-  if (fds[2].fd >= 0) close(fds[2].fd);
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
-std::vector<std::string> tool(std::vector<std::string> args) {
-  args.insert(args.begin(), kTool.string());
-  return args;
-}
-
-// Splits a pkg-config answer into arguments (its paths hold no blanks).
-std::vector<std::string> words(const std::string &text) {
-  std::istringstream in(text);
-  return {std::istream_iterator<std::string>(in), {}};
-}
-
-// ---- What the samples look like through the library -----------------------
-
-const std::string kConfigBody = R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
-    <Boot timeout="5" default="Disk0">
-        <Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>
-        <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
-        <FastBoot/>
-    </Boot>
-    <Security>
-        <SecureBoot enabled="true" mode="user"/>
-        <Tpm version="2.0" pcrBanks="sha256"/>
-    </Security>
-    <Console baud="115200" terminal="vt100">Serial port COM1</Console>
-    <Memory>
-        <Dimm slot="A1" size="16384"/>
-        <Dimm slot="B1" size="16384"/>
-    </Memory>
-</PlatformConfig>
-)~";
-const std::string kUtf8Declaration = R"~(<?xml version="1.0" encoding="UTF-8"?>)~";
-const std::string kChar8Declaration = R"~(<?xml version="1.0"?>)~";
-const std::string kWideDeclaration = R"~(<?xml version="1.0" encoding="UTF-32"?>)~";
-const std::string kConfigFormatted = kUtf8Declaration + kConfigBody;
-
-std::string stringsBody(std::string_view menu, std::string_view temperature,
-                        std::string_view save, std::string_view japanese) {
-  return R"~(<Strings language="de-DE">
-    <String id="STR_BOOT_MENU">)~" + std::string(menu) + R"~(</String>
-    <String id="STR_TEMPERATURE">)~" + std::string(temperature) + R"~(</String>
-    <String id="STR_SAVE_EXIT">)~" + std::string(save) + R"~(</String>
-    <String id="STR_LANGUAGE_JA">)~" + std::string(japanese) + R"~(</String>
-</Strings>
-)~";
-}
-const std::string kStringsUtf8 = stringsBody("Startmenü", "Temperatur: 45 °C",
-                                             "Änderungen speichern und beenden", "日本語");
-const std::string kStrings8Bit = stringsBody("Startmen\xFC", "Temperatur: 45 \xB0" "C",
-                                             "\xC4nderungen speichern und beenden", "???");
-
-class Installed : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(fs::exists(kTool)) << kTool << " is not installed";
-    std::string pattern = (fs::path(KESTXML_SCRATCH_DIR) / "scratch-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch = pattern;
-  }
-  static void TearDownTestSuite() { fs::remove_all(scratch); }
-  static inline fs::path scratch;
-};
 
 class InstalledTool : public Installed {};
 class InstalledPackage : public Installed {};
@@ -216,10 +16,17 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
   struct Case {
     std::vector<std::string> args;
     std::string out;
+    std::string err = "";
   };
+  // What a sample holds that the tree does not, named by every command that
+  // writes the document.
+  const auto dropped = [](const char *name, const char *what) {
+    return "kestxml: " + sample(name) + ": not written back (the tree does not hold them): " + what + "\n";
+  };
+  const std::string configDropped = dropped("config.xml", "1 comment");
   const Case cases[] = {
-      {{"format", sample("config.xml")}, kConfigFormatted},
-      {{"--v1", "format", sample("config.xml")}, kChar8Declaration + kConfigBody},
+      {{"format", sample("config.xml")}, kConfigFormatted, configDropped},
+      {{"--v1", "format", sample("config.xml")}, kChar8Declaration + kConfigBody, configDropped},
       {{"compact", sample("config.xml")},
        kUtf8Declaration +
            R"~(<PlatformConfig revision="3" vendor="Kestrel Systems"><Boot timeout="5" default="Disk0">)~"
@@ -228,21 +35,25 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
            R"~(<FastBoot/></Boot><Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/>)~"
            R"~(</Security><Console baud="115200" terminal="vt100">Serial port COM1</Console><Memory>)~"
            R"~(<Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory></PlatformConfig>)~"
-           "\n"},
+           "\n",
+       configDropped},
       {{"get", sample("config.xml"), "Option"},
        R"~(<Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>)~"
+       "\n"
+       R"~(<Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>)~"
        "\n"},
       {{"get", sample("config.xml"), "Boot", "timeout"}, "5\n"},
       {{"--v1", "get", sample("config.xml"), "Option", "device"},
-       "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)\n"},
-      {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "String"},
+       "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)\nPciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)\n"},
+      {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "String[1]"},
        R"~(<String id="STR_BOOT_MENU">Startmenü</String>)~" "\n"},
-      {{"comment", sample("config.xml"), "Option", "lab -- only"},
+      {{"comment", sample("config.xml"), "Option[1]", "lab -- only"},
        kUtf8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
     <Boot timeout="5" default="Disk0">
         <!-- lab - - only <Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option> -->
         <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
-)~" + kConfigBody.substr(kConfigBody.find("        <FastBoot/>"))},
+)~" + kConfigBody.substr(kConfigBody.find("        <FastBoot/>")),
+       configDropped},
       {{"--v1", "comment", sample("config.xml"), "Boot"},
        kChar8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
     <!-- <Boot timeout="5" default="Disk0">
@@ -250,7 +61,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
         <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
         <FastBoot/>
     </Boot> -->
-)~" + kConfigBody.substr(kConfigBody.find("    <Security>"))},
+)~" + kConfigBody.substr(kConfigBody.find("    <Security>")),
+       configDropped},
       {{"format", sample("firmware-notes.xml")},
        kUtf8Declaration + R"~(<release version="2.14.0" date="2026-11-30">
     <component name="BootLoader">
@@ -261,18 +73,19 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
         <change kind="feature">New page for the serial console</change>
     </component>
 </release>
-)~"},
+)~",
+       dropped("firmware-notes.xml", "2 comments and the DOCTYPE")},
       {{"format", sample("strings-utf16.xml")}, kUtf8Declaration + kStringsUtf8},
       {{"--encoding", "char8", "format", sample("strings-utf16.xml")}, kChar8Declaration + kStrings8Bit},
       {{"--encoding=wchar", "format", sample("strings-utf16.xml")}, kWideDeclaration + kStringsUtf8},
       {{"convert", sample("strings-utf16.xml"), "--to", "char8"}, kChar8Declaration + kStrings8Bit},
-      {{"convert", "--to=wchar", sample("config.xml")}, kWideDeclaration + kConfigBody},
+      {{"convert", "--to=wchar", sample("config.xml")}, kWideDeclaration + kConfigBody, configDropped},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const Result result = run(tool(c.args));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, c.out);
   }
   // Standard input is a file like any other.
@@ -329,16 +142,16 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
   const Case cases[] = {
       {{"format", (dir / "missing.xml").string()}, 1, "cannot read " + (dir / "missing.xml").string() + ": No such file or directory"},
       {{"format", (dir / "folder.xml").string()}, 1, "cannot read " + (dir / "folder.xml").string() + ": Is a directory"},
-      {{"format", notXml}, 1, notXml + ": not an XML document: it must begin with <?xml (EFI_INVALID_PARAMETER)"},
-      {{"--v1", "compact", notXml}, 1, "not an XML document: it must begin with <?xml (EFI_INVALID_PARAMETER)"},
+      {{"format", notXml}, 1, notXml + ": no root element (EFI_INVALID_PARAMETER)"},
+      {{"--v1", "compact", notXml}, 1, "no root element (EFI_INVALID_PARAMETER)"},
       {{"format", blank}, 1, "it must begin with <?xml, with nothing before it"},
       {{"format", openComment}, 1, "a comment is not closed"},
       {{"format", declarationOnly}, 1, "no root element after the XML declaration"},
       {{"format", empty}, 1, "the document is empty"},
-      {{"format", utf32}, 1, "the file is UTF-32: read it with --encoding wchar"},
-      {{"get", config, "Security"}, 1, "no element 'Security' on the chain of first children"},
-      {{"get", config, "Boot", "delay"}, 1, "element 'Boot' has no attribute 'delay'"},
-      {{"comment", config, "Fan"}, 1, "no element 'Fan'"},
+      {{"--encoding", "utf8", "format", utf32}, 1, "the file is UTF-32: read it without --encoding, or with --encoding wchar"},
+      {{"get", config, "Fan"}, 1, "nothing in " + config + " matches 'Fan'"},
+      {{"get", config, "Boot", "delay"}, 1, "nothing in " + config + " matches 'Boot/@delay'"},
+      {{"comment", config, "Fan"}, 1, "matches 'Fan'"},
       {{"--library", (dir / "none.so").string(), "format", config}, 1, "cannot load the library"},
       {{"--library", (kLibDir / "libuefilinux.so.1").string(), "format", config}, 1,
        "has no init entry kestXmlLinuxInit"},
@@ -347,7 +160,9 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
       {{}, 2, "no command given"},
       {{"format"}, 2, "format needs a FILE"},
       {{"get", config}, 2, "wrong number of arguments for get"},
-      {{"--encoding", "latin1", "format", config}, 2, "--encoding takes char8, utf8 or wchar, not 'latin1'"},
+      {{"--encoding", "latin1", "format", config}, 2, "--encoding takes auto, char8, utf8 or wchar, not 'latin1'"},
+      {{"convert", config, "--to", "auto"}, 2, "--to takes char8, utf8 or wchar, not 'auto'"},
+      {{"--max-output", "lots", "format", config}, 2, "--max-output takes a size such as"},
       {{"format", config, "-o"}, 2, "-o needs a value"},
       {{"convert", config}, 2, "convert needs --to ENC"},
       {{"--to", "utf8", "format", config}, 2, "--to belongs to convert"},

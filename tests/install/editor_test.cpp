@@ -1,0 +1,379 @@
+// The installed tool as an editor: paths, get / set / add / delete / list /
+// check, documents written back in place, and the manual page.
+#include <sys/stat.h>
+
+#include "harness.hpp"
+
+namespace {
+
+using namespace kx::installed;
+
+class InstalledEditor : public Installed {
+ protected:
+  // A fresh copy of a document in the scratch folder.
+  static fs::path copyOf(const std::string &source, const std::string &name) {
+    const fs::path copy = scratch / name;
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    return copy;
+  }
+};
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Nested elements of one name, where document order, positions among
+// siblings and matches inside matches are easy to get wrong.
+const std::string kNested =
+    R"~(<?xml version="1.0"?><r><a n="1"><a n="2"><b/></a><b k="x"/></a><c/><a n="3"><b k='y'/></a></r>)~";
+
+TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
+  const fs::path nested = scratch / "nested.xml";
+  writeFile(nested, kNested);
+  const std::string config = sample("config.xml");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      // A plain name is looked for anywhere, not only along the first children.
+      {{"get", config, "Memory"},
+       R"~(<Memory><Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory>)~" "\n"},
+      {{"get", config, "/PlatformConfig/Memory/Dimm/@slot"}, "A1\nB1\n"},
+      {{"get", config, "/Memory"}, ""},
+      {{"get", config, "//Dimm[2]/@slot"}, "B1\n"},
+      {{"get", config, "//Option[@id='Net0']/text()"}, "PXE over IPv4\n"},
+      {{"get", config, R"~(//Option[@id="Disk0"]/@device)~"}, "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)\n"},
+      {{"get", config, "//*[@enabled]/@mode"}, "user\n"},
+      {{"get", config, "/*/*[2]/*[2]"}, R"~(<Tpm version="2.0" pcrBanks="sha256"/>)~" "\n"},
+      {{"get", config, "/PlatformConfig/*/@baud"}, "115200\n"},
+      {{"get", config, "//Boot//@id"}, "Disk0\nNet0\n"},
+      {{"get", config, "//text()"}, "Internal SSD\nPXE over IPv4\nSerial port COM1\n"},
+      {{"get", config, "Boot", "timeout"}, "5\n"},
+      {{"get", config, "Dimm[@slot='A1']", "size"}, "16384\n"},
+      {{"--v1", "get", config, "//Dimm[@size='16384'][2]/@slot"}, "B1\n"},
+      {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "//String[@id='STR_LANGUAGE_JA']/text()"},
+       "日本語\n"},
+      {{"get", sample("strings-utf16.xml"), "/Strings/String[4]/text()"}, "日本語\n"},
+      {{"get", sample("firmware-notes.xml"), "//component[2]/change/@kind"}, "feature\n"},
+      // Document order, each element once, positions counted per parent.
+      {{"get", nested.string(), "//a/@n"}, "1\n2\n3\n"},
+      {{"get", nested.string(), "//a//b/@k"}, "x\ny\n"},
+      {{"get", nested.string(), "//a//b"}, "<b/>\n<b k=\"x\"/>\n<b k=\"y\"/>\n"},
+      {{"get", nested.string(), "//a[1]/@n"}, "1\n2\n"},
+      {{"get", nested.string(), "/r/a[2]/@n"}, "3\n"},
+      {{"get", nested.string(), "//a[@n='2']/b"}, "<b/>\n"},
+      {{"get", nested.string(), "//b[@k][2]/@k"}, ""},
+      {{"get", nested.string(), "//*[@k]/@k"}, "x\ny\n"},
+      {{"get", nested.string(), "//@n"}, "1\n2\n3\n"},
+      {{"get", nested.string(), "/r/*[3]/@n"}, "3\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Result result = run(tool(c.args));
+    EXPECT_EQ(result.out, c.out);
+    if (c.out.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find("matches '" + c.args[2] + "'"), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
+TEST_F(InstalledEditor, MalformedPathsSayWhere) {
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "at character 1: the path is empty"},
+      {"/", "at character 2: a step is missing after '/'"},
+      {"//Boot/", "at character 8: a step is missing after '/'"},
+      {"/Boot]", "at character 6: expected '/' or '//' before the next step"},
+      {"//Boot[", "at character 8: expected a position or '@' after '['"},
+      {"//Dimm[0]", "at character 8: positions count from 1"},
+      {"//Dimm[99999999999999999999999]", "at character 8: the position is too large"},
+      {"//Dimm[2", "at character 9: expected ']'"},
+      {"//Dimm[@slot=A1]", "at character 14: expected a value in quotes after '='"},
+      {"//Dimm[@slot='A1]", "at character 14: the value has no closing '"},
+      {"//Dimm/@slot/x", "at character 13: @slot must be the last step"},
+      {"//text()/x", "at character 9: text() must be the last step"},
+      {"/Päd/1x", "at character 6: expected a name, '*', '@' or text()"},
+      {"//Dimm[@]", "at character 9: expected an attribute name after '@'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    const Result result = run(tool({"get", sample("config.xml"), c.path}));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.find("kestxml: malformed path '" + c.path + "' " + c.message), 0u) << result.err;
+  }
+  // The path, names and values are checked before the file is read.
+  const std::string missing = (scratch / "missing.xml").string();
+  for (const auto &args : {std::vector<std::string>{"get", missing, "//a["},
+                           {"set", missing, "//a/@b", "<"},
+                           {"add", missing, "//a", "1b"}}) {
+    EXPECT_EQ(run(tool(args)).status, 2) << args[0];
+  }
+}
+
+// Each edit, written to a file, is the original tree with exactly that
+// change: its compact form read back from the file is the original's with
+// the one piece replaced. Every file written is one xmllint accepts.
+TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
+  const std::string config = sample("config.xml");
+  const std::string original = run(tool({"compact", config})).out;
+  // The sample's one comment is named, as by every command that writes the document.
+  const std::string noted = "kestxml: " + config + ": not written back (the tree does not hold them): 1 comment\n";
+  const std::string dimmB1 = R"~(<Dimm slot="B1" size="16384"/>)~";
+  struct Case {
+    std::vector<std::string> args;
+    std::string from, to;
+  };
+  const Case cases[] = {
+      {{"set", config, "//Boot/@timeout", "10"}, R"~(timeout="5")~", R"~(timeout="10")~"},
+      {{"set", config, "//Dimm[2]/@speed", "3200"}, dimmB1, R"~(<Dimm slot="B1" size="16384" speed="3200"/>)~"},
+      {{"set", config, "//Boot/@default", "Net0 &amp; &#8364;"}, R"~(default="Disk0")~",
+       R"~(default="Net0 &amp; &#8364;")~"},
+      {{"set", config, "//Tpm/@note", R"~(say "hi")~"}, R"~(pcrBanks="sha256"/>)~",
+       R"~(pcrBanks="sha256" note='say "hi"'/>)~"},
+      {{"set", config, "Console", "Serial port COM2"}, ">Serial port COM1<", ">Serial port COM2<"},
+      {{"set", config, "//Option[@id='Net0']/text()", "PXE über IPv6"}, ">PXE over IPv4<", ">PXE über IPv6<"},
+      {{"set", config, "//FastBoot", "on"}, "<FastBoot/>", "<FastBoot>on</FastBoot>"},
+      {{"add", config, "//Memory", "Dimm"}, "</Memory>", "<Dimm/></Memory>"},
+      {{"add", config, "/PlatformConfig/Security", "Fan", "quiet"}, "</Security>", "<Fan>quiet</Fan></Security>"},
+      {{"add", config, "//FastBoot", "Delay", "3"}, "<FastBoot/>", "<FastBoot><Delay>3</Delay></FastBoot>"},
+      {{"delete", config, "//FastBoot"}, "<FastBoot/>", ""},
+      {{"delete", config, "Security"}, R"~(<Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/></Security>)~", ""},
+      {{"delete", config, "//Dimm[1]/@size"}, R"~(<Dimm slot="A1" size="16384"/>)~", R"~(<Dimm slot="A1"/>)~"},
+      {{"delete", config, "//Dimm"}, R"~(<Memory><Dimm slot="A1" size="16384"/>)~" + dimmB1 + "</Memory>",
+       "<Memory/>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const fs::path edited = scratch / "edited.xml";
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", edited.string()});
+    const Result result = run(tool(args));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, noted);
+    const Result lint = run({"xmllint", "--noout", edited.string()});
+    EXPECT_EQ(lint.status, 0) << lint.err;
+    EXPECT_EQ(run(tool({"compact", edited.string()})).out, replaced(original, c.from, c.to));
+    // Indented like format, or compact when asked; and the same back in place.
+    const std::string written = readFile(edited);
+    EXPECT_EQ(written, run(tool({"format", edited.string()})).out);
+    const fs::path copy = copyOf(config, "in-place.xml");
+    args = c.args;
+    args[1] = copy.string();
+    args.push_back("--in-place");
+    ASSERT_EQ(run(tool(args)).status, 0);
+    EXPECT_EQ(readFile(copy), written);
+    args.back() = "--compact";
+    args[1] = config;
+    EXPECT_EQ(run(tool(args)).out, replaced(original, c.from, c.to));
+  }
+  // Every match is edited.
+  const Result both = run(tool({"set", config, "//Option/@boot", "yes"}));
+  EXPECT_EQ(run(tool({"get", "-", "//Option/@boot"}), withInput(both.out)).out, "yes\nyes\n");
+  // A wide tree takes every character of a value, also beyond 16 bits.
+  const Result wide = run(tool({"--encoding", "wchar", "set", sample("strings-utf16.xml"), "//String[4]/@note", "😀 é"}));
+  EXPECT_EQ(wide.status, 0) << wide.err;
+  EXPECT_NE(wide.out.find(R"~(<String id="STR_LANGUAGE_JA" note="😀 é">日本語</String>)~"), std::string::npos) << wide.out;
+}
+
+TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
+  const std::string config = sample("config.xml");
+  const fs::path dir = scratch / "refused";
+  fs::create_directories(dir);
+  const fs::path target = dir / "config.xml";
+  fs::copy_file(config, target);
+  const std::string before = readFile(target);
+  const std::string file = target.string();
+  const std::string references = "&lt; for <, &amp; for &, &quot; for \"";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"set", file, "//Boot/@timeout", "1<2"}, 2, "the attribute value '1<2' holds '<'"},
+      {{"set", file, "//Boot/@timeout", "R&D"}, 2, "holds an '&' that begins no reference"},
+      {{"set", file, "//Boot/@timeout", "&#x;"}, 2, "holds an '&' that begins no reference"},
+      {{"set", file, "//Boot/@timeout", R"~(it's "5")~"}, 2, "holds both ' and \""},
+      {{"set", file, "//Console/@CMTNODE", "x"}, 2, "an attribute named CMTNODE is the comment marker"},
+      {{"set", file, "//Boot", "text"}, 1, "element 'Boot' has child elements"},
+      {{"set", file, "//Fan/@speed", "1"}, 1, "nothing in " + file + " matches '//Fan/@speed'"},
+      {{"add", file, "//Option[2]", "Note"}, 1, "element 'Option' holds text"},
+      {{"add", file, "//Boot/@timeout", "Note"}, 2, "add needs a path to elements"},
+      {{"add", file, "//Boot", "1st"}, 2, "'1st' is not an element name"},
+      {{"add", file, "//Boot", "a b"}, 2, "'a b' is not an element name"},
+      {{"delete", file, "/PlatformConfig"}, 1, "the root element 'PlatformConfig' cannot be deleted"},
+      {{"delete", file, "//*"}, 1, "cannot be deleted"},
+      {{"delete", file, "//Option/text()"}, 2, "delete removes elements or attributes"},
+      {{"delete", file, "//Boot/@delay"}, 1, "matches '//Boot/@delay'"},
+      {{"comment", file, "//Boot/@timeout"}, 2, "comment needs a path to elements"},
+      {{"comment", file, "//*"}, 1, "the root element 'PlatformConfig' cannot be commented out"},
+      {{"--v1", "delete", file, "//Boot"}, 2, "delete edits through the version-2 record"},
+      {{"delete", file, "//Boot", "-o", file + ".out"}, 2, "-i and -o both name the output"},
+      {{"get", file, "//Boot"}, 2, "-i writes the document back; get does not write it"},
+      {{"format", "-"}, 2, "-i cannot write back to standard input"},
+      {{"format", file, "--compact"}, 2, "--compact belongs to set, add and delete"},
+      {{"--max-output", "100", "add", file, "//Memory", "Dimm"}, 1, "would be larger than 100 bytes"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.push_back("-i");
+    const Result result = run(tool(args));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    // A refused value says which references to write instead.
+    if (c.args[0] == "set" && c.status == 2 && c.args[2].find("CMTNODE") == std::string::npos) {
+      EXPECT_NE(result.err.find(references), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(readFile(target), before);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"config.xml"});
+  }
+  // A write cut short leaves the file as it was, and no temporary file.
+  const Result cut = run(tool({"set", file, "//Boot/@timeout", "9", "-i"}), withFileSizeLimit(100));
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(readFile(target), before);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"config.xml"});
+}
+
+TEST_F(InstalledEditor, InPlaceKeepsTheFileAndItsMode) {
+  const fs::path copy = copyOf(sample("config.xml"), "mode.xml");
+  ASSERT_EQ(chmod(copy.c_str(), 0640), 0);
+  const Result result = run(tool({"-i", "set", copy.string(), "//Boot/@timeout", "7"}));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  struct stat info {};
+  ASSERT_EQ(stat(copy.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(run(tool({"get", copy.string(), "Boot", "timeout"})).out, "7\n");
+  // Through a symbolic link, the file it names is edited and the link stays.
+  const fs::path link = scratch / "link.xml";
+  fs::create_symlink(copy, link);
+  ASSERT_EQ(run(tool({"-i", "set", link.string(), "//Boot/@timeout", "8"})).status, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(run(tool({"get", copy.string(), "Boot", "timeout"})).out, "8\n");
+}
+
+TEST_F(InstalledEditor, ListNamesEveryElementByAPathThatFindsIt) {
+  EXPECT_EQ(run(tool({"list", sample("config.xml")})).out,
+            "/PlatformConfig\n"
+            "/PlatformConfig/Boot\n"
+            "/PlatformConfig/Boot/Option[1]\n"
+            "/PlatformConfig/Boot/Option[2]\n"
+            "/PlatformConfig/Boot/FastBoot\n"
+            "/PlatformConfig/Security\n"
+            "/PlatformConfig/Security/SecureBoot\n"
+            "/PlatformConfig/Security/Tpm\n"
+            "/PlatformConfig/Console\n"
+            "/PlatformConfig/Memory\n"
+            "/PlatformConfig/Memory/Dimm[1]\n"
+            "/PlatformConfig/Memory/Dimm[2]\n");
+  const fs::path nested = scratch / "listed.xml";
+  writeFile(nested, kNested);
+  const Result listed = run(tool({"list", nested.string()}));
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "/r\n/r/a[1]\n/r/a[1]/a\n/r/a[1]/a/b\n/r/a[1]/b\n/r/c\n/r/a[2]\n/r/a[2]/b\n");
+  // Each listed path selects exactly one element, in the listing's order.
+  std::istringstream lines(listed.out);
+  std::string all;
+  for (std::string path; std::getline(lines, path);) {
+    const Result found = run(tool({"get", nested.string(), path}));
+    EXPECT_EQ(found.status, 0) << path;
+    EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '\n'), 1) << path << ": " << found.out;
+  }
+  EXPECT_EQ(run(tool({"--v1", "list", nested.string()})).out, listed.out);
+}
+
+// check says nothing of a document that can be written back whole, and
+// refuses, with the place, what an edit written back would damage.
+TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
+  for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) {
+    const Result good = run(tool({"check", sample(name)}));
+    EXPECT_EQ(good.status, 0) << name;
+    EXPECT_EQ(good.out + good.err, "") << name;
+  }
+  struct Case {
+    std::string_view bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"firmware notes\n", "no root element"},
+      {"<?xml version=\"1.0\"?>\n<r><a>1</a>\n", ":2:1: element <r> has no end tag"},
+      {"<r><a>1</a>\0<b/></r>"sv, ":1:12: a NUL character"},
+  };
+  const fs::path bad = scratch / "bad.xml";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    writeFile(bad, c.bytes);
+    const Result refused = run(tool({"check", bad.string()}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.find("kestxml: " + bad.string()), 0u) << refused.err;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    // An edit written back in place is refused the same way, the file left as it was.
+    EXPECT_EQ(run(tool({"delete", bad.string(), "//a", "-i"})).status, 1);
+    EXPECT_EQ(readFile(bad), c.bytes);
+  }
+}
+
+// Paths and edits walk the tree on a stack of their own: a million levels
+// are no more trouble than ten.
+TEST_F(InstalledEditor, DeepTreesAreWalkedWithoutRecursion) {
+  constexpr std::size_t depth = 1'000'000;
+  std::string text = "<?xml version=\"1.0\"?>";
+  for (std::size_t i = 0; i < depth; ++i) text += "<a>";
+  text += "<leaf k=\"v\"/>";
+  for (std::size_t i = 0; i < depth; ++i) text += "</a>";
+  const fs::path deep = scratch / "deep.xml";
+  writeFile(deep, text);
+  EXPECT_EQ(run(tool({"get", deep.string(), "//a[1]//a/leaf/@k"})).out, "v\n");
+  const fs::path edited = scratch / "deep-edited.xml";
+  const Result added = run(tool({"add", deep.string(), "//leaf", "x", "--compact", "-o", edited.string()}));
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(run(tool({"get", edited.string(), "//leaf/x"})).out, "<x/>\n");
+  const Result deleted = run(tool({"delete", edited.string(), "/a/a/a", "--compact", "-i"}));
+  ASSERT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(readFile(edited), kUtf8Declaration + "<a><a/></a>\n");
+}
+
+// Once the writer puts such a text in a CDATA section, any text can go into
+// an element and read back the same.
+TEST_F(InstalledEditor, DISABLED_ElementTextWithMarkupIsWrittenWellFormed) {
+  const fs::path edited = scratch / "markup.xml";
+  const std::string text = "if (a < b && c) { ]]> }";
+  ASSERT_EQ(run(tool({"set", sample("config.xml"), "//Console", text, "-o", edited.string()})).status, 0);
+  EXPECT_EQ(run({"xmllint", "--noout", edited.string()}).status, 0);
+  EXPECT_EQ(run(tool({"get", edited.string(), "//Console/text()"})).out, text + "\n");
+  ASSERT_EQ(run(tool({"add", sample("config.xml"), "//Memory", "Note", "R&D <lab>", "-o", edited.string()})).status, 0);
+  EXPECT_EQ(run({"xmllint", "--noout", edited.string()}).status, 0);
+  EXPECT_EQ(run(tool({"get", edited.string(), "//Note/text()"})).out, "R&D <lab>\n");
+}
+
+TEST_F(InstalledEditor, ManualPageRenders) {
+  const fs::path page = kPrefix / "share/man/man1/kestxml.1";
+  ASSERT_TRUE(fs::exists(page)) << page;
+  const Result shown = run({"man", "-l", page.string()}, withEnvironment({"MANWIDTH=80"}));
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  for (const char *word : {"NAME", "SYNOPSIS", "COMMANDS", "PATHS", "OPTIONS", "ENCODINGS", "EXIT STATUS",
+                           "EXAMPLES", "format", "compact", "dump", "get", "set", "add", "delete", "list",
+                           "check", "comment", "convert", "--in-place", "--compact", "--encoding", "--output",
+                           "--library", "--max-output", "auto", "text()", "&amp;"}) {
+    EXPECT_NE(shown.out.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// What a file's bytes are and how they become the text the library reads:
+// the byte-order mark decides, else the XML declaration, else UTF-8. Other
+// encodings are converted to UTF-8 with iconv; bytes that are not valid in
+// the file's encoding are refused with their place, never replaced.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kx::tool {
+
+struct Position {
+  std::size_t line = 1, column = 1;
+};
+
+// The place of the character that starts at offset in text. Columns count
+// characters: UTF-8 sequences, or bytes of 8-bit text.
+Position positionAt(std::string_view text, std::size_t offset, bool utf8);
+
+// Where the XML declaration of an 8-bit-compatible text begins: where the
+// parser looks for it, after blanks and comments (the parser says what it
+// thinks of those); npos when there is none.
+std::size_t declarationStart(std::string_view text);
+
+enum class Form {
+  Utf8,       // UTF-8, with or without its byte-order mark
+  EightBit,   // ISO-8859-1 or US-ASCII: the library's 8-bit text
+  Utf16,      // UTF-16 behind its byte-order mark, which the library reads itself
+  Converted,  // an 8-bit-compatible encoding iconv converts: Shift_JIS, windows-1251, ...
+  Wide,       // UTF-32, or UTF-16 without a mark: iconv converts, the library cannot read it
+};
+
+struct FileEncoding {
+  Form form = Form::Utf8;
+  std::string name;          // the name iconv knows it by, or the declared one
+  std::size_t markSize = 0;  // bytes of the byte-order mark
+  bool ascii = false;        // EightBit that allows only 7-bit bytes
+};
+
+// The encoding a byte-order mark names, or the zeros around a first '<'
+// (UTF-16 or UTF-32 without a mark); UTF-8 with no mark when neither.
+FileEncoding encodingByMark(std::string_view bytes);
+
+// The mark first, then the declaration. Throws a Failure naming file when the declared encoding is unknown or
+// cannot be what the file is written in.
+FileEncoding detectEncoding(std::string_view bytes, const std::string &file);
+
+// The characters of the file after its byte-order mark: UTF-8 for every form
+// but EightBit, whose bytes stay as they are. Throws a Failure with the line
+// and column of the first bytes that are not valid in the encoding.
+std::string decodeStrictly(std::string bytes, const FileEncoding &encoding, const std::string &file);
+
+// The same for a UTF-16 file, where a unit that does not decode reads as
+// U+FFFD, as the library reads it.
+std::string decodeUtf16Leniently(std::string_view bytes, const FileEncoding &encoding);
+
+}  // namespace kx::tool
