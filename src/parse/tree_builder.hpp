@@ -169,6 +169,9 @@ class TreeBuilder {
   // The element on top ends here: its text becomes its content.
   bool close() noexcept {
     Open &top = stack_.back();
+    // The elements below close next; on a deep tree their nodes were made
+    // long ago and have left the cache.
+    if (stack_.size() > kAhead) __builtin_prefetch(stack_[stack_.size() - 1 - kAhead].node, 1);
     size_t first;
     Span<Unit> *pieces = pieces_.data() + top.pieces;
     const size_t count = trimPieces(pieces, pieces_.size() - top.pieces, &first);
@@ -197,6 +200,8 @@ class TreeBuilder {
   static void fixParents(const Open &open) noexcept {
     for (Node *n = open.moved; n; n = n->Next) n->Parent = open.node;
   }
+
+  static constexpr size_t kAhead = 16;
 
   Scanner<Unit> &scanner_;
   Tree tree_;
