@@ -71,6 +71,10 @@ void releaseTree(Node *node, ReleaseLate releaseLate, ReleaseOwned releaseOwned)
   while (node) {
     releaseLate(node);
     if (Node *children = node->Children) {
+      // What comes after this subtree was last read when its chain was
+      // reversed, long ago on a long chain: it is fetched while the
+      // subtree goes.
+      __builtin_prefetch(node->Next);
       node->Children = nullptr;
       node = reverseChain(children, node);
       continue;
