@@ -306,6 +306,57 @@ void printWrite(const Corpus &c, Heap heap, const WriteRow &r) {
 }
 
 // ---------------------------------------------------------------------------
+// The targets, each checked against the figures above: the ones missed are
+// listed, the ones met counted.
+
+struct Targets {
+  int met = 0;
+  std::vector<std::string> missed;
+
+  void check(bool ok, const std::string &what, double value, const char *goal) {
+    if (ok) {
+      ++met;
+      return;
+    }
+    char line[200];
+    std::snprintf(line, sizeof line, "%-44s %6.2f (target %s)", what.c_str(), value, goal);
+    missed.push_back(line);
+  }
+};
+
+std::string label(const Corpus &c, Heap heap, const char *what, int tag) {
+  return c.name + " " + nameOf(heap) + " " + what + " tag " + std::to_string(kTags[tag]);
+}
+
+// A peer comparison counts only where the floor leaves room for it: the
+// time the target asks for exceeds the floor by more than a tenth.
+void checkParse(Targets &t, const Corpus &c, Heap heap, const ParseRow &r) {
+  for (int i = 0; i < 2; ++i) {
+    const double mine = r.ours[i].first, floor = r.floor[i].first;
+    if (c.name == "texts")
+      t.check(r.pugixml >= mine, label(c, heap, "x pugixml", i), r.pugixml / mine, ">= 1");
+    else
+      t.check(mine <= 1.25 * floor, label(c, heap, "parse / floor", i), mine / floor, "<= 1.25");
+    if (r.libxml2 > 0 && (c.deep || r.libxml2 / 2 > 1.1 * floor))
+      t.check(r.libxml2 >= 2 * mine, label(c, heap, "x libxml2", i), r.libxml2 / mine, ">= 2");
+    if (r.tinyxml2 > 0 && r.tinyxml2 > 1.1 * floor)
+      t.check(r.tinyxml2 >= mine, label(c, heap, "x tinyxml2", i), r.tinyxml2 / mine, ">= 1");
+    t.check(r.ours[i].second <= 1.3 * r.floor[i].second, label(c, heap, "FreeXMLData2 / floor", i),
+            r.ours[i].second / r.floor[i].second, "<= 1.3");
+  }
+}
+
+void checkWrite(Targets &t, const Corpus &c, Heap heap, const WriteRow &r) {
+  for (int i = 0; i < 2; ++i) {
+    t.check(r.compact[i].pugixml >= r.compact[i].ours, label(c, heap, "compact x pugixml", i),
+            r.compact[i].pugixml / r.compact[i].ours, ">= 1");
+    if (r.indented[i].ours > 0)
+      t.check(r.indented[i].pugixml >= r.indented[i].ours, label(c, heap, "indented x pugixml", i),
+              r.indented[i].pugixml / r.indented[i].ours, ">= 1");
+  }
+}
+
+// ---------------------------------------------------------------------------
 
 std::string readFile(const char *path) {
   std::ifstream in(path, std::ios::binary);
@@ -357,12 +408,24 @@ int main(int argc, char **argv) {
            corpora.begin();
   };
   const auto small = indexOf("deep100k"), large = indexOf("deep1M");
+  Targets targets;
   std::printf("\nDEPTH  t(deep1M) / t(deep100k), parse\n");
   for (int h = 0; h < 2; ++h)
-    for (int t = 0; t < 2; ++t)
+    for (int t = 0; t < 2; ++t) {
+      const double ratio = parses[h][large].ours[t].first / parses[h][small].ours[t].first;
       std::printf("%s tag %u: %.1f ms / %.1f ms = %.2f\n", h ? "warm" : "cold", kTags[t],
-                  parses[h][large].ours[t].first * 1e3, parses[h][small].ours[t].first * 1e3,
-                  parses[h][large].ours[t].first / parses[h][small].ours[t].first);
+                  parses[h][large].ours[t].first * 1e3, parses[h][small].ours[t].first * 1e3, ratio);
+      targets.check(ratio <= 11, std::string("depth ratio ") + (h ? "warm" : "cold") + " tag " + std::to_string(kTags[t]),
+                    ratio, "<= 11");
+    }
+
+  for (size_t i = 0; i < corpora.size(); ++i)
+    for (int h = 0; h < 2; ++h) {
+      checkParse(targets, corpora[i], h ? Heap::Warm : Heap::Cold, parses[h][i]);
+      checkWrite(targets, corpora[i], h ? Heap::Warm : Heap::Cold, writes[h][i]);
+    }
+  std::printf("\nTARGETS  %d met, %zu missed:\n", targets.met, targets.missed.size());
+  for (const std::string &line : targets.missed) std::printf("  %s\n", line.c_str());
   xmlCleanupParser();
   return 0;
 }
