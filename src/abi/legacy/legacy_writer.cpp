@@ -20,7 +20,7 @@ constexpr size_t kBufferStep = 4096;
 // node or attribute cannot be written (it has no name).
 char *write(const XML_NODE *node, bool declaration) noexcept {
   char *text = nullptr;
-  return writeText8(node, Layout::Compact, declaration, &text) == WriteStatus::Ok ? text : nullptr;
+  return writeText8(node, Layout::Compact, declaration, &text) == Status::kOk ? text : nullptr;
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void catAttrib(const XML_ATTRIBUTE *Attribute, char *Destination, uint64_t Size)
   kx::legacy::Text pieces;
   for (const XML_ATTRIBUTE *a = Attribute; a; a = a->Next)
     if (kx::TreeWriter<XML_NODE, kx::Char8Form>::writeAttribute(pieces, a) !=
-        kx::WriteStatus::Ok)
+        kx::Status::kOk)
       return;
   const size_t n = pieces.size() < Size - 1 ? pieces.size() : static_cast<size_t>(Size - 1);
   char *end = Destination + strlen(Destination);

@@ -2,6 +2,7 @@
 // It only reads the tree, so a marked node stays marked: the markers that
 // the indented layout writes as comments are not consumed here.
 #include "KestXMLDrv.h"
+#include "abi/efi_status.hpp"
 #include "write/write_text8.hpp"
 
 namespace kx::v1 {
@@ -9,14 +10,7 @@ namespace {
 
 EFI_STATUS write(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *node, char **text, Layout layout) noexcept {
   if (!This || !node || !text) return EFI_INVALID_PARAMETER;
-  switch (writeText8(node, layout, true, text)) {
-    case WriteStatus::Ok:
-      return EFI_SUCCESS;
-    case WriteStatus::Unwritable:
-      return EFI_INVALID_PARAMETER;
-    default:
-      return EFI_OUT_OF_RESOURCES;
-  }
+  return toEfiStatus(writeText8(node, layout, true, text));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The two protocol writers and their exported element-text steps: thin
 // adapters over writeDocument.
 #include "KestXMLDrv.h"
-#include "write/write_document.hpp"
+#include "abi/efi_status.hpp"
 #include "base/memory.hpp"
+#include "write/write_document.hpp"
 
 namespace {
 
@@ -11,14 +12,7 @@ EFI_STATUS writeThrough(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *node, uin
   if (!This || !result) return EFI_INVALID_PARAMETER;
   // Only tags 1, 2 and 4 have a text to write, whatever the mask admits.
   if (!(tag & This->SupportedEncodings) || !kx::hasTextForm(tag)) return EFI_UNSUPPORTED;
-  switch (kx::writeDocument(node, tag, layout, true, result)) {
-    case kx::WriteStatus::Ok:
-      return EFI_SUCCESS;
-    case kx::WriteStatus::Unwritable:
-      return EFI_INVALID_PARAMETER;
-    default:
-      return EFI_OUT_OF_RESOURCES;
-  }
+  return kx::toEfiStatus(kx::writeDocument(node, tag, layout, true, result));
 }
 
 XML_STRING *elementText(XML_NODE2 *node, uint32_t tag, kx::Layout layout) noexcept {
@@ -30,7 +24,7 @@ XML_STRING *elementText(XML_NODE2 *node, uint32_t tag, kx::Layout layout) noexce
     return record;
   }
   XML_STRING *result = nullptr;
-  return kx::writeDocument(node, tag, layout, false, &result) == kx::WriteStatus::Ok ? result : nullptr;
+  return kx::writeDocument(node, tag, layout, false, &result) == kx::Status::kOk ? result : nullptr;
 }
 
 }  // namespace
