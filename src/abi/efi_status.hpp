@@ -17,4 +17,12 @@ inline EFI_STATUS toEfiStatus(Status status) noexcept {
   return EFI_INVALID_PARAMETER;
 }
 
+// A search's answer: the record found is stored in *out, else not found.
+template <class Record>
+EFI_STATUS handOut(Record *found, Record **out) noexcept {
+  if (!found) return EFI_NOT_FOUND;
+  *out = found;
+  return EFI_SUCCESS;
+}
+
 }  // namespace kx

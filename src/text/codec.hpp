@@ -16,6 +16,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <type_traits>
+
 #include "KestXMLDrv.h"
 #include "base/memory.hpp"
 #include "text/units.hpp"
@@ -196,7 +198,7 @@ inline void copyAsciiRun(Utf8Source &src, unsigned char *out, size_t &n) noexcep
 // The most characters src can yield: one per unit it holds.
 template <class Source>
 size_t measureBound(const Source &src) noexcept {
-  if constexpr (__is_same(Source, Utf16Source))
+  if constexpr (std::is_same_v<Source, Utf16Source>)
     return static_cast<size_t>(src.end - src.p) / 2;
   else
     return static_cast<size_t>(src.end - src.p);
@@ -206,17 +208,17 @@ size_t measureBound(const Source &src) noexcept {
 template <class Source>
 size_t measure(uint32_t tag, Source src) noexcept {
   const bool toUtf8 = tag == XML_ENC_UTF8;
-  if constexpr (__is_same(Source, Char8Source)) {
+  if constexpr (std::is_same_v<Source, Char8Source>) {
     size_t units = static_cast<size_t>(src.end - src.p);
     if (toUtf8)
       for (const unsigned char *q = src.p; q != src.end; ++q) units += *q >> 7;
     return units;
-  } else if constexpr (__is_same(Source, WideSource)) {
+  } else if constexpr (std::is_same_v<Source, WideSource>) {
     if (!toUtf8) return static_cast<size_t>(src.end - src.p);
     size_t units = 0;
     for (const wchar_t *q = src.p; q != src.end; ++q) units += utf8Size(static_cast<uint32_t>(*q));
     return units;
-  } else if constexpr (__is_same(Source, Utf8Source)) {
+  } else if constexpr (std::is_same_v<Source, Utf8Source>) {
     // An ASCII byte is one unit of every target.
     size_t units = 0;
     while (!src.done()) {
@@ -245,14 +247,14 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
   if (tag == XML_ENC_WCHAR) {
     auto *w = static_cast<wchar_t *>(out);
     size_t n = 0;
-    if constexpr (__is_same(Source, WideSource)) {
+    if constexpr (std::is_same_v<Source, WideSource>) {
       n = static_cast<size_t>(src.end - src.p);
       if (n) memcpy(w, src.p, n * sizeof(wchar_t));
       return n;
-    } else if constexpr (__is_same(Source, Char8Source)) {
+    } else if constexpr (std::is_same_v<Source, Char8Source>) {
       for (const unsigned char *q = src.p; q != src.end; ++q) w[n++] = static_cast<wchar_t>(*q);
       return n;
-    } else if constexpr (__is_same(Source, Utf8Source)) {
+    } else if constexpr (std::is_same_v<Source, Utf8Source>) {
       while (!src.done()) {
         const unsigned char *runEnd = src.p + asciiRun(src.p, src.end);
         for (; src.p != runEnd; ++src.p) w[n++] = static_cast<wchar_t>(*src.p);
@@ -266,14 +268,14 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
   auto *b = static_cast<unsigned char *>(out);
   size_t n = 0;
   if (tag == XML_ENC_CHAR8) {
-    if constexpr (__is_same(Source, Char8Source)) {
+    if constexpr (std::is_same_v<Source, Char8Source>) {
       n = static_cast<size_t>(src.end - src.p);
       if (n) memcpy(b, src.p, n);
       return n;
-    } else if constexpr (__is_same(Source, WideSource)) {
+    } else if constexpr (std::is_same_v<Source, WideSource>) {
       for (const wchar_t *q = src.p; q != src.end; ++q) b[n++] = narrowTo8(static_cast<uint32_t>(*q));
       return n;
-    } else if constexpr (__is_same(Source, Utf8Source)) {
+    } else if constexpr (std::is_same_v<Source, Utf8Source>) {
       while (!src.done()) {
         copyAsciiRun(src, b, n);
         if (!src.done()) b[n++] = narrowTo8(src.next());
@@ -283,7 +285,7 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
     while (!src.done()) b[n++] = narrowTo8(src.next());
     return n;
   }
-  if constexpr (__is_same(Source, Char8Source)) {
+  if constexpr (std::is_same_v<Source, Char8Source>) {
     while (!src.done()) {
       const size_t run = asciiRun(src.p, src.end);
       if (run) memcpy(b + n, src.p, run);
@@ -295,7 +297,7 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
       }
     }
     return n;
-  } else if constexpr (__is_same(Source, Utf8Source)) {
+  } else if constexpr (std::is_same_v<Source, Utf8Source>) {
     while (!src.done()) {
       copyAsciiRun(src, b, n);
       if (!src.done()) n += encodeUtf8(src.next(), b + n);
@@ -342,7 +344,7 @@ size_t fillUpTo(uint32_t tag, Source src, void *out, size_t budget) noexcept {
 // cheap to measure first.
 template <class Source>
 void *newBlock(uint32_t tag, Source src, size_t *units = nullptr) noexcept {
-  constexpr bool decodes = __is_same(Source, Utf8Source) || __is_same(Source, Utf16Source);
+  constexpr bool decodes = std::is_same_v<Source, Utf8Source> || std::is_same_v<Source, Utf16Source>;
   const bool onePass = decodes && tag != XML_ENC_UTF8;
   size_t n = onePass ? measureBound(src) : measure(tag, src);
   const size_t width = unitSize(tag);
@@ -375,7 +377,7 @@ XML_STRING *newString(uint32_t tag, Source src) noexcept {
   Owned<XML_STRING> record(zalloc<XML_STRING>());
   if (!record) return nullptr;
   record->Encoding = tag;
-  if (tag == XML_ENC_UTF8 && src.done()) return record.release();
+  if (src.done() && emptyHasNoData(tag)) return record.release();
   void *data = newBlock(tag, src);
   if (!data) return nullptr;
   record->Data = data;

@@ -17,32 +17,44 @@
 namespace kx {
 
 template <class Unit>
-size_t unitsOf(const Span<Unit> *spans, size_t count) noexcept {
+size_t totalUnits(const Span<Unit> *spans, size_t count) noexcept {
   size_t n = 0;
   for (size_t i = 0; i < count; ++i) n += spans[i].size();
   return n;
 }
 
-// A plain zero-terminated block of Out units holding the spans, for the
-// wchar_t steps and the 8-bit legacy tree; NULL when memory runs out.
-template <class Out, class Unit>
-Out *newPlainText(const Span<Unit> *spans, size_t count) noexcept {
-  static_assert(sizeof(Out) == sizeof(Unit));
-  const size_t n = unitsOf(spans, count);
-  auto *text = static_cast<Out *>(::malloc((n + 1) * sizeof(Out)));
-  if (!text) return nullptr;
-  Out *w = text;
-  for (size_t i = 0; i < count; ++i) {
-    memcpy(w, spans[i].b, spans[i].size() * sizeof(Unit));
-    w += spans[i].size();
-  }
-  *w = 0;
-  return text;
-}
-
 // The codec's source over a span, for units that must be converted.
 inline Char8Source sourceOf(Span<unsigned char> s) noexcept { return {s.b, s.e}; }
 inline WideSource sourceOf(Span<wchar_t> s) noexcept { return {s.b, s.e}; }
+
+// A plain zero-terminated block of Out units holding the spans, for the
+// wchar_t steps and the 8-bit version-1 tree; NULL when memory runs out.
+// wchar_t units made into 8-bit text are narrowed, '?' above 0xFF.
+template <class Out, class Unit>
+Out *newPlainText(const Span<Unit> *spans, size_t count) noexcept {
+  if constexpr (sizeof(Out) == sizeof(Unit)) {
+    const size_t n = totalUnits(spans, count);
+    auto *text = static_cast<Out *>(::malloc((n + 1) * sizeof(Out)));
+    if (!text) return nullptr;
+    Out *w = text;
+    for (size_t i = 0; i < count; ++i) {
+      memcpy(w, spans[i].b, spans[i].size() * sizeof(Unit));
+      w += spans[i].size();
+    }
+    *w = 0;
+    return text;
+  } else {
+    static_assert(sizeof(Out) == 1 && std::is_same_v<Unit, wchar_t>);
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) n += measure(XML_ENC_CHAR8, sourceOf(spans[i]));
+    Out *text = static_cast<Out *>(::malloc(n + 1));
+    if (!text) return nullptr;
+    Out *w = text;
+    for (size_t i = 0; i < count; ++i) w += fill(XML_ENC_CHAR8, sourceOf(spans[i]), w);
+    *w = 0;
+    return text;
+  }
+}
 
 // Most strings of a parsed tree: one span of bytes for tag 1 or 2.
 inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcept {
@@ -51,7 +63,7 @@ inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcep
   record->Encoding = tag;
   record->Data = nullptr;
   const size_t n = span.size();
-  if (n == 0 && tag == XML_ENC_UTF8) return record;
+  if (n == 0 && emptyHasNoData(tag)) return record;
   auto *data = static_cast<unsigned char *>(::malloc(n + 1));
   if (!data) {
     ::free(record);
@@ -76,7 +88,7 @@ template <class Unit>
   const size_t width = unitSize(tag);
   if (copy && count == 1) {  // most strings: one span copied
     const size_t bytes = spans[0].size() * sizeof(Unit);
-    if (bytes == 0 && tag == XML_ENC_UTF8) return record.release();
+    if (bytes == 0 && emptyHasNoData(tag)) return record.release();
     auto *data = static_cast<Unit *>(::malloc(bytes + sizeof(Unit)));
     if (!data) return nullptr;
     copyUnits(data, spans[0].b, spans[0].size());
@@ -86,7 +98,7 @@ template <class Unit>
   }
   size_t units = 0;
   for (size_t i = 0; i < count; ++i) units += copy ? spans[i].size() : measure(tag, sourceOf(spans[i]));
-  if (units == 0 && tag == XML_ENC_UTF8) return record.release();
+  if (units == 0 && emptyHasNoData(tag)) return record.release();
   auto *data = static_cast<unsigned char *>(::malloc((units + 1) * width));
   if (!data) return nullptr;
   unsigned char *w = data;

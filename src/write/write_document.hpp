@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "KestXMLDrv.h"
+#include "tree/version2_tree.hpp"
 #include "write/writer.hpp"
 
 namespace kx {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "KestXMLDrv.h"
+#include "tree/version1_tree.hpp"
 #include "write/writer.hpp"
 
 namespace kx {

@@ -11,7 +11,7 @@
 // its whole tree; Depth::FromFirst counts levels from the first node, for
 // trees whose Parent links may be missing.
 //
-// The writer is generic over the tree form through TreeTraits<Node>: the
+// The writer is generic over the tree form through TreeForm<Node>: the
 // version-2 operations instantiate it over XML_NODE2 (write_document.hpp);
 // the version-1 and legacy 8-bit writers over XML_NODE with Char8Form
 // (write_text8.hpp).
@@ -23,11 +23,11 @@
 
 #include <stddef.h>
 
-#include "write/output_text.hpp"
-#include "tree/tree_text.hpp"
-#include "tree/tree_traits.hpp"
 #include "base/growable.hpp"
 #include "base/status.hpp"
+#include "tree/tree_form.hpp"
+#include "tree/tree_text.hpp"
+#include "write/output_text.hpp"
 
 namespace kx {
 
@@ -37,7 +37,7 @@ enum class Depth { FromLinks, FromFirst };
 template <class Node>
 struct MarkerUse {
   Node *node;
-  typename TreeTraits<Node>::Attribute *marker;
+  typename TreeForm<Node>::Attribute *marker;
 };
 
 // A node's comment marker: its first attribute whose name reads CMTNODE
@@ -65,7 +65,7 @@ size_t depthOf(const Node *n) noexcept {
 
 template <class Node, class Form>
 class TreeWriter {
-  using Attribute = typename TreeTraits<Node>::Attribute;
+  using Attribute = typename TreeForm<Node>::Attribute;
   static constexpr size_t kNoRegion = static_cast<size_t>(-1);
 
   struct Frame {
@@ -205,7 +205,7 @@ void consumeMarkers(Growable<MarkerUse<Node>> &markers) noexcept {
     while (before && before->Next != use.marker) before = before->Next;
     (before ? before->Next : use.node->Attributes) = use.marker->Next;
     if (use.marker->Next) use.marker->Next->Prev = before;
-    TreeTraits<Node>::releaseAttribute(use.marker);
+    TreeForm<Node>::releaseAttribute(use.marker);
   }
   markers.clear();
 }

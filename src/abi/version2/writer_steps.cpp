@@ -6,9 +6,10 @@
 #include <wchar.h>
 
 #include "KestXMLDrv.h"
+#include "text/bounded_append.hpp"
+#include "tree/version2_tree.hpp"
 #include "write/output_forms.hpp"
 #include "write/writer.hpp"
-#include "text/bounded_append.hpp"
 
 extern "C" const XML_STRING constsv2Prefix[8] = {
     {XML_ENC_CHAR8, const_cast<char *>("<")},     {XML_ENC_CHAR8, const_cast<char *>("/>")},
