@@ -4,35 +4,16 @@
 #include <string.h>
 #include <wchar.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "parse/comment_removal.hpp"
-#include "text/text_units.hpp"
+#include "text/byte_scan.hpp"
 #include "text/codec.hpp"
+#include "text/text_units.hpp"
 
 namespace kx {
 namespace {
 
 bool isUtf16Mark(const unsigned char *p) noexcept {
   return (p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF);
-}
-
-// Documents are mostly ASCII: 64 bytes looked at per step where SSE2 is
-// there, the last few and any other target through the codec's run.
-size_t longAsciiRun(const unsigned char *p, const unsigned char *end) noexcept {
-  const unsigned char *q = p;
-#if defined(__SSE2__)
-  while (end - q >= 64) {
-    const auto *v = reinterpret_cast<const __m128i *>(q);
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
-                                     _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
-    if (_mm_movemask_epi8(any)) break;
-    q += 64;
-  }
-#endif
-  return static_cast<size_t>(q - p) + asciiRun(q, end);
 }
 
 bool isValidUtf8(const unsigned char *p, const unsigned char *end) noexcept {

@@ -20,6 +20,7 @@
 
 #include "KestXMLDrv.h"
 #include "base/memory.hpp"
+#include "text/byte_scan.hpp"
 #include "text/units.hpp"
 
 namespace kx {
@@ -97,19 +98,6 @@ inline unsigned encodeUtf8(uint32_t cp, unsigned char *out) noexcept {
 // 8-bit text cannot hold a character above 0xFF: it becomes '?'.
 inline constexpr unsigned char narrowTo8(uint32_t cp) noexcept {
   return cp > 0xFF ? static_cast<unsigned char>('?') : static_cast<unsigned char>(cp);
-}
-
-// Length of the run of ASCII bytes at the start of [p, end), eight at a time.
-inline size_t asciiRun(const unsigned char *p, const unsigned char *end) noexcept {
-  const unsigned char *q = p;
-  while (end - q >= 8) {
-    uint64_t word;
-    memcpy(&word, q, sizeof word);
-    if (word & 0x8080808080808080ull) break;
-    q += 8;
-  }
-  while (q != end && *q < 0x80) ++q;
-  return static_cast<size_t>(q - p);
 }
 
 // ---------------------------------------------------------------------------

@@ -69,7 +69,7 @@ inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcep
     ::free(record);
     return nullptr;
   }
-  copyUnits(data, span.b, n);
+  copyRun(data, span.b, n);
   data[n] = 0;
   record->Data = data;
   return record;
@@ -91,7 +91,7 @@ template <class Unit>
     if (bytes == 0 && emptyHasNoData(tag)) return record.release();
     auto *data = static_cast<Unit *>(::malloc(bytes + sizeof(Unit)));
     if (!data) return nullptr;
-    copyUnits(data, spans[0].b, spans[0].size());
+    copyRun(data, spans[0].b, spans[0].size());
     data[spans[0].size()] = 0;
     record->Data = data;
     return record.release();
