@@ -16,7 +16,7 @@
 #include "parse/scanner.hpp"
 #include "parse/text_queries.hpp"
 #include "parse/tree_builder.hpp"
-#include "text/tree_strings.hpp"
+#include "text/string_factory.hpp"
 
 namespace kx {
 

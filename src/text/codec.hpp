@@ -5,8 +5,8 @@
 //
 // A source is a span of units of one form read one character at a time
 // (done()/next()); a target is a tag (1, 2 or 4). measure() counts the
-// target units a source takes, fill() writes them, newString()/newBlock()
-// allocate exactly that much once. Runs of ASCII take a fast path, so
+// target units a source takes, fill() writes them, newBlock() allocates
+// exactly that much once. Runs of ASCII take a fast path, so
 // typical text costs little more than a copy.
 #pragma once
 
@@ -355,21 +355,6 @@ void *newBlock(uint32_t tag, Source src, size_t *units = nullptr) noexcept {
     static_cast<unsigned char *>(data)[n] = 0;
   if (units) *units = n;
   return data;
-}
-
-// A new XML_STRING of tag (1, 2 or 4) holding src, its data block exactly
-// the text plus a zero unit; NULL when memory runs out. An empty text under
-// tag 2 is a record without data, as every tree string of that tag is.
-template <class Source>
-XML_STRING *newString(uint32_t tag, Source src) noexcept {
-  Owned<XML_STRING> record(zalloc<XML_STRING>());
-  if (!record) return nullptr;
-  record->Encoding = tag;
-  if (src.done() && emptyHasNoData(tag)) return record.release();
-  void *data = newBlock(tag, src);
-  if (!data) return nullptr;
-  record->Data = data;
-  return record.release();
 }
 
 }  // namespace kx

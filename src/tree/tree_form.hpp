@@ -21,7 +21,7 @@
 #pragma once
 
 #include "KestXMLDrv.h"
-#include "text/tree_strings.hpp"
+#include "text/string_factory.hpp"
 #include "tree/tree_release.hpp"
 #include "tree/tree_text.hpp"
 

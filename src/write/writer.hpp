@@ -8,13 +8,13 @@
 // written inside an XML comment; with children, the whole subtree lies in
 // that one comment. No comment holds two dashes together. By default the
 // depth counts Parent links, so a subtree keeps the indentation it has in
-// its whole tree; Depth::FromFirst counts levels from the first node, for
+// its whole tree; Depth::kFromFirst counts levels from the first node, for
 // trees whose Parent links may be missing.
 //
 // The writer is generic over the tree form through TreeForm<Node>: the
-// version-2 operations instantiate it over XML_NODE2 (write_document.hpp);
+// version-2 operations instantiate it over XML_NODE2 (to_xml_string.hpp);
 // the version-1 and legacy 8-bit writers over XML_NODE with Char8Form
-// (write_text8.hpp).
+// (to_text8.hpp).
 //
 // The tree is only read while writing. The markers consumed by the indented
 // layout are collected and removed afterwards with consumeMarkers(), so a
@@ -31,8 +31,8 @@
 
 namespace kx {
 
-enum class Layout { Compact, Indented };
-enum class Depth { FromLinks, FromFirst };
+enum class Layout { kCompact, kIndented };
+enum class Depth { kFromLinks, kFromFirst };
 
 template <class Node>
 struct MarkerUse {
@@ -76,8 +76,8 @@ class TreeWriter {
 
  public:
   TreeWriter(OutputText<Form> &out, Layout layout, Growable<MarkerUse<Node>> *markers,
-             Depth depth = Depth::FromLinks) noexcept
-      : out_(out), indented_(layout == Layout::Indented), fromLinks_(depth == Depth::FromLinks), markers_(markers) {}
+             Depth depth = Depth::kFromLinks) noexcept
+      : out_(out), indented_(layout == Layout::kIndented), fromLinks_(depth == Depth::kFromLinks), markers_(markers) {}
 
   Status write(Node *first) noexcept {
     Growable<Frame> open;  // elements whose end tag is still to come
@@ -191,7 +191,7 @@ class TreeWriter {
 
 template <class Node, class Form>
 Status writeTree(Node *first, Layout layout, OutputText<Form> &out,
-                      Growable<MarkerUse<Node>> *markers = nullptr, Depth depth = Depth::FromLinks) noexcept {
+                      Growable<MarkerUse<Node>> *markers = nullptr, Depth depth = Depth::kFromLinks) noexcept {
   return TreeWriter<Node, Form>(out, layout, markers, depth).write(first);
 }
 

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "KestXMLDrv.h"
-#include "write/write_text8.hpp"
+#include "write/to_text8.hpp"
 #include "write/writer.hpp"
 
 namespace kx::legacy {
@@ -20,7 +20,7 @@ constexpr size_t kBufferStep = 4096;
 // node or attribute cannot be written (it has no name).
 char *write(const XML_NODE *node, bool declaration) noexcept {
   char *text = nullptr;
-  return writeText8(node, Layout::Compact, declaration, &text) == Status::kOk ? text : nullptr;
+  return writeText8(node, Layout::kCompact, declaration, &text) == Status::kOk ? text : nullptr;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// Tree strings made straight from spans of the scanned text, each in one
-// block of exactly its size. Scanned bytes are already in their final form
-// (8-bit text, or UTF-8 made valid on input), so they are copied; wchar_t
-// units are copied, or narrowed or encoded through the codec's sources.
+// The string factory: every string the library makes, each in one block of
+// exactly its size. newTreeString makes a tree's string from spans of the
+// scanned text (scanned bytes are already in their final form, 8-bit text
+// or UTF-8 made valid on input, so they are copied; wchar_t units are
+// copied, or narrowed or encoded through the codec's sources), newString
+// one from any codec source, newPlainText a plain zero-terminated block.
+// An empty text under UTF-8 is a record without data (emptyHasNoData).
 #pragma once
 
 #include <stdlib.h>
@@ -10,9 +13,9 @@
 #include <type_traits>
 
 #include "KestXMLDrv.h"
-#include "text/text_units.hpp"
 #include "base/memory.hpp"
 #include "text/codec.hpp"
+#include "text/text_units.hpp"
 
 namespace kx {
 
@@ -55,6 +58,8 @@ Out *newPlainText(const Span<Unit> *spans, size_t count) noexcept {
     return text;
   }
 }
+
+namespace detail {
 
 // Most strings of a parsed tree: one span of bytes for tag 1 or 2.
 inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcept {
@@ -115,19 +120,36 @@ template <class Unit>
   return record.release();
 }
 
+}  // namespace detail
+
 // An XML_STRING of tag holding the spans. An empty text under tag 2 is a
 // record without data; a tag without a text form gives such a record too.
 template <class Unit>
 inline XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
   if constexpr (std::is_same_v<Unit, unsigned char>) {
-    if (count == 1 && (tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8)) return newByteString(tag, spans[0]);
+    if (count == 1 && (tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8)) return detail::newByteString(tag, spans[0]);
   }
-  return newJoinedString(tag, spans, count);
+  return detail::newJoinedString(tag, spans, count);
 }
 
 template <class Unit>
 XML_STRING *newTreeString(uint32_t tag, Span<Unit> span) noexcept {
   return newTreeString(tag, &span, 1);
+}
+
+// A new XML_STRING of tag (1, 2 or 4) holding src, its data block exactly
+// the text plus a zero unit; NULL when memory runs out. An empty text under
+// tag 2 is a record without data, as every tree string of that tag is.
+template <class Source>
+XML_STRING *newString(uint32_t tag, Source src) noexcept {
+  Owned<XML_STRING> record(zalloc<XML_STRING>());
+  if (!record) return nullptr;
+  record->Encoding = tag;
+  if (src.done() && emptyHasNoData(tag)) return record.release();
+  void *data = newBlock(tag, src);
+  if (!data) return nullptr;
+  record->Data = data;
+  return record.release();
 }
 
 }  // namespace kx

@@ -1,4 +1,4 @@
-#include "write/write_document.hpp"
+#include "write/to_xml_string.hpp"
 
 #include "write/output_forms.hpp"
 #include "base/memory.hpp"

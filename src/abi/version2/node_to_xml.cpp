@@ -3,7 +3,7 @@
 #include "KestXMLDrv.h"
 #include "abi/efi_status.hpp"
 #include "base/memory.hpp"
-#include "write/write_document.hpp"
+#include "write/to_xml_string.hpp"
 
 namespace {
 
@@ -31,19 +31,19 @@ XML_STRING *elementText(XML_NODE2 *node, uint32_t tag, kx::Layout layout) noexce
 
 extern "C" EFI_STATUS NodeToXMLv2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node, uint32_t Encoding,
                                   XML_STRING **Result) noexcept {
-  return writeThrough(This, Node, Encoding, Result, kx::Layout::Compact);
+  return writeThrough(This, Node, Encoding, Result, kx::Layout::kCompact);
 }
 
 extern "C" EFI_STATUS NodeToXMLv2wIndents_Comments(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
                                                    uint32_t Encoding, XML_STRING **Result) noexcept {
-  return writeThrough(This, Node, Encoding, Result, kx::Layout::Indented);
+  return writeThrough(This, Node, Encoding, Result, kx::Layout::kIndented);
 }
 
 extern "C" XML_STRING *NodeToXMLv2wPrefix(XML_NODE2 *Node, uint32_t Encoding, const XML_STRING * /*Prefix*/) noexcept {
-  return elementText(Node, Encoding, kx::Layout::Compact);
+  return elementText(Node, Encoding, kx::Layout::kCompact);
 }
 
 extern "C" XML_STRING *NodeToXMLv2wPrefix_Indents_Comments(XML_NODE2 *Node, uint32_t Encoding,
                                                           const XML_STRING * /*Prefix*/) noexcept {
-  return elementText(Node, Encoding, kx::Layout::Indented);
+  return elementText(Node, Encoding, kx::Layout::kIndented);
 }

@@ -3,7 +3,7 @@
 // the indented layout writes as comments are not consumed here.
 #include "KestXMLDrv.h"
 #include "abi/efi_status.hpp"
-#include "write/write_text8.hpp"
+#include "write/to_text8.hpp"
 
 namespace kx::v1 {
 namespace {
@@ -19,12 +19,12 @@ EFI_STATUS write(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *node, char **text,
 extern "C" {
 
 EFI_STATUS NodeToXML(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node, char **Text) noexcept {
-  return kx::v1::write(This, Node, Text, kx::Layout::Compact);
+  return kx::v1::write(This, Node, Text, kx::Layout::kCompact);
 }
 
 EFI_STATUS NodeToXMLwIndents_Comments(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node,
                                       char **Text) noexcept {
-  return kx::v1::write(This, Node, Text, kx::Layout::Indented);
+  return kx::v1::write(This, Node, Text, kx::Layout::kIndented);
 }
 
 }  // extern "C"
