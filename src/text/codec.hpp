@@ -296,32 +296,6 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
   return n;
 }
 
-// Writes whole characters of src while they fit in budget target units and
-// returns the units written; a character that would not fit whole ends the
-// copy, so a bounded copy never leaves half a UTF-8 sequence.
-template <class Source>
-size_t fillUpTo(uint32_t tag, Source src, void *out, size_t budget) noexcept {
-  size_t n = 0;
-  if (tag == XML_ENC_WCHAR) {
-    auto *w = static_cast<wchar_t *>(out);
-    while (n < budget && !src.done()) w[n++] = static_cast<wchar_t>(src.next());
-    return n;
-  }
-  auto *b = static_cast<unsigned char *>(out);
-  if (tag == XML_ENC_CHAR8) {
-    while (n < budget && !src.done()) b[n++] = narrowTo8(src.next());
-    return n;
-  }
-  while (!src.done()) {
-    Source ahead = src;
-    const uint32_t c = ahead.next();
-    if (utf8Size(c) > budget - n) break;
-    n += encodeUtf8(c, b + n);
-    src = ahead;
-  }
-  return n;
-}
-
 // A new zero-terminated block of tag's units (1, 2 or 4) holding src, of
 // exactly the text plus the terminator; NULL when memory runs out. *units
 // receives the text's length when given.

@@ -1,6 +1,6 @@
 #include "write/to_xml_string.hpp"
 
-#include "write/output_forms.hpp"
+#include "text/output_forms.hpp"
 #include "base/memory.hpp"
 
 namespace kx {

@@ -10,7 +10,7 @@
 
 #include "KestXMLDrv.h"
 #include "text/bounded_append.hpp"
-#include "text/codec.hpp"
+#include "text/output_forms.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "KestXMLDrv.h"
 #include "text/bounded_append.hpp"
 #include "tree/version2_tree.hpp"
-#include "write/output_forms.hpp"
+#include "text/output_forms.hpp"
 #include "write/writer.hpp"
 
 extern "C" const XML_STRING constsv2Prefix[8] = {
