@@ -14,7 +14,7 @@ namespace {
 XML_STRING doc(uint32_t tag, const void *data) { return {tag, const_cast<void *>(data)}; }
 
 std::string bytesOf(const DocumentText &t) { return std::string(reinterpret_cast<const char *>(t.bytes), t.length); }
-std::wstring unitsOf(const DocumentText &t) { return std::wstring(t.units, t.length); }
+std::wstring wideOf(const DocumentText &t) { return std::wstring(t.units, t.length); }
 
 TEST(DocumentInput, PlainTextIsReadWhereItStands) {
   const char text[] = "<?xml?><r>\xE9</r>";
@@ -67,7 +67,7 @@ TEST(DocumentInput, CopiesHoldTheTextTheScannerNeeds) {
     DocumentText t;
     ASSERT_EQ(prepareDocument(doc(XML_ENC_UTF8, bytes.data()), t), Status::kOk) << bigEndian;
     ASSERT_NE(t.units, nullptr);
-    EXPECT_EQ(unitsOf(t), L"<r>\u00E9\U0001F600</r>") << bigEndian;
+    EXPECT_EQ(wideOf(t), L"<r>\u00E9\U0001F600</r>") << bigEndian;
   }
 }
 
