@@ -19,23 +19,22 @@ Span<Unit> name(const char *s) {
   return {b, b + strlen(s)};
 }
 
-TEST(NameMatcher, NestedEndTagTakesTheLatestWaitingStartTag) {
-  NameMatcher<Unit> m(true);
-  const int32_t a = m.intern(name("a"));
-  ASSERT_NE(m.wait(a, 0), kNone);
-  ASSERT_NE(m.wait(a, 1), kNone);
-  EXPECT_EQ(m.end(a), 1);
-  EXPECT_EQ(m.end(a), 0);
-  EXPECT_EQ(m.end(a), kNone);  // nothing waits any more: the end tag is skipped
-}
-
-TEST(NameMatcher, WithoutNestingTheFirstEndTagEndsThemAllAtTheOutermost) {
-  NameMatcher<Unit> m(false);
-  const int32_t a = m.intern(name("a"));
-  ASSERT_NE(m.wait(a, 2), kNone);
-  ASSERT_NE(m.wait(a, 5), kNone);
-  EXPECT_EQ(m.end(a), 2);
-  EXPECT_EQ(m.end(a), kNone);
+// Two start tags of one name wait, at depths 0 and 1; three end tags come.
+TEST(NameMatcher, WhichWaitingStartTagAnEndTagCloses) {
+  struct Case {
+    bool nest;
+    int32_t closes[3];
+  } cases[] = {
+      {true, {1, 0, kNone}},       // the latest first; once none waits, an end tag is skipped
+      {false, {0, kNone, kNone}},  // the first end tag ends them all, at the outermost
+  };
+  for (const Case &c : cases) {
+    NameMatcher<Unit> m(c.nest);
+    const int32_t a = m.intern(name("a"));
+    ASSERT_NE(m.wait(a, 0), kNone);
+    ASSERT_NE(m.wait(a, 1), kNone);
+    for (int32_t depth : c.closes) EXPECT_EQ(m.end(a), depth) << "nest " << c.nest;
+  }
 }
 
 // An element given up keeps its start tag waiting, so the end tag meant for
