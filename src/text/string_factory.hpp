@@ -145,7 +145,7 @@ XML_STRING *newString(uint32_t tag, Source src) noexcept {
   Owned<XML_STRING> record(zalloc<XML_STRING>());
   if (!record) return nullptr;
   record->Encoding = tag;
-  if (src.done() && emptyHasNoData(tag)) return record.release();
+  if (emptyHasNoData(tag) && src.done()) return record.release();
   void *data = newBlock(tag, src);
   if (!data) return nullptr;
   record->Data = data;
