@@ -7,17 +7,16 @@
 
 #include <string.h>
 
+#include "base/status.hpp"
 #include "text/text_units.hpp"
 
 namespace kx {
-
-enum class CommentsRemoved { kDone, kUnterminated };
 
 // Reads n units at src and writes the text without comments to dst (which
 // may be src). *length receives the units written. A comment left open
 // fails, with the comments before it removed and the rest kept as it was.
 template <class Unit>
-CommentsRemoved removeCommentsFrom(const Unit *src, size_t n, Unit *dst, size_t *length) noexcept {
+Status removeCommentsFrom(const Unit *src, size_t n, Unit *dst, size_t *length) noexcept {
   const Unit *end = src + n;
   const Unit *r = src;
   Unit *w = dst;
@@ -44,7 +43,7 @@ CommentsRemoved removeCommentsFrom(const Unit *src, size_t n, Unit *dst, size_t 
         const size_t rest = static_cast<size_t>(end - r);
         if (w != r) memmove(w, r, rest * sizeof(Unit));
         *length = static_cast<size_t>(w - dst) + rest;
-        return CommentsRemoved::kUnterminated;
+        return Status::kInvalid;
       }
       last = found + 2;
     }
@@ -52,7 +51,7 @@ CommentsRemoved removeCommentsFrom(const Unit *src, size_t n, Unit *dst, size_t 
     r = last + 1;
   }
   *length = static_cast<size_t>(w - dst);
-  return CommentsRemoved::kDone;
+  return Status::kOk;
 }
 
 }  // namespace kx

@@ -10,6 +10,7 @@
 
 #include "KestXMLDrv.h"
 #include "base/memory.hpp"
+#include "base/status.hpp"
 
 namespace kx {
 
@@ -20,9 +21,7 @@ struct DocumentText {
   Owned<void> copy;                      // the working copy, when one was made
 };
 
-enum class InputStatus { kReady, kRefused, kNoMemory };
-
-// Refused: an empty text, or a comment without its end.
-InputStatus prepareDocument(const XML_STRING &document, DocumentText &text) noexcept;
+// Invalid: an empty text, or a comment without its end.
+Status prepareDocument(const XML_STRING &document, DocumentText &text) noexcept;
 
 }  // namespace kx

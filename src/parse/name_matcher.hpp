@@ -10,9 +10,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "text/text_units.hpp"
-#include "base/work_array.hpp"
 #include "base/memory.hpp"
+#include "base/work_array.hpp"
+#include "text/text_units.hpp"
 
 namespace kx {
 
@@ -21,7 +21,9 @@ inline constexpr int32_t kNone = -1;
 template <class Unit>
 class NameMatcher {
  public:
-  NameMatcher() noexcept {
+  // nestSameName: an end tag takes the latest waiting start tag of its
+  // name; otherwise it ends every one of them.
+  explicit NameMatcher(bool nestSameName) noexcept : nest_(nestSameName) {
     for (int32_t &r : recent_) r = kNone;
   }
   NameMatcher(const NameMatcher &) = delete;
@@ -85,10 +87,10 @@ class NameMatcher {
 
   // Takes what an end tag of the entry's name ends: the depth of the
   // element it closes, or kNone when it closes none (it is then skipped).
-  int32_t end(int32_t entry, bool nest) noexcept {
+  int32_t end(int32_t entry) noexcept {
     int32_t &top = entries_[entry].top;
     int32_t depth = kNone;
-    if (nest) {
+    if (nest_) {
       if (top != kNone) depth = release(top);
     } else {
       // Every waiting start tag ends here; the outermost one still open closes.
@@ -150,6 +152,7 @@ class NameMatcher {
   WorkArray<Record> records_;
   Owned<uint32_t> slots_;  // open addressing: entry index + 1, 0 for empty
   size_t capacity_ = 0, mask_ = 0;
+  const bool nest_;
   int32_t free_ = kNone;  // records ready for reuse
   int32_t recent_[64];  // entries of names met lately, by a cheap key
 };

@@ -1,23 +1,15 @@
 // One left-to-right pass over a document's units that reports its markup to
 // a sink: text (character data and CDATA bodies, in document order), start
 // tags with their attribute spans, and end tags. Processing instructions are
-// dropped; comments are dropped, or kept as text where the dialect says so.
-// Everything found is a span into the text, so nothing is allocated here
-// except the reusable array of attribute spans.
+// dropped; comments are dropped, or kept as text when the scanner is told
+// so. Everything found is a span into the text, so nothing is allocated
+// here except the reusable array of attribute spans.
 #pragma once
 
-#include "text/text_units.hpp"
 #include "base/work_array.hpp"
+#include "text/text_units.hpp"
 
 namespace kx {
-
-// The two parsers read the same markup and differ only here.
-struct Dialect {
-  bool commentsAreText;  // keep "<!--...-->" in the content, markers included
-  bool nestSameName;     // an element ends at the end tag that balances it, not the first of its name
-};
-inline constexpr Dialect kVersion2Dialect{false, true};
-inline constexpr Dialect kLegacyDialect{true, false};
 
 template <class Unit>
 struct AttributeSpan {
@@ -31,6 +23,9 @@ struct StartTag {
   const Unit *end;  // just after its '>'
   bool selfClosing;
   bool attributesValid;  // a malformed list gives the element no attributes
+  // Valid until the next start tag is read: the spans live in the scanner.
+  Span<AttributeSpan<Unit>> attributes;
+  bool attributeOverflow;  // the list did not fit in memory
 };
 
 template <class Unit>
@@ -40,22 +35,22 @@ struct EndTag {
   const Unit *end;
 };
 
+// What a sink answers to each event: read on, stop here, or give up.
+enum class Answer { kContinue, kStop, kFail };
+
 // The text ends with a zero unit at end (every text the engine reads is
 // zero-terminated), which stops the loops over names and blanks without a
 // bounds test of their own.
 template <class Unit>
 class Scanner {
  public:
-  Scanner(const Unit *begin, const Unit *end, Dialect dialect) noexcept
-      : begin_(begin), end_(end), dialect_(dialect) {}
+  // commentsAreText keeps "<!--...-->" in the content, markers included,
+  // and nothing inside one is a tag.
+  Scanner(const Unit *begin, const Unit *end, bool commentsAreText) noexcept
+      : begin_(begin), end_(end), commentsAreText_(commentsAreText) {}
 
   const Unit *begin() const noexcept { return begin_; }
   const Unit *end() const noexcept { return end_; }
-  Dialect dialect() const noexcept { return dialect_; }
-
-  // The attributes of the start tag read last.
-  WorkArray<AttributeSpan<Unit>> &attributes() noexcept { return attributes_; }
-  bool attributeOverflow() const noexcept { return attributeOverflow_; }
 
   // Before the first element: white space, text, processing instructions, a
   // document type declaration, CDATA sections and comments are passed over;
@@ -96,24 +91,23 @@ class Scanner {
         }
         continue;
       }
-      if (readStartTag(q, tag)) return true;
+      if (startTagAt(q, tag)) return true;
       p = n;
     }
   }
 
   // Content from p on. The sink has text(b, e), startTag(tag) and
-  // endTag(tag); the two tag calls return false to stop the scan. Returns
-  // where the scan stopped.
+  // endTag(tag), each answering. Returns kContinue when the text ran out,
+  // else the answer that ended the scan.
   template <class Sink>
-  const Unit *content(const Unit *p, Sink &sink) noexcept {
+  Answer content(const Unit *p, Sink &sink) noexcept {
     const Unit *text = p;  // start of the current run of character data
     const Unit *q = p;
+    Answer a;
+    auto flush = [&sink](const Unit *b, const Unit *e) { return b < e ? sink.text(b, e) : Answer::kContinue; };
     for (;;) {
       q = findUnit(q, end_, Unit('<'));
-      if (!q) {
-        if (text < end_) sink.text(text, end_);
-        return end_;
-      }
+      if (!q) return flush(text, end_);
       const Unit *n = q + 1;
       if (n == end_) {
         q = n;
@@ -123,18 +117,17 @@ class Scanner {
       if (c == Unit('/')) {
         EndTag<Unit> tag;
         if (readEndTag(q, tag)) {
-          if (text < q) sink.text(text, q);
+          if ((a = flush(text, q)) != Answer::kContinue || (a = sink.endTag(tag)) != Answer::kContinue) return a;
           text = q = tag.end;
-          if (!sink.endTag(tag)) return q;
           continue;
         }
       } else if (c == Unit('!')) {
         if (startsWith(n, end_, "![CDATA[")) {
-          if (text < q) sink.text(text, q);
+          if ((a = flush(text, q)) != Answer::kContinue) return a;
           const Unit *body = n + 8;
           const Unit *close = cdataEnd_.find(body, end_);
           if (close) {
-            if (body < close) sink.text(body, close);
+            if ((a = flush(body, close)) != Answer::kContinue) return a;
             text = q = close + 3;
           } else {
             text = q = body;  // an opener without its end is dropped
@@ -145,10 +138,10 @@ class Scanner {
           // "-->" may share the opener's dashes, as "<!-->" does.
           const Unit *close = commentEnd_.find(q + 2, end_);
           if (close) {
-            if (dialect_.commentsAreText) {
+            if (commentsAreText_) {
               q = close + 3;  // stays in the run of text; nothing inside is a tag
             } else {
-              if (text < q) sink.text(text, q);
+              if ((a = flush(text, q)) != Answer::kContinue) return a;
               text = q = close + 3;
             }
             continue;
@@ -157,21 +150,28 @@ class Scanner {
       } else if (c == Unit('?')) {
         const Unit *close = piEnd_.find(n + 1, end_);
         if (close) {
-          if (text < q) sink.text(text, q);
+          if ((a = flush(text, q)) != Answer::kContinue) return a;
           text = q = close + 2;
           continue;
         }
       } else {
         StartTag<Unit> tag;
-        if (readStartTag(q, tag)) {
-          if (text < q) sink.text(text, q);
+        if (startTagAt(q, tag)) {
+          if ((a = flush(text, q)) != Answer::kContinue || (a = sink.startTag(tag)) != Answer::kContinue) return a;
           text = q = tag.end;
-          if (!sink.startTag(tag)) return q;
           continue;
         }
       }
       q = n;  // this '<' is text
     }
+  }
+
+  // A start tag at lt, carrying the spans of its attributes.
+  bool startTagAt(const Unit *lt, StartTag<Unit> &tag) noexcept {
+    if (!readStartTag(lt, tag)) return false;
+    tag.attributes = {attributes_.data(), attributes_.data() + attributes_.size()};
+    tag.attributeOverflow = attributeOverflow_;
+    return true;
   }
 
   // "<" name, attributes, ">" at lt. A quote opens a value only after "=",
@@ -260,7 +260,7 @@ class Scanner {
   }
 
   const Unit *begin_, *end_;
-  Dialect dialect_;
+  bool commentsAreText_;
   WorkArray<AttributeSpan<Unit>> attributes_;
   bool attributeOverflow_ = false;
   Finder<Unit, 4> cdataEnd_{"]]>"};

@@ -13,14 +13,14 @@ struct FirstStartTag {
   bool found = false;
   StartTag<Unit> tag{};
 
-  void text(const Unit *, const Unit *) noexcept {}
-  bool startTag(const StartTag<Unit> &t) noexcept {
-    if (!sameText(t.name, name)) return true;
+  Answer text(const Unit *, const Unit *) noexcept { return Answer::kContinue; }
+  Answer startTag(const StartTag<Unit> &t) noexcept {
+    if (!sameText(t.name, name)) return Answer::kContinue;
     tag = t;
     found = true;
-    return false;
+    return Answer::kStop;
   }
-  bool endTag(const EndTag<Unit> &) noexcept { return true; }
+  Answer endTag(const EndTag<Unit> &) noexcept { return Answer::kContinue; }
 };
 
 // Counts the start and end tags of the name after a start tag of it, or,
@@ -33,16 +33,16 @@ struct BalancingEndTag {
   bool found = false;
   EndTag<Unit> tag{};
 
-  void text(const Unit *, const Unit *) noexcept {}
-  bool startTag(const StartTag<Unit> &t) noexcept {
+  Answer text(const Unit *, const Unit *) noexcept { return Answer::kContinue; }
+  Answer startTag(const StartTag<Unit> &t) noexcept {
     if (nest && !t.selfClosing && sameText(t.name, name)) ++depth;
-    return true;
+    return Answer::kContinue;
   }
-  bool endTag(const EndTag<Unit> &t) noexcept {
-    if (!sameText(t.name, name) || (nest && --depth > 0)) return true;
+  Answer endTag(const EndTag<Unit> &t) noexcept {
+    if (!sameText(t.name, name) || (nest && --depth > 0)) return Answer::kContinue;
     tag = t;
     found = true;
-    return false;
+    return Answer::kStop;
   }
 };
 
@@ -56,7 +56,7 @@ struct ElementSpan {
 };
 
 template <class Unit>
-ElementSpan<Unit> findElement(Scanner<Unit> &scanner, Span<Unit> name) noexcept {
+ElementSpan<Unit> findElement(Scanner<Unit> &scanner, Span<Unit> name, bool nestSameName) noexcept {
   ElementSpan<Unit> element;
   FirstStartTag<Unit> first{name};
   scanner.content(scanner.begin(), first);
@@ -64,7 +64,7 @@ ElementSpan<Unit> findElement(Scanner<Unit> &scanner, Span<Unit> name) noexcept 
   element.found = true;
   element.start = first.tag;
   if (first.tag.selfClosing) return element;
-  BalancingEndTag<Unit> balance{name, scanner.dialect().nestSameName};
+  BalancingEndTag<Unit> balance{name, nestSameName};
   scanner.content(first.tag.end, balance);
   element.closed = balance.found;
   element.end = balance.tag;

@@ -12,10 +12,11 @@
 #include <type_traits>
 
 #include "parse/content_text.hpp"
+#include "parse/dialect.hpp"
 #include "parse/scanner.hpp"
 #include "parse/text_queries.hpp"
 #include "parse/tree_builder.hpp"
-#include "text/tree_strings.hpp"
+#include "text/string_factory.hpp"
 
 namespace kx {
 
@@ -29,33 +30,11 @@ inline Span<wchar_t> wholeText(const wchar_t *text) noexcept { return {text, tex
 template <class Out>
 using UnitOf = std::conditional_t<sizeof(Out) == 1, unsigned char, wchar_t>;
 
-// The document as it stands after its declaration: "<?xml" first and a '>'.
-template <class Unit>
-const Unit *afterDeclaration(Span<Unit> text) noexcept {
-  if (!startsWith(text.b, text.e, "<?xml")) return nullptr;
-  const Unit *gt = findUnit(text.b, text.e, Unit('>'));
-  return gt ? gt + 1 : nullptr;
-}
-
-enum class DocumentParse { kTree, kNoElement, kNoMemory };
-
-// The root element after the declaration and everything in it.
-template <class Unit, class Tree>
-DocumentParse parseElements(Span<Unit> text, const Unit *from, Dialect dialect, Tree tree,
-                            typename Tree::Node **root) noexcept {
-  Scanner<Unit> scanner(text.b, text.e, dialect);
-  StartTag<Unit> rootTag;
-  if (!scanner.firstElement(from, rootTag)) return DocumentParse::kNoElement;
-  TreeBuilder<Unit, Tree> builder(scanner, tree);
-  *root = builder.document(rootTag);
-  return *root ? DocumentParse::kTree : DocumentParse::kNoMemory;
-}
-
 template <class Out>
 Out *nameOfFirstElement(const Out *text, Dialect dialect) noexcept {
   if (!text) return nullptr;
   const auto whole = wholeText(text);
-  Scanner<UnitOf<Out>> scanner(whole.b, whole.e, dialect);
+  Scanner<UnitOf<Out>> scanner(whole.b, whole.e, dialect.commentsAreText);
   StartTag<UnitOf<Out>> tag;
   if (!scanner.firstElement(whole.b, tag)) return nullptr;
   return newPlainText<Out>(&tag.name, 1);
@@ -65,12 +44,12 @@ template <class Out, class Tree>
 typename Tree::Attribute *attributesOf(const Out *text, const Out *name, Dialect dialect, const Tree &tree) noexcept {
   if (!text || !name) return nullptr;
   const auto whole = wholeText(text);
-  Scanner<UnitOf<Out>> scanner(whole.b, whole.e, dialect);
+  Scanner<UnitOf<Out>> scanner(whole.b, whole.e, dialect.commentsAreText);
   FirstStartTag<UnitOf<Out>> first{wholeText(name)};
   scanner.content(whole.b, first);
-  if (!first.found || !first.tag.attributesValid || scanner.attributeOverflow()) return nullptr;
+  if (!first.found || !first.tag.attributesValid || first.tag.attributeOverflow) return nullptr;
   typename Tree::Attribute *list = nullptr;
-  if (!attachAttributes(tree, scanner.attributes(), &list)) {
+  if (!attachAttributes(tree, first.tag.attributes, &list)) {
     tree.release(list);
     return nullptr;
   }
@@ -83,8 +62,8 @@ template <class Out>
 Out *contentsOf(const Out *text, const Out *name, Dialect dialect) noexcept {
   if (!text || !name) return nullptr;
   const auto whole = wholeText(text);
-  Scanner<UnitOf<Out>> scanner(whole.b, whole.e, dialect);
-  const auto element = findElement(scanner, wholeText(name));
+  Scanner<UnitOf<Out>> scanner(whole.b, whole.e, dialect.commentsAreText);
+  const auto element = findElement(scanner, wholeText(name), dialect.nestSameName);
   if (!element.closed) return nullptr;
   const auto content = trimSpan(Span<UnitOf<Out>>{element.start.end, element.end.lt});
   return newPlainText<Out>(&content, 1);
@@ -107,8 +86,8 @@ Out *cutElement(Out **text, const Out *name, Dialect dialect) noexcept {
   using Unit = UnitOf<Out>;
   if (!text || !*text || !name) return nullptr;
   const auto whole = wholeText(*text);
-  Scanner<Unit> scanner(whole.b, whole.e, dialect);
-  const auto element = findElement(scanner, wholeText(name));
+  Scanner<Unit> scanner(whole.b, whole.e, dialect.commentsAreText);
+  const auto element = findElement(scanner, wholeText(name), dialect.nestSameName);
   if (!element.found || (!element.start.selfClosing && !element.closed)) return nullptr;
   const Span<Unit> before{whole.b, element.start.lt};
   if (element.start.selfClosing) {
@@ -135,11 +114,11 @@ typename Tree::Node *elementsOf(Out **text, typename Tree::Node *parent, Dialect
   using Unit = UnitOf<Out>;
   if (!text || !*text || !**text) return nullptr;
   const auto whole = wholeText(*text);
-  Scanner<Unit> scanner(whole.b, whole.e, dialect);
-  TreeBuilder<Unit, Tree> builder(scanner, tree);
+  Scanner<Unit> scanner(whole.b, whole.e, dialect.commentsAreText);
+  TreeBuilder<Unit, Tree> builder(tree, dialect.nestSameName);
   typename Tree::Node *first;
   WorkArray<Span<Unit>> *outside;
-  if (!builder.content(whole.b, parent, &first, &outside)) return nullptr;
+  if (!builder.content(scanner, whole.b, parent, &first, &outside)) return nullptr;
   size_t from;
   const size_t count = trimPieces(outside->data(), outside->size(), &from);
   Out *rest = newPlainText<Out>(outside->data() + from, count);

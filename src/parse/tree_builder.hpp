@@ -1,5 +1,6 @@
-// Builds the tree while the scanner reads the text, on an explicit stack of
-// open elements (no recursion follows the input).
+// Builds the tree from the scanner's events, on an explicit stack of open
+// elements (no recursion follows the input). The builder is the scanner's
+// sink; it is handed the scanner for a run and keeps nothing of it.
 //
 // An element is opened at its start tag on the assumption that its end tag
 // lies within its parent. When the matcher pairs an end tag with an element
@@ -14,20 +15,21 @@
 
 #include <stdlib.h>
 
+#include "base/work_array.hpp"
 #include "parse/content_text.hpp"
 #include "parse/name_matcher.hpp"
 #include "parse/scanner.hpp"
-#include "base/work_array.hpp"
 
 namespace kx {
 
 // Links the records of a start tag's attributes at *first in order; false
 // when memory ran out (what was made is linked there, ready for release).
 template <class Tree, class Unit>
-bool attachAttributes(const Tree &tree, WorkArray<AttributeSpan<Unit>> &spans, typename Tree::Attribute **first) noexcept {
+bool attachAttributes(const Tree &tree, Span<AttributeSpan<Unit>> spans, typename Tree::Attribute **first) noexcept {
   using Attribute = typename Tree::Attribute;
   Attribute *last = nullptr;
-  for (const AttributeSpan<Unit> &span : spans) {
+  for (const AttributeSpan<Unit> *s = spans.b; s < spans.e; ++s) {
+    const AttributeSpan<Unit> &span = *s;
     auto *a = static_cast<Attribute *>(::malloc(sizeof(Attribute)));
     if (!a) return false;
     *a = Attribute{};
@@ -47,13 +49,15 @@ class TreeBuilder {
   using Node = typename Tree::Node;
 
  public:
-  TreeBuilder(Scanner<Unit> &scanner, Tree tree) noexcept : scanner_(scanner), tree_(tree) {}
+  // nestSameName: an element ends at the end tag that balances it, not at
+  // the first end tag of its name.
+  TreeBuilder(Tree tree, bool nestSameName) noexcept : tree_(tree), matcher_(nestSameName) {}
   TreeBuilder(const TreeBuilder &) = delete;
   TreeBuilder &operator=(const TreeBuilder &) = delete;
 
   // The document's root element from its start tag, and everything in it.
   // NULL when memory ran out (nothing is left allocated).
-  Node *document(const StartTag<Unit> &rootTag) noexcept {
+  Node *document(Scanner<Unit> &scanner, const StartTag<Unit> &rootTag) noexcept {
     Node *root = newNode(rootTag);
     if (!root) return nullptr;
     if (rootTag.selfClosing) return root;
@@ -61,8 +65,7 @@ class TreeBuilder {
       tree_.release(root);
       return nullptr;
     }
-    scanner_.content(rootTag.end, *this);
-    if (failed_) {
+    if (scanner.content(rootTag.end, *this) == Answer::kFail) {
       tree_.release(root);
       return nullptr;
     }
@@ -77,30 +80,29 @@ class TreeBuilder {
   // The elements of a whole text taken as the content of parent (which is
   // only linked to, not changed): their chain, and the text outside them in
   // pieces. False when memory ran out (nothing is left allocated).
-  bool content(const Unit *from, Node *parent, Node **first, WorkArray<Span<Unit>> **outside) noexcept {
+  bool content(Scanner<Unit> &scanner, const Unit *from, Node *parent, Node **first,
+               WorkArray<Span<Unit>> **outside) noexcept {
     *first = nullptr;
     if (!open(parent, first, nullptr, {})) return false;
-    scanner_.content(from, *this);
-    while (!failed_ && stack_.size() > 1) giveUp();
-    if (failed_) {
+    if (scanner.content(from, *this) == Answer::kFail) {
       if (*first) tree_.release(*first);
       *first = nullptr;
       return false;
     }
+    while (stack_.size() > 1) giveUp();
     fixParents(stack_[0]);
     *outside = &pieces_;
     return true;
   }
 
   // Scanner sink.
-  void text(const Unit *b, const Unit *e) noexcept {
-    if (!pieces_.push({b, e})) failed_ = true;
+  Answer text(const Unit *b, const Unit *e) noexcept {
+    return pieces_.push({b, e}) ? Answer::kContinue : Answer::kFail;
   }
 
-  bool startTag(const StartTag<Unit> &tag) noexcept {
-    if (failed_) return false;
+  Answer startTag(const StartTag<Unit> &tag) noexcept {
     Node *node = newNode(tag);
-    if (!node) return false;
+    if (!node) return Answer::kFail;
     Open &parent = stack_.back();
     node->Parent = parent.node;
     node->Prev = parent.last;
@@ -110,20 +112,20 @@ class TreeBuilder {
       *parent.first = node;
     }
     parent.last = node;
-    if (tag.selfClosing) return true;
-    return open(node, &node->Children, node, tag.name);
+    if (tag.selfClosing) return Answer::kContinue;
+    return open(node, &node->Children, node, tag.name) ? Answer::kContinue : Answer::kFail;
   }
 
-  bool endTag(const EndTag<Unit> &tag) noexcept {
-    if (failed_) return false;
+  Answer endTag(const EndTag<Unit> &tag) noexcept {
     const Open &top = stack_.back();
     int32_t entry = top.entry != kNone && sameText(matcher_.name(top.entry), tag.name) ? top.entry : matcher_.find(tag.name);
-    if (entry == kNone) return true;  // no start tag of that name waits: skipped
-    const int32_t depth = matcher_.end(entry, scanner_.dialect().nestSameName);
-    if (depth == kNone) return true;
+    if (entry == kNone) return Answer::kContinue;  // no start tag of that name waits: skipped
+    const int32_t depth = matcher_.end(entry);
+    if (depth == kNone) return Answer::kContinue;
     while (stack_.size() - 1 > static_cast<size_t>(depth)) giveUp();
-    if (!close()) return false;
-    return !stack_.empty();  // the root has closed: the rest is not read
+    if (!close()) return Answer::kFail;
+    // The root has closed: the rest is not read.
+    return stack_.empty() ? Answer::kStop : Answer::kContinue;
   }
 
  private:
@@ -137,33 +139,29 @@ class TreeBuilder {
     int32_t record;   // its start tag waiting there
   };
 
+  // NULL when memory ran out.
   Node *newNode(const StartTag<Unit> &tag) noexcept {
-    if (scanner_.attributeOverflow()) return fail();
+    if (tag.attributeOverflow) return nullptr;
     auto *node = static_cast<Node *>(::malloc(sizeof(Node)));
-    if (!node) return fail();
+    if (!node) return nullptr;
     *node = Node{};
     node->Name = tree_.text(&tag.name, 1);
-    if (!node->Name) return fail(node);
-    if (tag.attributesValid && !attachAttributes(tree_, scanner_.attributes(), &node->Attributes)) return fail(node);
+    if (!node->Name || (tag.attributesValid && !attachAttributes(tree_, tag.attributes, &node->Attributes))) {
+      tree_.release(node);
+      return nullptr;
+    }
     return node;
-  }
-
-  Node *fail(Node *node = nullptr) noexcept {
-    if (node) tree_.release(node);
-    failed_ = true;
-    return nullptr;
   }
 
   bool open(Node *node, Node **first, Node *named, Span<Unit> name) noexcept {
     int32_t entry = kNone, record = kNone;
     if (named) {
       entry = matcher_.intern(name);
-      if (entry == kNone) return fail(), false;
+      if (entry == kNone) return false;
       record = matcher_.wait(entry, static_cast<int32_t>(stack_.size()));
-      if (record == kNone) return fail(), false;
+      if (record == kNone) return false;
     }
-    if (!stack_.push({node, first, nullptr, nullptr, pieces_.size(), entry, record})) return fail(), false;
-    return true;
+    return stack_.push({node, first, nullptr, nullptr, pieces_.size(), entry, record});
   }
 
   // The element on top ends here: its text becomes its content.
@@ -176,7 +174,7 @@ class TreeBuilder {
     Span<Unit> *pieces = pieces_.data() + top.pieces;
     const size_t count = trimPieces(pieces, pieces_.size() - top.pieces, &first);
     top.node->Content = tree_.text(pieces + first, count);
-    if (!top.node->Content) return fail(), false;
+    if (!top.node->Content) return false;
     pieces_.truncate(top.pieces);
     fixParents(top);
     stack_.pop();
@@ -203,12 +201,10 @@ class TreeBuilder {
 
   static constexpr size_t kAhead = 16;
 
-  Scanner<Unit> &scanner_;
   Tree tree_;
   NameMatcher<Unit> matcher_;
   WorkArray<Open> stack_;
   WorkArray<Span<Unit>> pieces_;
-  bool failed_ = false;
 };
 
 }  // namespace kx

@@ -5,8 +5,8 @@
 //
 // A source is a span of units of one form read one character at a time
 // (done()/next()); a target is a tag (1, 2 or 4). measure() counts the
-// target units a source takes, fill() writes them, newString()/newBlock()
-// allocate exactly that much once. Runs of ASCII take a fast path, so
+// target units a source takes, fill() writes them, newBlock() allocates
+// exactly that much once. Runs of ASCII take a fast path, so
 // typical text costs little more than a copy.
 #pragma once
 
@@ -16,8 +16,11 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <type_traits>
+
 #include "KestXMLDrv.h"
 #include "base/memory.hpp"
+#include "text/byte_scan.hpp"
 #include "text/units.hpp"
 
 namespace kx {
@@ -95,19 +98,6 @@ inline unsigned encodeUtf8(uint32_t cp, unsigned char *out) noexcept {
 // 8-bit text cannot hold a character above 0xFF: it becomes '?'.
 inline constexpr unsigned char narrowTo8(uint32_t cp) noexcept {
   return cp > 0xFF ? static_cast<unsigned char>('?') : static_cast<unsigned char>(cp);
-}
-
-// Length of the run of ASCII bytes at the start of [p, end), eight at a time.
-inline size_t asciiRun(const unsigned char *p, const unsigned char *end) noexcept {
-  const unsigned char *q = p;
-  while (end - q >= 8) {
-    uint64_t word;
-    memcpy(&word, q, sizeof word);
-    if (word & 0x8080808080808080ull) break;
-    q += 8;
-  }
-  while (q != end && *q < 0x80) ++q;
-  return static_cast<size_t>(q - p);
 }
 
 // ---------------------------------------------------------------------------
@@ -196,7 +186,7 @@ inline void copyAsciiRun(Utf8Source &src, unsigned char *out, size_t &n) noexcep
 // The most characters src can yield: one per unit it holds.
 template <class Source>
 size_t measureBound(const Source &src) noexcept {
-  if constexpr (__is_same(Source, Utf16Source))
+  if constexpr (std::is_same_v<Source, Utf16Source>)
     return static_cast<size_t>(src.end - src.p) / 2;
   else
     return static_cast<size_t>(src.end - src.p);
@@ -206,17 +196,17 @@ size_t measureBound(const Source &src) noexcept {
 template <class Source>
 size_t measure(uint32_t tag, Source src) noexcept {
   const bool toUtf8 = tag == XML_ENC_UTF8;
-  if constexpr (__is_same(Source, Char8Source)) {
+  if constexpr (std::is_same_v<Source, Char8Source>) {
     size_t units = static_cast<size_t>(src.end - src.p);
     if (toUtf8)
       for (const unsigned char *q = src.p; q != src.end; ++q) units += *q >> 7;
     return units;
-  } else if constexpr (__is_same(Source, WideSource)) {
+  } else if constexpr (std::is_same_v<Source, WideSource>) {
     if (!toUtf8) return static_cast<size_t>(src.end - src.p);
     size_t units = 0;
     for (const wchar_t *q = src.p; q != src.end; ++q) units += utf8Size(static_cast<uint32_t>(*q));
     return units;
-  } else if constexpr (__is_same(Source, Utf8Source)) {
+  } else if constexpr (std::is_same_v<Source, Utf8Source>) {
     // An ASCII byte is one unit of every target.
     size_t units = 0;
     while (!src.done()) {
@@ -245,14 +235,14 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
   if (tag == XML_ENC_WCHAR) {
     auto *w = static_cast<wchar_t *>(out);
     size_t n = 0;
-    if constexpr (__is_same(Source, WideSource)) {
+    if constexpr (std::is_same_v<Source, WideSource>) {
       n = static_cast<size_t>(src.end - src.p);
       if (n) memcpy(w, src.p, n * sizeof(wchar_t));
       return n;
-    } else if constexpr (__is_same(Source, Char8Source)) {
+    } else if constexpr (std::is_same_v<Source, Char8Source>) {
       for (const unsigned char *q = src.p; q != src.end; ++q) w[n++] = static_cast<wchar_t>(*q);
       return n;
-    } else if constexpr (__is_same(Source, Utf8Source)) {
+    } else if constexpr (std::is_same_v<Source, Utf8Source>) {
       while (!src.done()) {
         const unsigned char *runEnd = src.p + asciiRun(src.p, src.end);
         for (; src.p != runEnd; ++src.p) w[n++] = static_cast<wchar_t>(*src.p);
@@ -266,14 +256,14 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
   auto *b = static_cast<unsigned char *>(out);
   size_t n = 0;
   if (tag == XML_ENC_CHAR8) {
-    if constexpr (__is_same(Source, Char8Source)) {
+    if constexpr (std::is_same_v<Source, Char8Source>) {
       n = static_cast<size_t>(src.end - src.p);
       if (n) memcpy(b, src.p, n);
       return n;
-    } else if constexpr (__is_same(Source, WideSource)) {
+    } else if constexpr (std::is_same_v<Source, WideSource>) {
       for (const wchar_t *q = src.p; q != src.end; ++q) b[n++] = narrowTo8(static_cast<uint32_t>(*q));
       return n;
-    } else if constexpr (__is_same(Source, Utf8Source)) {
+    } else if constexpr (std::is_same_v<Source, Utf8Source>) {
       while (!src.done()) {
         copyAsciiRun(src, b, n);
         if (!src.done()) b[n++] = narrowTo8(src.next());
@@ -283,7 +273,7 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
     while (!src.done()) b[n++] = narrowTo8(src.next());
     return n;
   }
-  if constexpr (__is_same(Source, Char8Source)) {
+  if constexpr (std::is_same_v<Source, Char8Source>) {
     while (!src.done()) {
       const size_t run = asciiRun(src.p, src.end);
       if (run) memcpy(b + n, src.p, run);
@@ -295,7 +285,7 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
       }
     }
     return n;
-  } else if constexpr (__is_same(Source, Utf8Source)) {
+  } else if constexpr (std::is_same_v<Source, Utf8Source>) {
     while (!src.done()) {
       copyAsciiRun(src, b, n);
       if (!src.done()) n += encodeUtf8(src.next(), b + n);
@@ -303,32 +293,6 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
     return n;
   }
   while (!src.done()) n += encodeUtf8(src.next(), b + n);
-  return n;
-}
-
-// Writes whole characters of src while they fit in budget target units and
-// returns the units written; a character that would not fit whole ends the
-// copy, so a bounded copy never leaves half a UTF-8 sequence.
-template <class Source>
-size_t fillUpTo(uint32_t tag, Source src, void *out, size_t budget) noexcept {
-  size_t n = 0;
-  if (tag == XML_ENC_WCHAR) {
-    auto *w = static_cast<wchar_t *>(out);
-    while (n < budget && !src.done()) w[n++] = static_cast<wchar_t>(src.next());
-    return n;
-  }
-  auto *b = static_cast<unsigned char *>(out);
-  if (tag == XML_ENC_CHAR8) {
-    while (n < budget && !src.done()) b[n++] = narrowTo8(src.next());
-    return n;
-  }
-  while (!src.done()) {
-    Source ahead = src;
-    const uint32_t c = ahead.next();
-    if (utf8Size(c) > budget - n) break;
-    n += encodeUtf8(c, b + n);
-    src = ahead;
-  }
   return n;
 }
 
@@ -342,7 +306,7 @@ size_t fillUpTo(uint32_t tag, Source src, void *out, size_t budget) noexcept {
 // cheap to measure first.
 template <class Source>
 void *newBlock(uint32_t tag, Source src, size_t *units = nullptr) noexcept {
-  constexpr bool decodes = __is_same(Source, Utf8Source) || __is_same(Source, Utf16Source);
+  constexpr bool decodes = std::is_same_v<Source, Utf8Source> || std::is_same_v<Source, Utf16Source>;
   const bool onePass = decodes && tag != XML_ENC_UTF8;
   size_t n = onePass ? measureBound(src) : measure(tag, src);
   const size_t width = unitSize(tag);
@@ -365,21 +329,6 @@ void *newBlock(uint32_t tag, Source src, size_t *units = nullptr) noexcept {
     static_cast<unsigned char *>(data)[n] = 0;
   if (units) *units = n;
   return data;
-}
-
-// A new XML_STRING of tag (1, 2 or 4) holding src, its data block exactly
-// the text plus a zero unit; NULL when memory runs out. An empty text under
-// tag 2 is a record without data, as every tree string of that tag is.
-template <class Source>
-XML_STRING *newString(uint32_t tag, Source src) noexcept {
-  Owned<XML_STRING> record(zalloc<XML_STRING>());
-  if (!record) return nullptr;
-  record->Encoding = tag;
-  if (tag == XML_ENC_UTF8 && src.done()) return record.release();
-  void *data = newBlock(tag, src);
-  if (!data) return nullptr;
-  record->Data = data;
-  return record.release();
 }
 
 }  // namespace kx

@@ -8,11 +8,9 @@
 #include <string.h>
 #include <wchar.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <initializer_list>
+
+#include "text/byte_scan.hpp"
 
 namespace kx {
 
@@ -30,7 +28,7 @@ inline bool sameText(Span<Unit> x, Span<Unit> y) noexcept {
 
 // Copies n units; the shortest runs (many names and values) without a call.
 template <class Unit>
-inline void copyUnits(Unit *to, const Unit *from, size_t n) noexcept {
+inline void copyRun(Unit *to, const Unit *from, size_t n) noexcept {
   if constexpr (sizeof(Unit) == 1) {
     // Up to sixteen bytes as two word copies that may overlap.
     if (n >= 8 && n <= 16) {
@@ -91,34 +89,6 @@ inline bool hasClass(wchar_t u, uint8_t cls) noexcept {
 template <class Unit>
 inline bool isBlank(Unit u) noexcept {
   return hasClass(u, kBlank);
-}
-
-// First unit equal to c in [p, end), or nullptr. The next few units are
-// looked at directly, since markup is short and a call costs more; runs
-// longer than that go to the library's search, faster on long texts.
-inline const unsigned char *findUnit(const unsigned char *p, const unsigned char *end, unsigned char c) noexcept {
-#if defined(__SSE2__)
-  // Sixteen at a time, loads never past end.
-  const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
-  for (int i = 0; i < 4 && end - p >= 16; ++i, p += 16) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(units, wanted)));
-    if (mask) return p + __builtin_ctz(mask);
-  }
-  if (end - p >= 16) return static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p)));
-  for (; p < end; ++p)
-    if (*p == c) return p;
-  return nullptr;
-#else
-  for (int i = 0; i < 8 && p < end; ++i, ++p)
-    if (*p == c) return p;
-  return p < end ? static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
-#endif
-}
-inline const wchar_t *findUnit(const wchar_t *p, const wchar_t *end, wchar_t c) noexcept {
-  for (int i = 0; i < 8 && p < end; ++i, ++p)
-    if (*p == c) return p;
-  return p < end ? wmemchr(p, c, static_cast<size_t>(end - p)) : nullptr;
 }
 
 // Whether the ASCII literal lit stands at p (within end).

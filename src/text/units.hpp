@@ -20,6 +20,10 @@ inline constexpr bool hasTextForm(uint32_t tag) noexcept {
 
 inline constexpr size_t unitSize(uint32_t tag) noexcept { return tag == XML_ENC_WCHAR ? sizeof(wchar_t) : 1; }
 
+// Whether an empty text under tag is a record without data, as every empty
+// UTF-8 string made here is; the others hold a lone terminator.
+inline constexpr bool emptyHasNoData(uint32_t tag) noexcept { return tag == XML_ENC_UTF8; }
+
 inline constexpr size_t kNoText = static_cast<size_t>(-1);
 
 // Units before the terminator of text that exists, in a tag with a text form.

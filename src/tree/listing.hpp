@@ -1,5 +1,6 @@
-// Pieces of the debug listings on standard output, shared by both tree
-// forms. Callers hold the stream's lock (flockfile) for a whole listing.
+// The debug listings on standard output, one for both tree forms: the
+// form says how a string is shown and whether a node has a content line.
+// A listing holds the stream's lock (flockfile) from start to end.
 #pragma once
 
 #include <limits.h>
@@ -7,6 +8,7 @@
 #include <stdio.h>
 #include <wchar.h>
 
+#include "tree/tree_form.hpp"
 #include "tree/tree_walk.hpp"
 
 namespace kx {
@@ -41,10 +43,7 @@ inline void putIndent(const wchar_t *prefix, size_t depth) noexcept {
   }
 }
 
-// A listing of either tree form. The form's Style says how one string is
-// shown (show(text), given a present record) and whether a node has a
-// content line (hasContentLine(node)).
-template <class Style>
+template <class Form>
 class Listing {
  public:
   explicit Listing(const wchar_t *prefix) noexcept : prefix_(prefix) { flockfile(stdout); }
@@ -57,7 +56,7 @@ class Listing {
   void line(size_t depth, const char *label, const Text *text) noexcept {
     heading(depth, label);
     if (text)
-      Style::show(text);
+      Form::show(text);
     else
       fputs_unlocked("(null)", stdout);
     putc_unlocked('\n', stdout);
@@ -80,7 +79,7 @@ class Listing {
   template <class Node>
   bool enter(const Node *node) noexcept {
     line(depth_, "Name   : ", node->Name);
-    if (Style::hasContentLine(node)) line(depth_, "Content: ", node->Content);
+    if (Form::hasContentLine(node)) line(depth_, "Content: ", node->Content);
     if (node->Attributes) {
       heading(depth_, "Attributes:\n");
       attributes(node->Attributes, depth_ + 1);
@@ -96,17 +95,17 @@ class Listing {
   size_t depth_ = 0;
 };
 
-template <class Style, class Node>
+template <class Node>
 void printNodes(const Node *node, const wchar_t *prefix) noexcept {
   if (!node || !prefix) return;
-  Listing<Style> out(prefix);
+  Listing<TreeForm<Node>> out(prefix);
   (void)walkInDocumentOrder(node, out);
 }
 
-template <class Style, class Attribute>
-void printAttributes(const Attribute *attribute, const wchar_t *prefix) noexcept {
+template <class Node>
+void printAttributes(const typename TreeForm<Node>::Attribute *attribute, const wchar_t *prefix) noexcept {
   if (!attribute || !prefix) return;
-  Listing<Style>(prefix).attributes(attribute, 0);
+  Listing<TreeForm<Node>>(prefix).attributes(attribute, 0);
 }
 
 }  // namespace kx

@@ -6,25 +6,18 @@
 // the copy's root, and the result is then NULL.
 #pragma once
 
-#include <type_traits>
-
-#include "KestXMLDrv.h"
 #include "base/memory.hpp"
+#include "tree/tree_form.hpp"
 #include "tree/tree_walk.hpp"
 
 namespace kx {
 
-inline void releaseCopy(XML_NODE *tree) noexcept { internalFreeXMLData(tree); }
-inline void releaseCopy(XML_NODE2 *tree) noexcept {
-  if (tree) FreeXMLData2(nullptr, tree);
-}
-
-// copyText(from, to&) makes one text of the copy: a missing text stays
-// missing (to untouched); false means memory ran out.
-template <class From, class To, class CopyText>
+// copyString(from, to&) makes one string of the copy: a missing string
+// stays missing (to untouched); false means memory ran out.
+template <class From, class To, class CopyString>
 class TreeCopy {
  public:
-  TreeCopy(To *outerParent, CopyText &copyText) noexcept : parent_(outerParent), copyText_(copyText) {}
+  TreeCopy(To *outerParent, CopyString &copyString) noexcept : parent_(outerParent), copyString_(copyString) {}
 
   bool enter(const From *from) noexcept {
     To *node = zalloc<To>();
@@ -33,7 +26,7 @@ class TreeCopy {
     node->Prev = last_;
     (last_ ? last_->Next : depth_ ? parent_->Children : root_) = node;
     last_ = node;
-    return copyText_(from->Name, node->Name) && copyText_(from->Content, node->Content) &&
+    return copyString_(from->Name, node->Name) && copyString_(from->Content, node->Content) &&
            copyAttributes(from->Attributes, node);
   }
   // The way back up is the copy's own Parent links.
@@ -50,7 +43,7 @@ class TreeCopy {
   To *root() const noexcept { return root_; }
 
  private:
-  using Attribute = std::remove_pointer_t<decltype(To::Attributes)>;
+  using Attribute = typename TreeForm<To>::Attribute;
 
   template <class FromAttribute>
   bool copyAttributes(const FromAttribute *from, To *node) noexcept {
@@ -61,7 +54,7 @@ class TreeCopy {
       attribute->Prev = last;
       (last ? last->Next : node->Attributes) = attribute;
       last = attribute;
-      if (!copyText_(from->Name, attribute->Name) || !copyText_(from->Value, attribute->Value)) return false;
+      if (!copyString_(from->Name, attribute->Name) || !copyString_(from->Value, attribute->Value)) return false;
     }
     return true;
   }
@@ -70,16 +63,16 @@ class TreeCopy {
   To *last_ = nullptr;
   To *root_ = nullptr;
   size_t depth_ = 0;
-  CopyText &copyText_;
+  CopyString &copyString_;
 };
 
 // The copy of first and what follows it; its top-level nodes point to
 // outerParent (which is not changed). NULL for a NULL first.
-template <class To, class From, class CopyText>
-To *copyTree(const From *first, To *outerParent, CopyText copyText) noexcept {
-  TreeCopy<From, To, CopyText> copy(outerParent, copyText);
+template <class To, class From, class CopyString>
+To *copyTree(const From *first, To *outerParent, CopyString copyString) noexcept {
+  TreeCopy<From, To, CopyString> copy(outerParent, copyString);
   if (walkInDocumentOrder(first, copy)) return copy.root();
-  releaseCopy(copy.root());
+  TreeForm<To>::release(copy.root());
   return nullptr;
 }
 

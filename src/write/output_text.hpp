@@ -13,28 +13,9 @@
 #include "KestXMLDrv.h"
 #include "tree/tree_text.hpp"
 #include "text/codec.hpp"
+#include "text/output_forms.hpp"
 
 namespace kx {
-
-// The three output forms: unit type, tag, and how one character is written.
-struct Char8Form {
-  using Unit = unsigned char;
-  static constexpr uint32_t kTag = XML_ENC_CHAR8;
-  static constexpr size_t kMaxUnitsPerChar = 1;
-  static size_t put(uint32_t c, Unit *out) noexcept { return *out = narrowTo8(c), 1; }
-};
-struct Utf8Form {
-  using Unit = unsigned char;
-  static constexpr uint32_t kTag = XML_ENC_UTF8;
-  static constexpr size_t kMaxUnitsPerChar = 6;
-  static size_t put(uint32_t c, Unit *out) noexcept { return encodeUtf8(c, out); }
-};
-struct WideForm {
-  using Unit = wchar_t;
-  static constexpr uint32_t kTag = XML_ENC_WCHAR;
-  static constexpr size_t kMaxUnitsPerChar = 1;
-  static size_t put(uint32_t c, Unit *out) noexcept { return *out = static_cast<wchar_t>(c), 1; }
-};
 
 template <class Form>
 class OutputText {

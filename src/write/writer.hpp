@@ -8,13 +8,13 @@
 // written inside an XML comment; with children, the whole subtree lies in
 // that one comment. No comment holds two dashes together. By default the
 // depth counts Parent links, so a subtree keeps the indentation it has in
-// its whole tree; Depth::FromFirst counts levels from the first node, for
+// its whole tree; Depth::kFromFirst counts levels from the first node, for
 // trees whose Parent links may be missing.
 //
-// The writer is generic over the tree form through TreeTraits<Node>: the
-// version-2 operations instantiate it over XML_NODE2 (write_document.hpp);
+// The writer is generic over the tree form through TreeForm<Node>: the
+// version-2 operations instantiate it over XML_NODE2 (to_xml_string.hpp);
 // the version-1 and legacy 8-bit writers over XML_NODE with Char8Form
-// (write_text8.hpp).
+// (to_text8.hpp).
 //
 // The tree is only read while writing. The markers consumed by the indented
 // layout are collected and removed afterwards with consumeMarkers(), so a
@@ -23,21 +23,21 @@
 
 #include <stddef.h>
 
-#include "write/output_text.hpp"
-#include "tree/tree_text.hpp"
-#include "tree/tree_traits.hpp"
 #include "base/growable.hpp"
+#include "base/status.hpp"
+#include "tree/tree_form.hpp"
+#include "tree/tree_text.hpp"
+#include "write/output_text.hpp"
 
 namespace kx {
 
-enum class Layout { Compact, Indented };
-enum class WriteStatus { Ok, OutOfMemory, Unwritable };
-enum class Depth { FromLinks, FromFirst };
+enum class Layout { kCompact, kIndented };
+enum class Depth { kFromLinks, kFromFirst };
 
 template <class Node>
 struct MarkerUse {
   Node *node;
-  typename TreeTraits<Node>::Attribute *marker;
+  typename TreeForm<Node>::Attribute *marker;
 };
 
 // A node's comment marker: its first attribute whose name reads CMTNODE
@@ -65,7 +65,7 @@ size_t depthOf(const Node *n) noexcept {
 
 template <class Node, class Form>
 class TreeWriter {
-  using Attribute = typename TreeTraits<Node>::Attribute;
+  using Attribute = typename TreeForm<Node>::Attribute;
   static constexpr size_t kNoRegion = static_cast<size_t>(-1);
 
   // An element whose end tag is still to come. An end tag is written long
@@ -86,10 +86,10 @@ class TreeWriter {
 
  public:
   TreeWriter(OutputText<Form> &out, Layout layout, Growable<MarkerUse<Node>> *markers,
-             Depth depth = Depth::FromLinks) noexcept
-      : out_(out), indented_(layout == Layout::Indented), fromLinks_(depth == Depth::FromLinks), markers_(markers) {}
+             Depth depth = Depth::kFromLinks) noexcept
+      : out_(out), indented_(layout == Layout::kIndented), fromLinks_(depth == Depth::kFromLinks), markers_(markers) {}
 
-  WriteStatus write(Node *first) noexcept {
+  Status write(Node *first) noexcept {
     Growable<Frame> open;  // elements whose end tag is still to come
     Growable<Indent> indents;  // theirs, in the indented layout
     Node *n = first;
@@ -100,10 +100,10 @@ class TreeWriter {
                            : !fromLinks_ || n->Parent == chainParent ? chainDepth
                                                                      : depthOf(n);
       const TreeText name = textOf(n->Name);
-      if (!name.present || name.empty()) return WriteStatus::Unwritable;
+      if (!name.present || name.empty()) return Status::kInvalid;
 
       Attribute *marker = indented_ ? commentMarker(n->Attributes) : nullptr;
-      if (marker && markers_ && !markers_->push({n, marker})) return WriteStatus::OutOfMemory;
+      if (marker && markers_ && !markers_->push({n, marker})) return Status::kNoMemory;
       const bool opens = marker && region_ == kNoRegion;
 
       bool ok = true;
@@ -113,13 +113,13 @@ class TreeWriter {
       const size_t nameAt = out_.size();
       ok = ok && out_.text(name);
       const size_t nameUnits = out_.size() - nameAt;
-      const WriteStatus attributes = ok ? writeAttributes(n->Attributes, marker) : WriteStatus::OutOfMemory;
-      if (attributes != WriteStatus::Ok) return attributes;
+      const Status attributes = ok ? writeAttributes(n->Attributes, marker) : Status::kNoMemory;
+      if (attributes != Status::kOk) return attributes;
 
       if (n->Children) {
         ok = out_.unit('>') && (!indented_ || out_.unit('\n'));
         if (!ok || !open.push({n->Next, nameAt, nameUnits}) || (indented_ && !indents.push({n->Parent, depth, opens})))
-          return WriteStatus::OutOfMemory;
+          return Status::kNoMemory;
         chainParent = n;
         chainDepth = depth + 1;
         n = n->Children;
@@ -130,16 +130,16 @@ class TreeWriter {
         ok = out_.unit('>') && out_.text(content) && out_.ascii("</") && out_.text(name) && out_.unit('>');
       else
         ok = out_.ascii("/>");
-      if (!ok || !finishLine(opens)) return WriteStatus::OutOfMemory;
+      if (!ok || !finishLine(opens)) return Status::kNoMemory;
 
       Node *next = n->Next;
       while (!next) {
-        if (open.empty()) return WriteStatus::Ok;
+        if (open.empty()) return Status::kOk;
         const Frame f = open.pop();
         const Indent in = indented_ ? indents.pop() : Indent{nullptr, 0, false};
         ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") && out_.again(f.nameAt, f.nameUnits) &&
              out_.unit('>') && finishLine(in.opensComment);
-        if (!ok) return WriteStatus::OutOfMemory;
+        if (!ok) return Status::kNoMemory;
         chainParent = in.parent;
         chainDepth = in.depth;
         next = f.next;
@@ -165,29 +165,29 @@ class TreeWriter {
     return !indented_ || out_.unit('\n');
   }
 
-  WriteStatus writeAttributes(Attribute *a, const Attribute *skip) noexcept {
+  Status writeAttributes(Attribute *a, const Attribute *skip) noexcept {
     for (; a; a = a->Next) {
       if (a == skip) continue;
-      const WriteStatus s = writeAttribute(out_, a);
-      if (s != WriteStatus::Ok) return s;
+      const Status s = writeAttribute(out_, a);
+      if (s != Status::kOk) return s;
     }
-    return WriteStatus::Ok;
+    return Status::kOk;
   }
 
  public:
   // One attribute as a space, the name, "=" and the quoted value. A value
   // holding a double quote and no single quote goes in single quotes;
   // nothing is escaped.
-  static WriteStatus writeAttribute(OutputText<Form> &out, const Attribute *a) noexcept {
+  static Status writeAttribute(OutputText<Form> &out, const Attribute *a) noexcept {
     const TreeText name = textOf(a->Name), value = textOf(a->Value);
-    if (!name.present) return WriteStatus::Unwritable;
+    if (!name.present) return Status::kInvalid;
     bool doubleQuote = false;
-    if (!out.unit(' ') || !out.text(name) || !out.ascii("=\"")) return WriteStatus::OutOfMemory;
+    if (!out.unit(' ') || !out.text(name) || !out.ascii("=\"")) return Status::kNoMemory;
     const size_t opening = out.size() - 1;
-    if (!out.text(value, &doubleQuote)) return WriteStatus::OutOfMemory;
+    if (!out.text(value, &doubleQuote)) return Status::kNoMemory;
     char quote = '"';
     if (doubleQuote && !holds(value, '\'')) out[opening] = quote = '\'';
-    return out.unit(quote) ? WriteStatus::Ok : WriteStatus::OutOfMemory;
+    return out.unit(quote) ? Status::kOk : Status::kNoMemory;
   }
 
  private:
@@ -207,8 +207,8 @@ class TreeWriter {
 };
 
 template <class Node, class Form>
-WriteStatus writeTree(Node *first, Layout layout, OutputText<Form> &out,
-                      Growable<MarkerUse<Node>> *markers = nullptr, Depth depth = Depth::FromLinks) noexcept {
+Status writeTree(Node *first, Layout layout, OutputText<Form> &out,
+                      Growable<MarkerUse<Node>> *markers = nullptr, Depth depth = Depth::kFromLinks) noexcept {
   return TreeWriter<Node, Form>(out, layout, markers, depth).write(first);
 }
 
@@ -222,7 +222,7 @@ void consumeMarkers(Growable<MarkerUse<Node>> &markers) noexcept {
     while (before && before->Next != use.marker) before = before->Next;
     (before ? before->Next : use.node->Attributes) = use.marker->Next;
     if (use.marker->Next) use.marker->Next->Prev = before;
-    TreeTraits<Node>::releaseAttribute(use.marker);
+    TreeForm<Node>::releaseAttribute(use.marker);
   }
   markers.clear();
 }

@@ -3,8 +3,10 @@
 // tag; an element ends at the first end tag of its name) building the
 // version-1 tree of plain C strings.
 #include "KestXMLDrv.h"
-#include "parse/text_steps.hpp"
 #include "base/memory.hpp"
+#include "legacy/dialect.hpp"
+#include "parse/parse_document.hpp"
+#include "parse/text_steps.hpp"
 #include "tree/version1_tree.hpp"
 
 extern "C" uint32_t isXML(const char *Text) noexcept {
@@ -48,10 +50,7 @@ extern "C" XML_NODE *internalParseDoc(const char *Document) noexcept {
   const auto *from = kx::afterDeclaration(whole);
   if (!from) return nullptr;
   XML_NODE *root = nullptr;
-  switch (kx::parseElements(whole, from, kx::kLegacyDialect, kx::Version1Tree{}, &root)) {
-    case kx::DocumentParse::kNoElement: return kx::zalloc<XML_NODE>();
-    case kx::DocumentParse::kNoMemory: return nullptr;
-    case kx::DocumentParse::kTree: break;
-  }
-  return root;
+  const kx::Status status = kx::parseElements(whole, from, kx::kLegacyDialect, kx::Version1Tree{}, &root);
+  if (status == kx::Status::kNotFound) return kx::zalloc<XML_NODE>();
+  return status == kx::Status::kOk ? root : nullptr;
 }

@@ -1,30 +1,11 @@
 // The legacy 8-bit writer: a version-1 tree as compact 8-bit text, the
-// engine's writer over the version-1 tree; what stays its own is the
-// exported buffer rule of checkforoverflow and the bounded attribute append
-// of catAttrib.
+// engine's writer over the version-1 tree; the buffer rule of
+// checkforoverflow and the bounded append of catAttrib are the legacy
+// dialect's (legacy/legacy_writer.hpp).
 #include <stdlib.h>
-#include <string.h>
 
 #include "KestXMLDrv.h"
-#include "write/write_text8.hpp"
-#include "write/writer.hpp"
-
-namespace kx::legacy {
-namespace {
-
-using Text = OutputText<Char8Form>;
-
-constexpr size_t kBufferStep = 4096;
-
-// The tree after an optional declaration; NULL when memory runs out or a
-// node or attribute cannot be written (it has no name).
-char *write(const XML_NODE *node, bool declaration) noexcept {
-  char *text = nullptr;
-  return writeText8(node, Layout::Compact, declaration, &text) == WriteStatus::Ok ? text : nullptr;
-}
-
-}  // namespace
-}  // namespace kx::legacy
+#include "legacy/legacy_writer.hpp"
 
 extern "C" {
 
@@ -35,41 +16,18 @@ char *nodeToXML2(const XML_NODE *Node, const char * /*Indentation*/) noexcept {
   return Node ? kx::legacy::write(Node, false) : nullptr;
 }
 
-// Appends the list as the writer writes it, cut to the Size bytes that are
-// free after the destination's text (its terminator included). A list that
-// the writer refuses (an attribute without a name) appends nothing.
 void catAttrib(const XML_ATTRIBUTE *Attribute, char *Destination, uint64_t Size) noexcept {
   if (!Attribute || !Destination || Size == 0) return;
-  kx::legacy::Text pieces;
-  for (const XML_ATTRIBUTE *a = Attribute; a; a = a->Next)
-    if (kx::TreeWriter<XML_NODE, kx::Char8Form>::writeAttribute(pieces, a) !=
-        kx::WriteStatus::Ok)
-      return;
-  const size_t n = pieces.size() < Size - 1 ? pieces.size() : static_cast<size_t>(Size - 1);
-  char *end = Destination + strlen(Destination);
-  memcpy(end, pieces.data(), n);
-  end[n] = '\0';
+  kx::legacy::appendAttributes(Attribute, Destination, Size);
 }
 
-// Count is the room left after the text. Room from 1 to 4095 keeps the
-// buffer; anything else (used up, a fresh 4096, or a count that wrapped
-// below zero) moves the text into a new buffer with 4096 bytes to spare.
-// The old buffer is released whenever the result is not that buffer.
 char *checkforoverflow(uint64_t *Count, char *Buffer) noexcept {
   if (!Count) {
     ::free(Buffer);
     return nullptr;
   }
   if (!Buffer) return nullptr;
-  if (*Count >= 1 && *Count < kx::legacy::kBufferStep) return Buffer;
-  const size_t length = strlen(Buffer);
-  char *renewed = static_cast<char *>(::calloc(length + kx::legacy::kBufferStep, 1));
-  if (renewed) {
-    memcpy(renewed, Buffer, length);
-    *Count = kx::legacy::kBufferStep;
-  }
-  ::free(Buffer);
-  return renewed;
+  return kx::legacy::keepOrRenew(Count, Buffer);
 }
 
 }  // extern "C"

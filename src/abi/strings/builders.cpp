@@ -9,7 +9,7 @@
 
 #include "KestXMLDrv.h"
 #include "base/memory.hpp"
-#include "text/codec.hpp"
+#include "text/string_factory.hpp"
 
 namespace {
 

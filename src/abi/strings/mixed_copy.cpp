@@ -10,7 +10,7 @@
 
 #include "KestXMLDrv.h"
 #include "text/bounded_append.hpp"
-#include "text/codec.hpp"
+#include "text/output_forms.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool isBytes(uint32_t tag) noexcept { return tag == XML_ENC_CHAR8 || tag == XML_
 // Writes at most budget units of source's text, in destination form tag,
 // at out and returns the units written (no terminator). Only as much of the
 // source is looked at as budget units can take.
-size_t copyText(uint32_t tag, const XML_STRING &source, void *out, size_t budget) noexcept {
+size_t transcodeInto(uint32_t tag, const XML_STRING &source, void *out, size_t budget) noexcept {
   const void *data = source.Data;
   if (!data || !kx::hasTextForm(source.Encoding)) return 0;
   const auto *bytes = static_cast<const char *>(data);
@@ -71,7 +71,7 @@ extern "C" XML_STRING *xmlstrcat(XML_STRING *Destination, uint64_t Size, const X
   const XML_STRING &d = *Destination;
   if (d.Encoding == XML_ENC_WCHAR) {
     const size_t kept = kx::unitsAt(d.Data, d.Encoding);
-    terminate(d, kept + copyText(d.Encoding, *Source, static_cast<wchar_t *>(d.Data) + kept, kUnbounded));
+    terminate(d, kept + transcodeInto(d.Encoding, *Source, static_cast<wchar_t *>(d.Data) + kept, kUnbounded));
     return Destination;
   }
   auto *text = static_cast<char *>(d.Data);
@@ -81,7 +81,7 @@ extern "C" XML_STRING *xmlstrcat(XML_STRING *Destination, uint64_t Size, const X
   }
   const size_t kept = strnlen(text, Size);
   if (kept == Size) return Destination;
-  terminate(d, kept + copyText(d.Encoding, *Source, text + kept, Size - kept - 1));
+  terminate(d, kept + transcodeInto(d.Encoding, *Source, text + kept, Size - kept - 1));
   return Destination;
 }
 
@@ -93,7 +93,7 @@ extern "C" uint64_t xmlstrncpy(XML_STRING *Destination, uint64_t /*Capacity*/, c
   const XML_STRING &d = *Destination;
   const size_t width = kx::unitSize(d.Encoding);
   auto *out = static_cast<unsigned char *>(d.Data);
-  const size_t written = copyText(d.Encoding, *Source, out, Count);
+  const size_t written = transcodeInto(d.Encoding, *Source, out, Count);
   memset(out + written * width, 0, (Count - written) * width);
   return 0;
 }
@@ -105,6 +105,6 @@ extern "C" XML_STRING *xmlstrncat(XML_STRING *Destination, uint64_t /*Capacity*/
   const XML_STRING &d = *Destination;
   const size_t kept = kx::unitsAt(d.Data, d.Encoding);
   auto *out = static_cast<unsigned char *>(d.Data) + kept * kx::unitSize(d.Encoding);
-  terminate(d, kept + copyText(d.Encoding, *Source, out, Count));
+  terminate(d, kept + transcodeInto(d.Encoding, *Source, out, Count));
   return Destination;
 }

@@ -3,7 +3,9 @@
 #include <wchar.h>
 
 #include "KestXMLDrv.h"
+#include "abi/efi_status.hpp"
 #include "parse/comment_removal.hpp"
+#include "parse/parse_document.hpp"
 #include "parse/text_steps.hpp"
 #include "tree/version2_tree.hpp"
 
@@ -12,9 +14,9 @@ extern "C" EFI_STATUS removeComments(wchar_t *Text, wchar_t **Out) noexcept {
   *Out = nullptr;
   if (!Text || !*Text) return EFI_INVALID_PARAMETER;
   size_t length;
-  const kx::CommentsRemoved result = kx::removeCommentsFrom(Text, wcslen(Text), Text, &length);
+  const kx::Status status = kx::removeCommentsFrom(Text, wcslen(Text), Text, &length);
   Text[length] = 0;
-  if (result != kx::CommentsRemoved::kDone) return EFI_INVALID_PARAMETER;
+  if (status != kx::Status::kOk) return kx::toEfiStatus(status);
   *Out = Text;
   return EFI_SUCCESS;
 }

@@ -3,15 +3,20 @@
 // read by its own tag and each name by its own, so a query in one encoding
 // finds a name stored in another.
 #include "KestXMLDrv.h"
+#include "abi/efi_status.hpp"
+#include "tree/tree_search.hpp"
 #include "tree/tree_text.hpp"
 
 namespace {
 
 // A query must have text; a name that is missing, or whose tag has no text
 // form, never matches.
-bool matches(const XML_STRING *name, const kx::TreeText &query) noexcept {
-  return name && kx::hasTextForm(name->Encoding) && kx::sameCharacters(kx::textOf(name), query);
-}
+struct NameMatches {
+  kx::TreeText query;
+  bool operator()(const XML_STRING *name) const noexcept {
+    return name && kx::hasTextForm(name->Encoding) && kx::sameCharacters(kx::textOf(name), query);
+  }
+};
 
 }  // namespace
 
@@ -19,14 +24,8 @@ extern "C" EFI_STATUS GetAttributeByName2(const KEST_EFI_XML_PROTOCOL2 *This, XM
                                           const XML_STRING *Name, XML_ATTRIBUTE2 **Attribute) noexcept {
   if (!This || !Node || !Name || !Name->Data || !Attribute) return EFI_INVALID_PARAMETER;
   if (!kx::hasTextForm(Name->Encoding)) return EFI_NOT_FOUND;
-  const kx::TreeText query = kx::textOf(Name);
-  for (XML_ATTRIBUTE2 *a = Node->Attributes; a; a = a->Next) {
-    if (matches(a->Name, query)) {
-      *Attribute = a;
-      return EFI_SUCCESS;
-    }
-  }
-  return EFI_NOT_FOUND;
+  XML_ATTRIBUTE2 *a = kx::attributeNamed(Node->Attributes, NameMatches{kx::textOf(Name)});
+  return kx::handOut(a, Attribute);
 }
 
 // The candidates are the node itself and then each first child below it;
@@ -35,14 +34,8 @@ extern "C" EFI_STATUS GetNodeByNameDepthFirstXML2(const KEST_EFI_XML_PROTOCOL2 *
                                                   const XML_STRING *Name, XML_NODE2 **Found) noexcept {
   if (!This || !Node || !Name || !Name->Data || !Found) return EFI_INVALID_PARAMETER;
   if (!kx::hasTextForm(Name->Encoding)) return EFI_NOT_FOUND;
-  const kx::TreeText query = kx::textOf(Name);
-  for (XML_NODE2 *n = Node; n; n = n->Children) {
-    if (matches(n->Name, query)) {
-      *Found = n;
-      return EFI_SUCCESS;
-    }
-  }
-  return EFI_NOT_FOUND;
+  XML_NODE2 *n = kx::alongFirstChildren(Node, NameMatches{kx::textOf(Name)});
+  return kx::handOut(n, Found);
 }
 
 // The same search under its other name: both always give the same answer.

@@ -4,9 +4,10 @@
 // built in document order with the shared flat walk and carries the back
 // links of a parsed tree; any allocation failure discards the whole copy.
 #include "KestXMLDrv.h"
-#include "tree/tree_text.hpp"
 #include "base/memory.hpp"
 #include "tree/tree_copy.hpp"
+#include "tree/tree_text.hpp"
+#include "tree/version2_tree.hpp"
 
 namespace kx {
 namespace {

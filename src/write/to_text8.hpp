@@ -5,23 +5,24 @@
 #pragma once
 
 #include "KestXMLDrv.h"
+#include "tree/version1_tree.hpp"
 #include "write/writer.hpp"
 
 namespace kx {
 
 // Writes node (which may be NULL) after the 8-bit declaration when
 // declaration is set; on success *text is the new block.
-inline WriteStatus writeText8(const XML_NODE *node, Layout layout, bool declaration, char **text) noexcept {
+inline Status writeText8(const XML_NODE *node, Layout layout, bool declaration, char **text) noexcept {
   OutputText<Char8Form> out;
-  if (declaration && !out.ascii("<?xml version=\"1.0\"?>")) return WriteStatus::OutOfMemory;
+  if (declaration && !out.ascii("<?xml version=\"1.0\"?>")) return Status::kNoMemory;
   if (node) {
-    const WriteStatus s = writeTree<XML_NODE>(const_cast<XML_NODE *>(node), layout, out, nullptr, Depth::FromFirst);
-    if (s != WriteStatus::Ok) return s;
+    const Status s = writeTree<XML_NODE>(const_cast<XML_NODE *>(node), layout, out, nullptr, Depth::kFromFirst);
+    if (s != Status::kOk) return s;
   }
   char *data = reinterpret_cast<char *>(out.release());
-  if (!data) return WriteStatus::OutOfMemory;
+  if (!data) return Status::kNoMemory;
   *text = data;
-  return WriteStatus::Ok;
+  return Status::kOk;
 }
 
 }  // namespace kx

@@ -6,9 +6,10 @@
 #include <wchar.h>
 
 #include "KestXMLDrv.h"
-#include "write/output_forms.hpp"
-#include "write/writer.hpp"
 #include "text/bounded_append.hpp"
+#include "tree/version2_tree.hpp"
+#include "text/output_forms.hpp"
+#include "write/writer.hpp"
 
 extern "C" const XML_STRING constsv2Prefix[8] = {
     {XML_ENC_CHAR8, const_cast<char *>("<")},     {XML_ENC_CHAR8, const_cast<char *>("/>")},
@@ -45,7 +46,7 @@ extern "C" void catAttrib2(const XML_ATTRIBUTE2 *Attribute, uint64_t Size, XML_S
     using Form = decltype(form);
     kx::OutputText<Form> piece;
     for (const XML_ATTRIBUTE2 *a = Attribute; a; a = a->Next)
-      if (kx::TreeWriter<XML_NODE2, Form>::writeAttribute(piece, a) != kx::WriteStatus::Ok) return 0;
+      if (kx::TreeWriter<XML_NODE2, Form>::writeAttribute(piece, a) != kx::Status::kOk) return 0;
     // An attribute list is appended whole or not at all.
     appendTo(Buffer, Size, piece.data(), piece.size());
     return 0;

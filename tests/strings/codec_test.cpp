@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "units.hpp"
-#include "text/codec.hpp"
+#include "text/string_factory.hpp"
 
 using namespace std::string_literals;
 using kxtest::Units;

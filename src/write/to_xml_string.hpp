@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "KestXMLDrv.h"
+#include "tree/version2_tree.hpp"
 #include "write/writer.hpp"
 
 namespace kx {
@@ -13,7 +14,7 @@ namespace kx {
 // tag when declaration is set, into a new string of tag 1, 2 or 4 stored in
 // *result. Markers used by the indented layout are removed from the tree
 // only once the whole text has been made.
-WriteStatus writeDocument(XML_NODE2 *node, uint32_t tag, Layout layout, bool declaration,
+Status writeDocument(XML_NODE2 *node, uint32_t tag, Layout layout, bool declaration,
                           XML_STRING **result) noexcept;
 
 }  // namespace kx

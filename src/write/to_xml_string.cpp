@@ -1,6 +1,6 @@
-#include "write/write_document.hpp"
+#include "write/to_xml_string.hpp"
 
-#include "write/output_forms.hpp"
+#include "text/output_forms.hpp"
 #include "base/memory.hpp"
 
 namespace kx {
@@ -15,31 +15,31 @@ constexpr const char *declarationFor() noexcept {
 }
 
 template <class Form>
-WriteStatus writeIn(XML_NODE2 *node, Layout layout, bool declaration, XML_STRING **result) noexcept {
+Status writeIn(XML_NODE2 *node, Layout layout, bool declaration, XML_STRING **result) noexcept {
   Owned<XML_STRING> record(zalloc<XML_STRING>());
   OutputText<Form> out;
-  if (!record) return WriteStatus::OutOfMemory;
+  if (!record) return Status::kNoMemory;
   if (declaration) {
     const char *text = declarationFor<Form>();
-    if (!out.ascii(text, strlen(text))) return WriteStatus::OutOfMemory;
+    if (!out.ascii(text, strlen(text))) return Status::kNoMemory;
   }
   Growable<MarkerUse<XML_NODE2>> markers;
   if (node) {
-    const WriteStatus s = writeTree(node, layout, out, &markers);
-    if (s != WriteStatus::Ok) return s;
+    const Status s = writeTree(node, layout, out, &markers);
+    if (s != Status::kOk) return s;
   }
   void *data = out.release();
-  if (!data) return WriteStatus::OutOfMemory;
+  if (!data) return Status::kNoMemory;
   record->Encoding = Form::kTag;
   record->Data = data;
   consumeMarkers(markers);
   *result = record.release();
-  return WriteStatus::Ok;
+  return Status::kOk;
 }
 
 }  // namespace
 
-WriteStatus writeDocument(XML_NODE2 *node, uint32_t tag, Layout layout, bool declaration,
+Status writeDocument(XML_NODE2 *node, uint32_t tag, Layout layout, bool declaration,
                           XML_STRING **result) noexcept {
   return withOutputForm(tag, [&](auto form) { return writeIn<decltype(form)>(node, layout, declaration, result); });
 }

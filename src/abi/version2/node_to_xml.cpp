@@ -1,8 +1,9 @@
 // The two protocol writers and their exported element-text steps: thin
 // adapters over writeDocument.
 #include "KestXMLDrv.h"
-#include "write/write_document.hpp"
+#include "abi/efi_status.hpp"
 #include "base/memory.hpp"
+#include "write/to_xml_string.hpp"
 
 namespace {
 
@@ -11,14 +12,7 @@ EFI_STATUS writeThrough(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *node, uin
   if (!This || !result) return EFI_INVALID_PARAMETER;
   // Only tags 1, 2 and 4 have a text to write, whatever the mask admits.
   if (!(tag & This->SupportedEncodings) || !kx::hasTextForm(tag)) return EFI_UNSUPPORTED;
-  switch (kx::writeDocument(node, tag, layout, true, result)) {
-    case kx::WriteStatus::Ok:
-      return EFI_SUCCESS;
-    case kx::WriteStatus::Unwritable:
-      return EFI_INVALID_PARAMETER;
-    default:
-      return EFI_OUT_OF_RESOURCES;
-  }
+  return kx::toEfiStatus(kx::writeDocument(node, tag, layout, true, result));
 }
 
 XML_STRING *elementText(XML_NODE2 *node, uint32_t tag, kx::Layout layout) noexcept {
@@ -30,26 +24,26 @@ XML_STRING *elementText(XML_NODE2 *node, uint32_t tag, kx::Layout layout) noexce
     return record;
   }
   XML_STRING *result = nullptr;
-  return kx::writeDocument(node, tag, layout, false, &result) == kx::WriteStatus::Ok ? result : nullptr;
+  return kx::writeDocument(node, tag, layout, false, &result) == kx::Status::kOk ? result : nullptr;
 }
 
 }  // namespace
 
 extern "C" EFI_STATUS NodeToXMLv2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node, uint32_t Encoding,
                                   XML_STRING **Result) noexcept {
-  return writeThrough(This, Node, Encoding, Result, kx::Layout::Compact);
+  return writeThrough(This, Node, Encoding, Result, kx::Layout::kCompact);
 }
 
 extern "C" EFI_STATUS NodeToXMLv2wIndents_Comments(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
                                                    uint32_t Encoding, XML_STRING **Result) noexcept {
-  return writeThrough(This, Node, Encoding, Result, kx::Layout::Indented);
+  return writeThrough(This, Node, Encoding, Result, kx::Layout::kIndented);
 }
 
 extern "C" XML_STRING *NodeToXMLv2wPrefix(XML_NODE2 *Node, uint32_t Encoding, const XML_STRING * /*Prefix*/) noexcept {
-  return elementText(Node, Encoding, kx::Layout::Compact);
+  return elementText(Node, Encoding, kx::Layout::kCompact);
 }
 
 extern "C" XML_STRING *NodeToXMLv2wPrefix_Indents_Comments(XML_NODE2 *Node, uint32_t Encoding,
                                                           const XML_STRING * /*Prefix*/) noexcept {
-  return elementText(Node, Encoding, kx::Layout::Indented);
+  return elementText(Node, Encoding, kx::Layout::kIndented);
 }

@@ -2,21 +2,15 @@
 // It only reads the tree, so a marked node stays marked: the markers that
 // the indented layout writes as comments are not consumed here.
 #include "KestXMLDrv.h"
-#include "write/write_text8.hpp"
+#include "abi/efi_status.hpp"
+#include "write/to_text8.hpp"
 
 namespace kx::v1 {
 namespace {
 
 EFI_STATUS write(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *node, char **text, Layout layout) noexcept {
   if (!This || !node || !text) return EFI_INVALID_PARAMETER;
-  switch (writeText8(node, layout, true, text)) {
-    case WriteStatus::Ok:
-      return EFI_SUCCESS;
-    case WriteStatus::Unwritable:
-      return EFI_INVALID_PARAMETER;
-    default:
-      return EFI_OUT_OF_RESOURCES;
-  }
+  return toEfiStatus(writeText8(node, layout, true, text));
 }
 
 }  // namespace
@@ -25,12 +19,12 @@ EFI_STATUS write(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *node, char **text,
 extern "C" {
 
 EFI_STATUS NodeToXML(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node, char **Text) noexcept {
-  return kx::v1::write(This, Node, Text, kx::Layout::Compact);
+  return kx::v1::write(This, Node, Text, kx::Layout::kCompact);
 }
 
 EFI_STATUS NodeToXMLwIndents_Comments(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node,
                                       char **Text) noexcept {
-  return kx::v1::write(This, Node, Text, kx::Layout::Indented);
+  return kx::v1::write(This, Node, Text, kx::Layout::kIndented);
 }
 
 }  // extern "C"

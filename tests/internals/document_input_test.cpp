@@ -1,0 +1,84 @@
+// Preparing a document for the scanner: when the caller's text is read as
+// it stands and when a working copy is made, and what the copy holds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "parse/document_input.hpp"
+
+namespace kx {
+namespace {
+
+XML_STRING doc(uint32_t tag, const void *data) { return {tag, const_cast<void *>(data)}; }
+
+std::string bytesOf(const DocumentText &t) { return std::string(reinterpret_cast<const char *>(t.bytes), t.length); }
+std::wstring wideOf(const DocumentText &t) { return std::wstring(t.units, t.length); }
+
+TEST(DocumentInput, PlainTextIsReadWhereItStands) {
+  const char text[] = "<?xml?><r>\xE9</r>";
+  for (uint32_t tag : {uint32_t(XML_ENC_CHAR8), uint32_t(XML_ENC_UTF8)}) {
+    DocumentText t;
+    if (tag == XML_ENC_UTF8) {
+      const char utf8[] = "\xEF\xBB\xBF<r>\xC3\xA9</r>";  // its mark is skipped, not copied
+      ASSERT_EQ(prepareDocument(doc(tag, utf8), t), Status::kOk);
+      EXPECT_EQ(reinterpret_cast<const char *>(t.bytes), utf8 + 3);
+      EXPECT_EQ(bytesOf(t), "<r>\xC3\xA9</r>");
+    } else {
+      ASSERT_EQ(prepareDocument(doc(tag, text), t), Status::kOk);
+      EXPECT_EQ(reinterpret_cast<const char *>(t.bytes), text);  // 8-bit text: any byte is a character
+      EXPECT_EQ(t.length, strlen(text));
+    }
+    EXPECT_EQ(t.copy.get(), nullptr);
+  }
+  const wchar_t wide[] = L"\uFEFF<r>\u3042</r>";
+  DocumentText t;
+  ASSERT_EQ(prepareDocument(doc(XML_ENC_WCHAR, wide), t), Status::kOk);
+  EXPECT_EQ(t.units, wide + 1);
+  EXPECT_EQ(t.copy.get(), nullptr);
+}
+
+TEST(DocumentInput, CopiesHoldTheTextTheScannerNeeds) {
+  {  // bad UTF-8 becomes U+FFFD, in a copy; the caller's text is untouched
+    char text[] = "<r>a\xFF" "b</r>";
+    DocumentText t;
+    ASSERT_EQ(prepareDocument(doc(XML_ENC_UTF8, text), t), Status::kOk);
+    EXPECT_EQ(bytesOf(t), "<r>a\xEF\xBF\xBD" "b</r>");
+    EXPECT_NE(t.copy.get(), nullptr);
+    EXPECT_EQ(std::string(text), "<r>a\xFF" "b</r>");
+  }
+  {  // comments are removed from a copy
+    char text[] = "<r>a<!-- x -->b</r>";
+    DocumentText t;
+    ASSERT_EQ(prepareDocument(doc(XML_ENC_CHAR8, text), t), Status::kOk);
+    EXPECT_EQ(bytesOf(t), "<r>ab</r>");
+    EXPECT_EQ(t.bytes[t.length], 0);
+    EXPECT_EQ(std::string(text), "<r>a<!-- x -->b</r>");
+  }
+  for (bool bigEndian : {false, true}) {  // UTF-16 behind its mark is decoded, pairs joined
+    const std::u16string units = u"<r>\u00E9\U0001F600</r>";
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : units) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    bytes += std::string(2, '\0');
+    DocumentText t;
+    ASSERT_EQ(prepareDocument(doc(XML_ENC_UTF8, bytes.data()), t), Status::kOk) << bigEndian;
+    ASSERT_NE(t.units, nullptr);
+    EXPECT_EQ(wideOf(t), L"<r>\u00E9\U0001F600</r>") << bigEndian;
+  }
+}
+
+TEST(DocumentInput, TextsWithNothingToReadAreInvalid) {
+  for (const char *text : {"", "<!-- only a comment -->", "<r><!-- left open </r>"}) {
+    DocumentText t;
+    EXPECT_EQ(prepareDocument(doc(XML_ENC_CHAR8, text), t), Status::kInvalid) << text;
+  }
+  DocumentText t;
+  EXPECT_EQ(prepareDocument(doc(XML_ENC_WCHAR, L"\uFEFF"), t), Status::kInvalid);
+}
+
+}  // namespace
+}  // namespace kx
