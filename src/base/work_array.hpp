@@ -44,6 +44,10 @@ class WorkArray : public ArrayItems<T> {
       if (more != MAP_FAILED && this->size_) memcpy(more, this->items_, this->size_ * sizeof(T));
     }
     if (more == MAP_FAILED) return false;
+    // A large array is filled page by page; in huge pages that is a few
+    // faults instead of hundreds. Only a hint: where the system has none to
+    // give, small pages serve as before.
+    if (bytes >= kHugePage) ::madvise(more, bytes, MADV_HUGEPAGE);
     this->items_ = static_cast<T *>(more);
     bytes_ = bytes;
     this->capacity_ = bytes / sizeof(T);
@@ -52,6 +56,7 @@ class WorkArray : public ArrayItems<T> {
 
   // Small texts (most calls of the steps) need no system call at all.
   static constexpr size_t kInlineBytes = 512;
+  static constexpr size_t kHugePage = 2 << 20;
   alignas(T) unsigned char inline_[kInlineBytes];
   size_t bytes_ = 0;  // size of the mapping
 };
