@@ -109,6 +109,23 @@ TEST(ParseDocument, DeclarationsInstructionsAndComments) {
   EXPECT_EQ(p.status, EFI_SUCCESS);
 }
 
+// Comments go as removeComments removes them: an opener that a removal
+// joins together (with the text before the first comment too) begins a
+// comment again, and one left open refuses the document.
+TEST(ParseDocument, CommentOpenersJoinedByARemoval) {
+  expectTrees({
+      {"<r>a<!<!--x-->--b<!--y-->c-->d</r>", "r'ac-->d'"},
+      {"<r>a<!-<!--x-->-b-->c</r>", "r'ac'"},
+      {"<r>a<<!--x-->!--b-->c</r>", "r'ac'"},
+      {"<r>a<!--x-->--b</r>", "r'a--b'"},                  // no "<!" before the removal: nothing joins
+      {"<r>a<!<!--x--><!--y-->--b-->c</r>", "r'ac'"},      // joined across two removals
+  });
+  for (const char *refused : {"<r>a<!<!--x-->--b</r>", "<r><!<!--x-->--</r>", "<r>a<!-<!--x-->-b</r>"}) {
+    for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide})
+      EXPECT_EQ(parse(refused, form).status, EFI_INVALID_PARAMETER) << refused;
+  }
+}
+
 TEST(ParseDocument, AttributeLists) {
   expectTrees({
       {"<a x='1' y=\"2\"/>", "a[x=1,y=2]!"},
