@@ -96,7 +96,7 @@ class Scanner {
         }
         continue;
       }
-      if (readStartTag(q, tag)) return true;
+      if (readStartTag(q, tag, nothingOpen)) return true;
       p = n;
     }
   }
@@ -163,7 +163,7 @@ class Scanner {
         }
       } else {
         StartTag<Unit> tag;
-        if (readStartTag(q, tag)) {
+        if (readStartTag(q, tag, sink)) {
           if (text < q) sink.text(text, q);
           text = q = tag.end;
           if (!sink.startTag(tag)) return q;
@@ -175,9 +175,14 @@ class Scanner {
   }
 
   // "<" name, attributes, ">" at lt. A quote opens a value only after "=",
-  // and a '>' inside a value does not end the tag; a value left open makes
-  // the first '>' after the name the end, and the list malformed.
-  bool readStartTag(const Unit *lt, StartTag<Unit> &tag) noexcept {
+  // and a '>' inside a value does not end the tag. The tag is read within
+  // the text of the element it stands in, which ends at the first end tag
+  // that open.closesOpen() says closes an open element: a quote that does
+  // not close before that point opens no value, the tag then ends at the
+  // first '>' after the quote, and the list is malformed. No such '>'
+  // makes the '<' text.
+  template <class Open>
+  bool readStartTag(const Unit *lt, StartTag<Unit> &tag, Open &open) noexcept {
     const Unit *p = lt + 1;
     const Unit *name = p;
     while (!hasClass(*p, kNameEnd)) ++p;
@@ -206,10 +211,11 @@ class Scanner {
       ++p;
       while (isBlank(*p)) ++p;
       if (p < end_ && (*p == Unit('"') || *p == Unit('\''))) {
-        const Unit *open = p + 1;
-        const Unit *close = *p == Unit('"') ? doubleQuote_.find(open, end_) : singleQuote_.find(open, end_);
-        if (!close) {
-          const Unit *gt = gt_.find(tag.name.e, end_);
+        const Unit *quote = p;
+        const Unit *found = *p == Unit('"') ? doubleQuote_.find(quote + 1, end_) : singleQuote_.find(quote + 1, end_);
+        const Unit *limit = textEnd(quote + 1, found ? found : end_, open);
+        if (!found || limit < found) {
+          const Unit *gt = findUnit(quote + 1, limit, Unit('>'));
           if (!gt) return false;
           attributes_.clear();
           tag.end = gt + 1;
@@ -217,8 +223,8 @@ class Scanner {
           tag.attributesValid = false;
           return true;
         }
-        if (valid && !attributes_.push({{nameBegin, nameEnd}, {open, close}})) attributeOverflow_ = true;
-        p = close + 1;
+        if (valid && !attributes_.push({{nameBegin, nameEnd}, {quote + 1, found}})) attributeOverflow_ = true;
+        p = found + 1;
       } else {
         valid = false;
       }
@@ -244,6 +250,22 @@ class Scanner {
   }
 
  private:
+  // Before the root nothing is open, so nothing ends the text its tag is read in.
+  struct NothingOpen {
+    bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }
+  } nothingOpen;
+
+  // Where the text the tag is read in ends, if that is before `to`: the '<'
+  // of the first end tag in [from, to) that closes an open element.
+  template <class Open>
+  const Unit *textEnd(const Unit *from, const Unit *to, Open &open) const noexcept {
+    for (const Unit *q = from; (q = findUnit(q, to, Unit('<'))) != nullptr; ++q) {
+      EndTag<Unit> tag;
+      if (q + 1 < to && q[1] == Unit('/') && readEndTag(q, tag) && open.closesOpen(tag)) return q;
+    }
+    return to;
+  }
+
   // After "<!DOCTYPE": up to its '>', an internal subset in brackets whole.
   const Unit *afterDoctype(const Unit *p) const noexcept {
     bool subset = false;

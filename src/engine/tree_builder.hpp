@@ -114,6 +114,12 @@ class TreeBuilder {
     return open(node, &node->Children, node, tag.name);
   }
 
+  // Whether the end tag would end an element that is open now.
+  bool closesOpen(const EndTag<Unit> &tag) noexcept {
+    const int32_t entry = matcher_.find(tag.name);
+    return entry != kNone && matcher_.closesAny(entry, scanner_.dialect().nestSameName);
+  }
+
   bool endTag(const EndTag<Unit> &tag) noexcept {
     if (failed_) return false;
     const Open &top = stack_.back();
