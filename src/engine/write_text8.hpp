@@ -11,11 +11,13 @@ namespace kx {
 
 // Writes node (which may be NULL) after the 8-bit declaration when
 // declaration is set; on success *text is the new block.
-inline WriteStatus writeText8(const XML_NODE *node, Layout layout, bool declaration, char **text) noexcept {
+inline WriteStatus writeText8(const XML_NODE *node, Layout layout, bool declaration, char **text,
+                              Contents contents = Contents::WellFormed) noexcept {
   OutputText<Char8Form> out;
   if (declaration && !out.ascii("<?xml version=\"1.0\"?>")) return WriteStatus::OutOfMemory;
   if (node) {
-    const WriteStatus s = writeTree<XML_NODE>(const_cast<XML_NODE *>(node), layout, out, nullptr, Depth::FromFirst);
+    const WriteStatus s =
+        writeTree<XML_NODE>(const_cast<XML_NODE *>(node), layout, out, nullptr, Depth::FromFirst, contents);
     if (s != WriteStatus::Ok) return s;
   }
   char *data = reinterpret_cast<char *>(out.release());

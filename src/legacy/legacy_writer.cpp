@@ -17,10 +17,12 @@ using Text = OutputText<Char8Form>;
 constexpr size_t kBufferStep = 4096;
 
 // The tree after an optional declaration; NULL when memory runs out or a
-// node or attribute cannot be written (it has no name).
+// node or attribute cannot be written (it has no name). Contents hold the
+// comments the legacy parser keeps, so they are written as they stand.
 char *write(const XML_NODE *node, bool declaration) noexcept {
   char *text = nullptr;
-  return writeText8(node, Layout::Compact, declaration, &text) == WriteStatus::Ok ? text : nullptr;
+  return writeText8(node, Layout::Compact, declaration, &text, Contents::AsMarkup) == WriteStatus::Ok ? text
+                                                                                                        : nullptr;
 }
 
 }  // namespace
