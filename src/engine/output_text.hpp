@@ -10,6 +10,10 @@
 #include <string.h>
 #include <wchar.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "KestXMLDrv.h"
 #include "engine/tree_text.hpp"
 #include "xmlstring/codec.hpp"
@@ -128,7 +132,7 @@ class OutputText {
   [[nodiscard]] bool cdataIfNeeded(size_t from) noexcept {
     size_t ends = 0;  // "]]>" inside, each to be split
     bool needed = false;
-    for (size_t i = from; i < size_; ++i) {
+    for (size_t i = from; (i = nextMarkupUnit(i)) < size_; ++i) {
       const Unit u = units_[i];
       if (u == Unit('<')) {
         needed = true;
@@ -173,6 +177,30 @@ class OutputText {
 
  private:
   static constexpr size_t kShort = 32;
+
+  // The first '<', '&' or '>' at or after unit i, or size. Most contents
+  // hold none, and long ones are looked at 64 bytes at a time.
+  size_t nextMarkupUnit(size_t i) const noexcept {
+#if defined(__SSE2__)
+    if constexpr (sizeof(Unit) == 1) {
+      const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), gt = _mm_set1_epi8('>');
+      auto hits = [&](size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units_ + at));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, gt));
+      };
+      for (; size_ - i >= 64; i += 64)
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(hits(i), hits(i + 16)), _mm_or_si128(hits(i + 32), hits(i + 48)))))
+          break;
+      for (; size_ - i >= 16; i += 16)
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits(i)))) return i + __builtin_ctz(mask);
+    }
+#endif
+    for (; i < size_; ++i) {
+      const Unit u = units_[i];
+      if (u == Unit('<') || u == Unit('&') || u == Unit('>')) return i;
+    }
+    return size_;
+  }
 
   // Whether the '&' at i begins a reference: a name, "#" and digits, or "#x"
   // and hex digits, then ';'.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "KestXMLDrv.h"
 #include "tree_build.hpp"
@@ -142,7 +143,7 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
   };
   struct Case {
     std::u32string content;
-    const char32_t *written;
+    std::u32string written;
   };
   const Case cases[] = {
       {U"plain text", U"plain text"},
@@ -164,9 +165,20 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
       {U"<![CDATA[x]]>", U"<![CDATA[<![CDATA[x]]]]><![CDATA[>]]>"},
       {U"café < thé", U"<![CDATA[café < thé]]>"},
   };
-  for (const Case &c : cases) {
+  // Long contents, where what needs CDATA stands far in (or nothing does).
+  const std::u32string run(150, U'x');
+  const std::u32string longPlain = run + U"&amp;" + run + U">" + run;
+  const std::u32string longBare = run + run + U"&" + run;
+  const Case longCases[] = {
+      {longPlain, longPlain},
+      {run + U"&amp;" + run + U"]]>" + run, U"<![CDATA[" + run + U"&amp;" + run + U"]]]]><![CDATA[>" + run + U"]]>"},
+      {longBare, U"<![CDATA[" + longBare + U"]]>"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(longCases), std::end(longCases));
+  for (const Case &c : all) {
     for (uint32_t tag : kxtest::kTextTags) {
-      SCOPED_TRACE(testing::Message() << "tag " << tag);
+      SCOPED_TRACE(testing::Message() << "tag " << tag << ", " << c.content.size() << " characters");
       Tree tree = kxtest::build({U"r", {}, {}, {{U"a", c.content}}}, tag);
       const std::u32string compact = writtenText(tree.get(), tag, false);
       EXPECT_EQ(compact, declaration(tag) + U"<r><a>" + c.written + U"</a></r>");
@@ -182,9 +194,9 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
       }
       // The exported steps write contents the same way.
       kxtest::String step(NodeToXMLv2wPrefix(tree.get(), tag, nullptr));
-      EXPECT_EQ(kxtest::readString(step.get()), U"<r><a>" + std::u32string(c.written) + U"</a></r>");
+      EXPECT_EQ(kxtest::readString(step.get()), U"<r><a>" + c.written + U"</a></r>");
       kxtest::String indentedStep(NodeToXMLv2wPrefix_Indents_Comments(tree->Children, tag, nullptr));
-      EXPECT_EQ(kxtest::readString(indentedStep.get()), U"    <a>" + std::u32string(c.written) + U"</a>\n");
+      EXPECT_EQ(kxtest::readString(indentedStep.get()), U"    <a>" + c.written + U"</a>\n");
     }
   }
 }
