@@ -105,6 +105,48 @@ Chars declaration(uint32_t tag) {
   return widen(text);
 }
 
+// Whether an '&' at i of the text begins a reference: "&" name ";",
+// "&#" digits ";" or "&#x" hex digits ";" (characters from 0x80 on count as
+// name characters).
+bool referenceAt(const Chars &t, size_t i) {
+  auto letter = [](char32_t c) { return ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') || c == U'_' || c == U':' || c >= 0x80; };
+  auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+  auto hex = [&](char32_t c) { return digit(c) || ((c | 0x20) >= U'a' && (c | 0x20) <= U'f'); };
+  size_t j = i + 1, from;
+  if (t.compare(j, 2, U"#x") == 0) {
+    from = j += 2;
+    while (j < t.size() && hex(t[j])) ++j;
+  } else if (j < t.size() && t[j] == U'#') {
+    from = ++j;
+    while (j < t.size() && digit(t[j])) ++j;
+  } else {
+    from = j;
+    if (j < t.size() && letter(t[j])) {
+      ++j;
+      while (j < t.size() && (letter(t[j]) || digit(t[j]) || t[j] == U'-' || t[j] == U'.')) ++j;
+    }
+  }
+  return j > from && j < t.size() && t[j] == U';';
+}
+
+// A content as the writers put it: one CDATA section, "]]>" split across
+// two, when it would otherwise read as markup.
+Chars writtenContent(const Chars &content) {
+  bool markup = content.find(U'<') != Chars::npos || content.find(U"]]>") != Chars::npos;
+  for (size_t i = 0; !markup && i < content.size(); ++i) markup = content[i] == U'&' && !referenceAt(content, i);
+  if (!markup) return content;
+  Chars out = U"<![CDATA[";
+  for (size_t i = 0; i < content.size(); ++i) {
+    if (content.compare(i, 3, U"]]>") == 0) {
+      out += U"]]]]><![CDATA[>";
+      i += 2;
+    } else {
+      out += content[i];
+    }
+  }
+  return out + U"]]>";
+}
+
 Chars referenceText(const Listing &tree, uint32_t tag, bool indented) {
   Chars out = declaration(tag);
   std::vector<const Entry *> open;
@@ -132,7 +174,8 @@ Chars referenceText(const Listing &tree, uint32_t tag, bool indented) {
       out += U">";
       open.push_back(&e);
     } else if (e.hasContent) {
-      out += U">" + e.content + U"</" + e.name + U">";
+      // Tag 1 holds no character above 0xFF: what must be CDATA is judged on the narrowed text.
+      out += U">" + writtenContent(tag == XML_ENC_CHAR8 ? narrowed(e.content) : e.content) + U"</" + e.name + U">";
     } else {
       out += U"/>";
     }

@@ -299,10 +299,12 @@ inline bool fits(const Listing &tree, uint32_t tag) {
 }
 
 // A tree that the writer can put into text the parser reads back as the
-// same tree: the writer escapes nothing, so no string may hold markup, a
-// value may not hold both kinds of quote, names hold no separators, and a
-// content must already be trimmed. With sameNameNesting false (the legacy
-// parser) an element may not hold another of its name.
+// same tree: values are written as they stand, so no value may hold markup
+// nor both kinds of quote, names hold no separators, and a content must
+// already be trimmed. The version-1 and -2 writers put a content that would
+// read as markup in a CDATA section; with sameNameNesting false (the legacy
+// parser and writer) contents are written as they stand too, and an element
+// may not hold another of its name.
 inline bool faithful(const Listing &tree, bool sameNameNesting) {
   auto nameOk = [](const Chars &name, bool element) {
     if (element && (name.empty() || name[0] == '!' || name[0] == '?')) return false;
@@ -315,7 +317,7 @@ inline bool faithful(const Listing &tree, bool sameNameNesting) {
   for (const Entry &e : tree) {
     if (!e.named || !nameOk(e.name, true)) return false;
     if (!e.hasChildren) {
-      if (e.content.find(U'<') != Chars::npos || trimmed(e.content) != e.content) return false;
+      if ((!sameNameNesting && e.content.find(U'<') != Chars::npos) || trimmed(e.content) != e.content) return false;
     }
     for (const auto &[name, value] : e.attributes) {
       if (!nameOk(name, false) || value.find(U'<') != Chars::npos) return false;

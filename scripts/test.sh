@@ -6,8 +6,10 @@
 # fuzzers for longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 libxml2-utils man-db \
-  libclang-rt-14-dev
+# libxml2-utils (xmllint) judges the written documents; man-db renders the manual page; shared-mime-info,
+# gsettings-desktop-schemas and xml-core bring the real documents it reads.
+scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 \
+  libclang-rt-14-dev libxml2-utils shared-mime-info gsettings-desktop-schemas xml-core man-db
 jobs=${KESTXML_JOBS:-$(nproc)}
 
 # scripts/run.sh shares this build folder with the tests turned off.

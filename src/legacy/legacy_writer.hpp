@@ -16,10 +16,11 @@ namespace kx::legacy {
 inline constexpr size_t kBufferStep = 4096;
 
 // The tree after an optional declaration; NULL when memory runs out or a
-// node or attribute cannot be written (it has no name).
+// node or attribute cannot be written (it has no name). Contents hold the
+// comments the legacy parser keeps, so they are written as they stand.
 inline char *write(const XML_NODE *node, bool declaration) noexcept {
   char *text = nullptr;
-  return writeText8(node, Layout::kCompact, declaration, &text) == Status::kOk ? text : nullptr;
+  return writeText8(node, Layout::kCompact, declaration, &text, Contents::kAsMarkup) == Status::kOk ? text : nullptr;
 }
 
 // Appends the list as the writer writes it, cut to the size bytes that are

@@ -43,11 +43,13 @@ Status withoutComments(const Unit *p, size_t n, DocumentText &text, const Unit *
     if (!dst) return Status::kNoMemory;
     text.copy.reset(dst);
   }
-  // Up to the first opener nothing changes.
-  const size_t keep = static_cast<size_t>(first - p);
+  // Up to the first opener nothing changes. The pass starts three units
+  // before it, so that an opener joined with those units by a removal is
+  // seen: that is all a removal can join.
+  const size_t keep = static_cast<size_t>(first - p) > 3 ? static_cast<size_t>(first - p) - 3 : 0;
   if (dst != p) memcpy(dst, p, keep * sizeof(Unit));
   size_t rest;
-  const Status result = removeCommentsFrom(first, n - keep, dst + keep, &rest);
+  const Status result = removeCommentsFrom(p + keep, n - keep, dst + keep, &rest);
   out = dst;
   text.length = keep + rest;
   dst[text.length] = 0;

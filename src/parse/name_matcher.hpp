@@ -61,7 +61,7 @@ class NameMatcher {
     }
     if (!add) return kNone;
     if ((entries_.size() + 1) * 2 > capacity_ && !grow()) return kNone;
-    if (!entries_.push({name, h, kNone})) return kNone;
+    if (!entries_.push({name, h, kNone, 0})) return kNone;
     place(static_cast<uint32_t>(entries_.size()));
     return static_cast<int32_t>(entries_.size() - 1);
   }
@@ -77,13 +77,24 @@ class NameMatcher {
       if (!records_.push({})) return kNone;
       r = static_cast<int32_t>(records_.size() - 1);
     }
-    records_[r] = {entries_[entry].top, depth};
+    records_[r] = {entries_[entry].top, depth, entry};
     entries_[entry].top = r;
+    ++entries_[entry].live;
     return r;
   }
 
   // The element of a record was given up: its end tag will be used up.
-  void detach(int32_t record) noexcept { records_[record].depth = kNone; }
+  void detach(int32_t record) noexcept {
+    if (records_[record].depth != kNone) --entries_[records_[record].entry].live;
+    records_[record].depth = kNone;
+  }
+
+  // Whether an end tag of the entry's name would close an element now,
+  // without taking anything.
+  bool closesAny(int32_t entry) const noexcept {
+    const int32_t top = entries_[entry].top;
+    return nest_ ? top != kNone && records_[top].depth != kNone : entries_[entry].live > 0;
+  }
 
   // Takes what an end tag of the entry's name ends: the depth of the
   // element it closes, or kNone when it closes none (it is then skipped).
@@ -107,19 +118,26 @@ class NameMatcher {
     Span<Unit> name;
     uint32_t hash;
     int32_t top;  // the latest waiting record, kNone when none waits
+    int32_t live;  // waiting records not detached
   };
   struct Record {
     int32_t below;  // the record that waited before it on the same name
     int32_t depth;  // the element's depth on the builder's stack, kNone if detached
+    int32_t entry;
   };
 
   // Pops the record at top, returns its depth.
   int32_t release(int32_t &top) noexcept {
     const int32_t r = top;
+    const int32_t depth = records_[r].depth;
     top = records_[r].below;
+    if (depth != kNone) --entries_[records_[r].entry].live;
+    // Elements above the one closed are given up after this: their records,
+    // released here already, must not count again.
+    records_[r].depth = kNone;
     records_[r].below = free_;
     free_ = r;
-    return records_[r].depth;
+    return depth;
   }
 
   static uint32_t hash(Span<Unit> name) noexcept {

@@ -91,7 +91,7 @@ class Scanner {
         }
         continue;
       }
-      if (startTagAt(q, tag)) return true;
+      if (startTagAt(q, tag, nothingOpen)) return true;
       p = n;
     }
   }
@@ -156,7 +156,7 @@ class Scanner {
         }
       } else {
         StartTag<Unit> tag;
-        if (startTagAt(q, tag)) {
+        if (startTagAt(q, tag, sink)) {
           if ((a = flush(text, q)) != Answer::kContinue || (a = sink.startTag(tag)) != Answer::kContinue) return a;
           text = q = tag.end;
           continue;
@@ -167,17 +167,23 @@ class Scanner {
   }
 
   // A start tag at lt, carrying the spans of its attributes.
-  bool startTagAt(const Unit *lt, StartTag<Unit> &tag) noexcept {
-    if (!readStartTag(lt, tag)) return false;
+  template <class Open>
+  bool startTagAt(const Unit *lt, StartTag<Unit> &tag, Open &open) noexcept {
+    if (!readStartTag(lt, tag, open)) return false;
     tag.attributes = {attributes_.data(), attributes_.data() + attributes_.size()};
     tag.attributeOverflow = attributeOverflow_;
     return true;
   }
 
   // "<" name, attributes, ">" at lt. A quote opens a value only after "=",
-  // and a '>' inside a value does not end the tag; a value left open makes
-  // the first '>' after the name the end, and the list malformed.
-  bool readStartTag(const Unit *lt, StartTag<Unit> &tag) noexcept {
+  // and a '>' inside a value does not end the tag. The tag is read within
+  // the text of the element it stands in, which ends at the first end tag
+  // that open.closesOpen() says closes an open element: a quote that does
+  // not close before that point opens no value, the tag then ends at the
+  // first '>' after the quote, and the list is malformed. No such '>'
+  // makes the '<' text.
+  template <class Open>
+  bool readStartTag(const Unit *lt, StartTag<Unit> &tag, Open &open) noexcept {
     const Unit *p = lt + 1;
     const Unit *name = p;
     while (!hasClass(*p, kNameEnd)) ++p;
@@ -206,10 +212,11 @@ class Scanner {
       ++p;
       while (isBlank(*p)) ++p;
       if (p < end_ && (*p == Unit('"') || *p == Unit('\''))) {
-        const Unit *open = p + 1;
-        const Unit *close = *p == Unit('"') ? doubleQuote_.find(open, end_) : singleQuote_.find(open, end_);
-        if (!close) {
-          const Unit *gt = gt_.find(tag.name.e, end_);
+        const Unit *quote = p;
+        const Unit *found = *p == Unit('"') ? doubleQuote_.find(quote + 1, end_) : singleQuote_.find(quote + 1, end_);
+        const Unit *limit = textEnd(quote + 1, found ? found : end_, open);
+        if (!found || limit < found) {
+          const Unit *gt = findUnit(quote + 1, limit, Unit('>'));
           if (!gt) return false;
           attributes_.clear();
           tag.end = gt + 1;
@@ -217,8 +224,8 @@ class Scanner {
           tag.attributesValid = false;
           return true;
         }
-        if (valid && !attributes_.push({{nameBegin, nameEnd}, {open, close}})) attributeOverflow_ = true;
-        p = close + 1;
+        if (valid && !attributes_.push({{nameBegin, nameEnd}, {quote + 1, found}})) attributeOverflow_ = true;
+        p = found + 1;
       } else {
         valid = false;
       }
@@ -244,6 +251,22 @@ class Scanner {
   }
 
  private:
+  // Before the root nothing is open, so nothing ends the text its tag is read in.
+  struct NothingOpen {
+    bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }
+  } nothingOpen;
+
+  // Where the text the tag is read in ends, if that is before `to`: the '<'
+  // of the first end tag in [from, to) that closes an open element.
+  template <class Open>
+  const Unit *textEnd(const Unit *from, const Unit *to, Open &open) const noexcept {
+    for (const Unit *q = from; (q = findUnit(q, to, Unit('<'))) != nullptr; ++q) {
+      EndTag<Unit> tag;
+      if (q + 1 < to && q[1] == Unit('/') && readEndTag(q, tag) && open.closesOpen(tag)) return q;
+    }
+    return to;
+  }
+
   // After "<!DOCTYPE": up to its '>', an internal subset in brackets whole.
   const Unit *afterDoctype(const Unit *p) const noexcept {
     bool subset = false;

@@ -21,6 +21,7 @@ struct FirstStartTag {
     return Answer::kStop;
   }
   Answer endTag(const EndTag<Unit> &) noexcept { return Answer::kContinue; }
+  bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }  // nothing is open in the text
 };
 
 // Counts the start and end tags of the name after a start tag of it, or,
@@ -44,6 +45,8 @@ struct BalancingEndTag {
     found = true;
     return Answer::kStop;
   }
+  // Only the element itself, and what nests in it under its name, is open.
+  bool closesOpen(const EndTag<Unit> &t) const noexcept { return sameText(t.name, name); }
 };
 
 // The first element of the name in [begin, end) and its end tag, if any.

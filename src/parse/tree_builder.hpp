@@ -116,6 +116,12 @@ class TreeBuilder {
     return open(node, &node->Children, node, tag.name) ? Answer::kContinue : Answer::kFail;
   }
 
+  // Whether the end tag would end an element that is open now.
+  bool closesOpen(const EndTag<Unit> &tag) noexcept {
+    const int32_t entry = matcher_.find(tag.name);
+    return entry != kNone && matcher_.closesAny(entry);
+  }
+
   Answer endTag(const EndTag<Unit> &tag) noexcept {
     const Open &top = stack_.back();
     int32_t entry = top.entry != kNone && sameText(matcher_.name(top.entry), tag.name) ? top.entry : matcher_.find(tag.name);

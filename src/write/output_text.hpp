@@ -10,6 +10,10 @@
 #include <string.h>
 #include <wchar.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "KestXMLDrv.h"
 #include "tree/tree_text.hpp"
 #include "text/codec.hpp"
@@ -111,6 +115,44 @@ class OutputText {
     return true;
   }
 
+  // Makes units [from, size) one CDATA section when a reader would take them
+  // for markup as they stand: they hold a '<', an '&' that begins no
+  // reference, or "]]>" (each split across two sections).
+  [[nodiscard]] bool cdataIfNeeded(size_t from) noexcept {
+    size_t ends = 0;  // "]]>" inside, each to be split
+    bool needed = false;
+    for (size_t i = from; (i = nextMarkupUnit(i)) < size_; ++i) {
+      const Unit u = units_[i];
+      if (u == Unit('<')) {
+        needed = true;
+      } else if (u == Unit('&')) {
+        needed = needed || !beginsReference(i);
+      } else if (u == Unit('>') && i >= from + 2 && units_[i - 1] == Unit(']') && units_[i - 2] == Unit(']')) {
+        needed = true;
+        ++ends;
+      }
+    }
+    if (!needed) return true;
+    static constexpr char kOpen[] = "<![CDATA[", kClose[] = "]]>", kSplit[] = "]]><![CDATA[";
+    const size_t open = sizeof kOpen - 1, close = sizeof kClose - 1, split = sizeof kSplit - 1;
+    if (ends > (SIZE_MAX / sizeof(Unit) - open - close) / split) return false;
+    const size_t extra = open + close + ends * split;
+    if (!reserve(extra)) return false;
+    // From the back: the closing marker, the units with each "]]>" split
+    // after its "]]", then the opening marker in front.
+    size_t read = size_, write = size_ + extra;
+    for (size_t k = close; k > 0; --k) units_[--write] = Unit(kClose[k - 1]);
+    while (read > from) {
+      const Unit u = units_[--read];
+      units_[--write] = u;
+      if (u == Unit('>') && read >= from + 2 && units_[read - 1] == Unit(']') && units_[read - 2] == Unit(']'))
+        for (size_t k = split; k > 0; --k) units_[--write] = Unit(kSplit[k - 1]);
+    }
+    for (size_t k = open; k > 0; --k) units_[--write] = Unit(kOpen[k - 1]);
+    size_ += extra;
+    return true;
+  }
+
   // Hands the text over as an exact-size, zero-terminated block.
   Unit *release() noexcept {
     if (!reserve(0)) return nullptr;
@@ -124,6 +166,57 @@ class OutputText {
 
  private:
   static constexpr size_t kShort = 32;
+
+  // The first '<', '&' or '>' at or after unit i, or size. Most contents
+  // hold none, and long ones are looked at 64 bytes at a time.
+  size_t nextMarkupUnit(size_t i) const noexcept {
+#if defined(__SSE2__)
+    if constexpr (sizeof(Unit) == 1) {
+      const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), gt = _mm_set1_epi8('>');
+      auto hits = [&](size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units_ + at));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, gt));
+      };
+      for (; size_ - i >= 64; i += 64)
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(hits(i), hits(i + 16)), _mm_or_si128(hits(i + 32), hits(i + 48)))))
+          break;
+      for (; size_ - i >= 16; i += 16)
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits(i)))) return i + __builtin_ctz(mask);
+    }
+#endif
+    for (; i < size_; ++i) {
+      const Unit u = units_[i];
+      if (u == Unit('<') || u == Unit('&') || u == Unit('>')) return i;
+    }
+    return size_;
+  }
+
+  // Whether the '&' at i begins a reference: a name, "#" and digits, or "#x"
+  // and hex digits, then ';'.
+  bool beginsReference(size_t i) const noexcept {
+    auto in = [](Unit u, char lo, char hi) { return u >= Unit(lo) && u <= Unit(hi); };
+    auto letter = [&](Unit u) {
+      return in(u, 'a', 'z') || in(u, 'A', 'Z') || u == Unit('_') || u == Unit(':') ||
+             static_cast<uint32_t>(u) >= 0x80;
+    };
+    auto digit = [&](Unit u) { return in(u, '0', '9'); };
+    auto hex = [&](Unit u) { return digit(u) || in(u, 'a', 'f') || in(u, 'A', 'F'); };
+    size_t j = i + 1;
+    size_t first;
+    if (j < size_ && units_[j] == Unit('#')) {
+      const bool x = j + 1 < size_ && units_[j + 1] == Unit('x');
+      j += x ? 2 : 1;
+      first = j;
+      while (j < size_ && (x ? hex(units_[j]) : digit(units_[j]))) ++j;
+    } else {
+      first = j;
+      if (j < size_ && letter(units_[j])) {
+        ++j;
+        while (j < size_ && (letter(units_[j]) || digit(units_[j]) || units_[j] == Unit('-') || units_[j] == Unit('.'))) ++j;
+      }
+    }
+    return j > first && j < size_ && units_[j] == Unit(';');
+  }
 
   [[gnu::noinline]] bool grow(size_t n) noexcept {
     const size_t limit = SIZE_MAX / sizeof(Unit) / 2;

@@ -12,11 +12,13 @@ namespace kx {
 
 // Writes node (which may be NULL) after the 8-bit declaration when
 // declaration is set; on success *text is the new block.
-inline Status writeText8(const XML_NODE *node, Layout layout, bool declaration, char **text) noexcept {
+inline Status writeText8(const XML_NODE *node, Layout layout, bool declaration, char **text,
+                         Contents contents = Contents::kWellFormed) noexcept {
   OutputText<Char8Form> out;
   if (declaration && !out.ascii("<?xml version=\"1.0\"?>")) return Status::kNoMemory;
   if (node) {
-    const Status s = writeTree<XML_NODE>(const_cast<XML_NODE *>(node), layout, out, nullptr, Depth::kFromFirst);
+    const Status s =
+        writeTree<XML_NODE>(const_cast<XML_NODE *>(node), layout, out, nullptr, Depth::kFromFirst, contents);
     if (s != Status::kOk) return s;
   }
   char *data = reinterpret_cast<char *>(out.release());

@@ -33,6 +33,9 @@ namespace kx {
 
 enum class Layout { kCompact, kIndented };
 enum class Depth { kFromLinks, kFromFirst };
+// kWellFormed writes a content that would read as markup as CDATA; kAsMarkup
+// writes every content as it stands.
+enum class Contents { kWellFormed, kAsMarkup };
 
 template <class Node>
 struct MarkerUse {
@@ -86,8 +89,12 @@ class TreeWriter {
 
  public:
   TreeWriter(OutputText<Form> &out, Layout layout, Growable<MarkerUse<Node>> *markers,
-             Depth depth = Depth::kFromLinks) noexcept
-      : out_(out), indented_(layout == Layout::kIndented), fromLinks_(depth == Depth::kFromLinks), markers_(markers) {}
+             Depth depth = Depth::kFromLinks, Contents contents = Contents::kWellFormed) noexcept
+      : out_(out),
+        indented_(layout == Layout::kIndented),
+        fromLinks_(depth == Depth::kFromLinks),
+        cdata_(contents == Contents::kWellFormed),
+        markers_(markers) {}
 
   Status write(Node *first) noexcept {
     Growable<Frame> open;  // elements whose end tag is still to come
@@ -127,7 +134,7 @@ class TreeWriter {
       }
       const TreeText content = textOf(n->Content);
       if (content.present)
-        ok = out_.unit('>') && out_.text(content) && out_.ascii("</") && out_.text(name) && out_.unit('>');
+        ok = out_.unit('>') && writeContent(content) && out_.ascii("</") && out_.text(name) && out_.unit('>');
       else
         ok = out_.ascii("/>");
       if (!ok || !finishLine(opens)) return Status::kNoMemory;
@@ -149,6 +156,16 @@ class TreeWriter {
   }
 
  private:
+  // A content that would read as markup goes in a CDATA section, so that the
+  // output is XML and reads back the same; inside a comment the writer made,
+  // and in the legacy writer's contents (which hold comments as markup), it
+  // stays as it is.
+  bool writeContent(const TreeText &content) noexcept {
+    const size_t from = out_.size();
+    if (!out_.text(content)) return false;
+    return !cdata_ || region_ != kNoRegion || out_.cdataIfNeeded(from);
+  }
+
   bool openComment(Attribute *marker) noexcept {
     if (!out_.ascii("<!-- ")) return false;
     region_ = out_.size();
@@ -202,14 +219,16 @@ class TreeWriter {
   OutputText<Form> &out_;
   const bool indented_;
   const bool fromLinks_;
+  const bool cdata_;
   Growable<MarkerUse<Node>> *markers_;
   size_t region_ = kNoRegion;  // where the open comment's body begins
 };
 
 template <class Node, class Form>
 Status writeTree(Node *first, Layout layout, OutputText<Form> &out,
-                      Growable<MarkerUse<Node>> *markers = nullptr, Depth depth = Depth::kFromLinks) noexcept {
-  return TreeWriter<Node, Form>(out, layout, markers, depth).write(first);
+                 Growable<MarkerUse<Node>> *markers = nullptr, Depth depth = Depth::kFromLinks,
+                 Contents contents = Contents::kWellFormed) noexcept {
+  return TreeWriter<Node, Form>(out, layout, markers, depth, contents).write(first);
 }
 
 // Takes the markers that an indented write used out of their lists and

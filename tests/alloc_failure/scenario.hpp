@@ -20,7 +20,7 @@ T *untouched() {
 
 // A root with attributes (one holding a double quote), a content beside
 // its children, children with and without content, a run of siblings, a
-// nested chain and characters outside ASCII.
+// nested chain, characters outside ASCII and a content written as CDATA.
 inline std::vector<NodePlan> samplePlan() {
   NodePlan level{"level", "bottom"};
   for (int i = 0; i < 5; ++i) level = NodePlan{"level", nullptr, {}, {level}};
@@ -29,7 +29,7 @@ inline std::vector<NodePlan> samplePlan() {
   return {{"config",
            "ignored beside children",
            {{"id", "1"}, {"quote", "say \"hi\""}},
-           {{"name", "box \xC3\xBC"}, {"debug"}, list, level, {"empty", ""}}}};
+           {{"name", "box \xC3\xBC"}, {"debug"}, list, level, {"empty", ""}, {"script", "a < b && c"}}}};
 }
 inline XML_NODE2 *sampleTree2(uint32_t tag) { return buildV2(samplePlan(), tag); }
 inline XML_NODE *sampleTree1() { return buildV1(samplePlan()); }

@@ -349,9 +349,9 @@ TEST_F(InstalledEditor, DeepTreesAreWalkedWithoutRecursion) {
   EXPECT_EQ(readFile(edited), kUtf8Declaration + "<a><a/></a>\n");
 }
 
-// Once the writer puts such a text in a CDATA section, any text can go into
-// an element and read back the same.
-TEST_F(InstalledEditor, DISABLED_ElementTextWithMarkupIsWrittenWellFormed) {
+// The writer puts such a text in a CDATA section, so any text can go into an
+// element and read back the same.
+TEST_F(InstalledEditor, ElementTextWithMarkupIsWrittenWellFormed) {
   const fs::path edited = scratch / "markup.xml";
   const std::string text = "if (a < b && c) { ]]> }";
   ASSERT_EQ(run(tool({"set", sample("config.xml"), "//Console", text, "-o", edited.string()})).status, 0);

@@ -67,7 +67,7 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
        kUtf8Declaration + R"~(<release version="2.14.0" date="2026-11-30">
     <component name="BootLoader">
         <change kind="fix">Keeps the boot order after a failed update</change>
-        <script>if (retries < 3 && !locked) { flash("/fw/boot.bin"); }</script>
+        <script><![CDATA[if (retries < 3 && !locked) { flash("/fw/boot.bin"); }]]></script>
     </component>
     <component name="Setup">
         <change kind="feature">New page for the serial console</change>

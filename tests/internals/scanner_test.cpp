@@ -19,6 +19,9 @@ std::string str(Span<Unit> s) { return std::string(reinterpret_cast<const char *
 struct Recorder {
   std::string log;
   Answer answerToStart = Answer::kContinue;
+  std::string open;  // the name whose end tag closes an element the text stands in
+
+  bool closesOpen(const EndTag<Unit> &tag) const { return !open.empty() && str(tag.name) == open; }
 
   Answer text(const Unit *b, const Unit *e) {
     log += "T(" + str({b, e}) + ")";
@@ -66,6 +69,27 @@ TEST(Scanner, EventsOfContent) {
     Recorder sink;
     EXPECT_EQ(scan(c.text, sink), Answer::kContinue) << c.text;
     EXPECT_EQ(sink.log, c.events) << c.text;
+  }
+}
+
+// Quotes pair only within the text the tag stands in, which ends at an end
+// tag that closes an open element; a quote left open there opens no value.
+TEST(Scanner, QuotesPairWithinTheTextOfTheOpenElement) {
+  struct Case {
+    const char *text;
+    const char *open;
+    const char *events;
+  } cases[] = {
+      {"<b x='>x</r>'", "r", "S(b!)T(x)E(r)T(')"},
+      {"<b x='>x</r>'>", "", "S(b x=>x</r>)"},                   // nothing open: the value runs on
+      {"<b x='>x</r>'", "", "T(<b x='>x)E(r)T(')"},              // no '>' ends the tag: the '<' is text
+      {"<b x=\"1\" y='>z</q>'>", "r", "S(b x=1 y=>z</q>)"},     // an end tag of no open element
+  };
+  for (const Case &c : cases) {
+    Recorder sink;
+    sink.open = c.open;
+    scan(c.text, sink);
+    EXPECT_EQ(sink.log, c.events) << c.text << " open " << c.open;
   }
 }
 
@@ -136,6 +160,7 @@ TEST(Scanner, WideUnitsBeyondAsciiAreText) {
       return Answer::kContinue;
     }
     Answer endTag(const EndTag<wchar_t> &) { return Answer::kContinue; }
+    bool closesOpen(const EndTag<wchar_t> &) const { return false; }
   } sink;
   scanner.content(text, sink);
   EXPECT_EQ(sink.log, L"T(\u013Ca\u0100)S(b\u3042 k=\u203A)");

@@ -52,6 +52,13 @@ TEST(LegacyParser, Trees) {
            Case{"<r><a k='v'><b>t</b></r>", "\"r\"=\"\"(\"a\"[\"k\"=\"v\"] \"b\"=\"t\")"},
            Case{"<r  /><s/>", "\"r\""},
            Case{"<r>x", "\"r\""},
+           // A name ends at '<', and a '<' right after '<' is text.
+           Case{"<r>1<<b>x</b>2</r>", "\"r\"=\"1<2\"(\"b\"=\"x\")"},
+           // Quotes pair within the text a tag is read in; one that does not
+           // close there opens no value and the tag ends at the next '>'.
+           Case{"<r a=\">\" b=\"1>x</r>", "\"r\"=\"x\""},
+           Case{"<r><b x='>x</r>'", "\"r\"=\"x\"(\"b\")"},
+           Case{"<r><b x='</r>'>y</b></r>", "\"r\"=\"<b x='\""},
        }) {
     V1Tree root = parseLegacy(c.body);
     ASSERT_TRUE(root) << c.body;

@@ -40,7 +40,9 @@ TEST(InternalNodeToXML, WritesEachElementInItsCompactForm) {
       {"children replace the content", {{"a", "lost", {}, {{"b"}}}}, "<a><b/></a>"},
       {"children one after another", {{"r", nullptr, {}, {{"b", "1"}, {"c", "2"}}}}, "<r><b>1</b><c>2</c></r>"},
       {"later siblings follow", {{"a"}, {"b", "t"}}, "<a/><b>t</b>"},
+      // Contents hold the comments the legacy parser keeps: no CDATA here.
       {"nothing escaped", {{"a", "<&>\"'", {{"k", "a<b>&"}}}}, "<a k=\"a<b>&\"><&>\"'</a>"},
+      {"a kept comment stays markup", {{"a", "x<!-- c -->y]]>"}}, "<a>x<!-- c -->y]]></a>"},
       {"a value with only double quotes goes in single ones", {{"a", nullptr, {{"k", "say \"hi\""}}}},
        "<a k='say \"hi\"'/>"},
       {"a value with both quotes stays in double ones", {{"a", nullptr, {{"k", "\"'"}}}}, "<a k=\"\"'\"/>"},

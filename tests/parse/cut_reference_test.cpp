@@ -1,11 +1,17 @@
 // The one-pass parse (and the legacy one) against the cutting definition
-// done literally: random
-// documents made of a few tags, whose tree a small recursive reference
-// builds by finding each child's balancing end tag within its parent and
-// cutting it out. This is where giving up unclosed elements while building
-// must agree with the definition exactly.
+// done literally on the text: comments removed by searching from the start
+// again after every removal; each element's end found by counting the tags
+// of its name within its parent's content; its children cut out of its own
+// content one after another; the text left over, trimmed, is its content.
+// A start tag is read within the text it stands in, so a quote that does not
+// close there opens no value. Random documents of a few pieces chosen to
+// meet those rules (quotes that close in a child's or only in the parent's
+// text, comments joined by a removal, CDATA, instructions, unclosed tags)
+// must give the tree this small recursive reference gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,23 +21,11 @@
 namespace kxtest {
 namespace {
 
-struct Token {
-  enum Kind { kStart, kEnd, kEmpty, kText } kind;
-  std::string name;  // tags
-  std::string text;  // text: the characters the content keeps
-  std::string markup;
-};
+using std::string;
 
-const std::vector<Token> kAlphabet = {
-    {Token::kStart, "a", "", "<a>"},          {Token::kStart, "b", "", "<b k='1'>"},
-    {Token::kEnd, "a", "", "</a>"},           {Token::kEnd, "b", "", "</b >"},
-    {Token::kEmpty, "a", "", "<a/>"},         {Token::kText, "", "x", "x"},
-    {Token::kText, "", " ", " "},             {Token::kText, "", "<a>", "<![CDATA[<a>]]>"},
-    {Token::kText, "", "", "<?pi </a>?>"},    {Token::kStart, "ab", "", "<ab>"},
-    {Token::kEnd, "ab", "", "</ab>"},
-};
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string trimmed(std::string s) {
+string trimmed(string s) {
   for (char c : {' ', '\t', ' '}) {
     size_t b = 0, e = s.size();
     while (b < e && s[b] == c) ++b;
@@ -41,54 +35,238 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-// The end tag of the start tag at i within [i, hi), or hi: the one that
-// balances it, or (the legacy parser) the first of its name.
-size_t endOf(const std::vector<Token> &t, size_t i, size_t hi, bool nest) {
-  size_t depth = 0;
-  for (size_t j = i; j < hi; ++j) {
-    if (t[j].name != t[i].name) continue;
-    if (t[j].kind == Token::kStart) ++depth;
-    if (t[j].kind == Token::kEnd && (!nest || --depth == 0)) return j;
+// Searching for the first opener from the start after every removal; false
+// when a comment is left open.
+bool removeCommentsLiterally(string &s) {
+  for (size_t open; (open = s.find("<!--")) != string::npos;) {
+    const size_t close = s.find("-->", open + 2);
+    if (close == string::npos) return false;
+    s.erase(open, close + 3 - open);
   }
-  return hi;
+  return true;
 }
 
-std::string element(const std::vector<Token> &t, size_t i, size_t hi, bool nest, size_t *next);
+struct Reference {
+  const string &s;
+  bool nest;          // same-name elements nest (else the first end tag of the name ends them)
+  bool commentsText;  // comments stay as text, nothing inside being a tag
+  // Set when a quote was ended by the end tag of an element that has no end
+  // tag of its own: the one read from left to right still takes that
+  // element for open there, the cutting no longer does, and neither reading
+  // is the defined one.
+  mutable bool doubtful = false;
 
-// The children of [lo, hi) in pictureOf's form, and the text outside them.
-std::string region(const std::vector<Token> &t, size_t lo, size_t hi, bool nest, std::string *text) {
-  std::string children;
-  for (size_t i = lo; i < hi;) {
-    if (t[i].kind == Token::kText) {
-      *text += t[i++].text;
-    } else if (t[i].kind == Token::kEnd) {
-      ++i;
-    } else {
-      children += (children.empty() ? "" : " ") + element(t, i, hi, nest, &i);
+  bool at(size_t i, size_t hi, const char *lit) const {
+    const string l(lit);
+    return i + l.size() <= hi && s.compare(i, l.size(), l) == 0;
+  }
+  size_t find(const char *lit, size_t from, size_t hi) const {
+    const size_t f = s.find(lit, from);
+    return f == string::npos || f + string(lit).size() > hi ? string::npos : f;
+  }
+
+  struct End {
+    string name;
+    size_t end;  // after its '>'
+  };
+  std::optional<End> endTag(size_t lt, size_t hi) const {
+    if (!at(lt, hi, "</")) return std::nullopt;
+    size_t p = lt + 2;
+    while (p < hi && !blank(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '<') ++p;
+    if (p == lt + 2) return std::nullopt;
+    const string name = s.substr(lt + 2, p - lt - 2);
+    while (p < hi && blank(s[p])) ++p;
+    if (p >= hi || s[p] != '>') return std::nullopt;
+    return End{name, p + 1};
+  }
+
+  struct Start {
+    string name, attributes;  // attributes as pictureOf writes them, empty for none
+    size_t end;
+    bool selfClosing;
+  };
+  // The start tag at lt, read within [lt, hi): the quotes of its values
+  // close before hi and before any end tag of an element open around it
+  // (the names in open), or open no value.
+  std::optional<Start> startTag(size_t lt, size_t hi, const std::vector<string> &open) const {
+    if (lt + 1 < hi && (s[lt + 1] == '!' || s[lt + 1] == '?')) return std::nullopt;  // never an element
+    size_t p = lt + 1;
+    while (p < hi && !blank(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '<') ++p;
+    if (p == lt + 1 || p >= hi || s[p] == '<') return std::nullopt;
+    Start tag{s.substr(lt + 1, p - lt - 1), "", 0, false};
+    bool valid = true;
+    for (;;) {
+      while (p < hi && blank(s[p])) ++p;
+      if (p >= hi) return std::nullopt;
+      if (s[p] == '>') break;
+      if (s[p] == '/') {
+        ++p;
+        continue;
+      }
+      const size_t nameBegin = p;
+      while (p < hi && !blank(s[p]) && s[p] != '=' && s[p] != '>') ++p;
+      const string name = s.substr(nameBegin, p - nameBegin);
+      while (p < hi && blank(s[p])) ++p;
+      if (p >= hi || s[p] != '=') {
+        valid = false;
+        continue;
+      }
+      ++p;
+      while (p < hi && blank(s[p])) ++p;
+      if (p < hi && (s[p] == '"' || s[p] == '\'')) {
+        const size_t quote = p;
+        size_t limit = hi;
+        const size_t close = s.find(s[quote], quote + 1);
+        for (size_t q = quote + 1; q < hi && q < (close == string::npos ? hi : close); ++q) {
+          auto end = endTag(q, hi);
+          if (end && std::find(open.begin(), open.end(), end->name) != open.end()) {
+            if (std::find(open.begin(), open.end(), "!" + end->name) != open.end()) doubtful = true;
+            limit = q;
+            break;
+          }
+        }
+        if (close == string::npos || close >= limit) {
+          const size_t gt = s.find('>', quote + 1);
+          if (gt == string::npos || gt >= limit) return std::nullopt;
+          tag.attributes.clear();
+          tag.end = gt + 1;
+          tag.selfClosing = s[gt - 1] == '/';
+          return tag;
+        }
+        if (valid) tag.attributes += (tag.attributes.empty() ? "" : ",") + name + "=" + s.substr(quote + 1, close - quote - 1);
+        p = close + 1;
+      } else {
+        valid = false;
+      }
     }
+    if (!valid) tag.attributes.clear();
+    tag.end = p + 1;
+    tag.selfClosing = s[p - 1] == '/';
+    return tag;
   }
-  return children;
-}
 
-std::string element(const std::vector<Token> &t, size_t i, size_t hi, bool nest, size_t *next) {
-  std::string out = t[i].name + (t[i].name == "b" ? "[k=1]" : "");
-  const size_t end = t[i].kind == Token::kStart ? endOf(t, i, hi, nest) : hi;
-  if (end == hi) {  // an empty-element tag, or no end tag within the parent
-    *next = i + 1;
-    return out + "!";
+  // What stands at the '<' at q within [q, hi), when it is not a tag: the
+  // end of a CDATA section, instruction or kept comment, with the text it
+  // adds; npos for a '<' that is text.
+  size_t other(size_t q, size_t hi, string *text) const {
+    if (at(q, hi, "<![CDATA[")) {
+      const size_t close = find("]]>", q + 9, hi);
+      if (close == string::npos) return q + 9;
+      *text += s.substr(q + 9, close - q - 9);
+      return close + 3;
+    }
+    if (commentsText && at(q, hi, "<!--")) {
+      const size_t close = find("-->", q + 2, hi);
+      if (close != string::npos) {
+        *text += s.substr(q, close + 3 - q);
+        return close + 3;
+      }
+    }
+    if (at(q, hi, "<?")) {
+      const size_t close = find("?>", q + 2, hi);
+      if (close != string::npos) return close + 2;
+    }
+    return string::npos;
   }
-  std::string text;
-  const std::string children = region(t, i + 1, end, nest, &text);
-  *next = end + 1;
-  return out + "'" + trimmed(text) + "'" + (children.empty() ? "" : "{" + children + "}");
-}
+
+  // The '<' of the end tag that ends the element of name opened before
+  // `from`, within [from, hi); npos when none does. open holds the names of
+  // the elements around it, and the scan keeps those opened inside it.
+  size_t endOf(const string &name, size_t from, size_t hi, std::vector<string> open) const {
+    size_t depth = 1;
+    string ignored;
+    open.push_back(name);
+    const size_t around = open.size();
+    for (size_t q = from; q < hi;) {
+      if (s[q] != '<') {
+        ++q;
+        continue;
+      }
+      const size_t past = other(q, hi, &ignored);
+      if (past != string::npos) {
+        q = past;
+      } else if (auto end = endTag(q, hi)) {
+        if (end->name == name && (!nest || --depth == 0)) return q;
+        // It closes the innermost open element of its name (without
+        // nesting, the outermost: it ends them all).
+        size_t closes = 0;
+        for (size_t i = open.size(); i > around; --i)
+          if (open[i - 1] == end->name) {
+            closes = i;
+            if (nest) break;
+          }
+        if (closes) open.resize(closes - 1);
+        q = end->end;
+      } else if (auto start = startTag(q, hi, open)) {
+        if (nest && start->name == name && !start->selfClosing) ++depth;
+        if (!start->selfClosing) open.push_back(start->name);
+        q = start->end;
+      } else {
+        ++q;
+      }
+    }
+    return string::npos;
+  }
+
+  // The elements of [lo, hi) in pictureOf's form, and the text outside them.
+  string children(size_t lo, size_t hi, std::vector<string> open, string *text) const {
+    string out;
+    for (size_t q = lo; q < hi;) {
+      if (s[q] != '<') {
+        *text += s[q++];
+        continue;
+      }
+      const size_t past = other(q, hi, text);
+      if (past != string::npos) {
+        q = past;
+      } else if (auto end = endTag(q, hi)) {
+        q = end->end;  // nothing waits for it here
+      } else if (auto start = startTag(q, hi, open)) {
+        out += (out.empty() ? "" : " ") + element(*start, hi, open, &q);
+        // One read from left to right gives an element up only when its
+        // parent ends: until then, the tags after it are read with it open.
+        if (q == start->end && !start->selfClosing) {
+          open.push_back(start->name);
+          open.push_back("!" + start->name);  // marks it as given up
+        }
+      } else {
+        *text += s[q++];
+      }
+    }
+    return out;
+  }
+
+  string element(const Start &tag, size_t hi, const std::vector<string> &around, size_t *next) const {
+    string out = tag.name + (tag.attributes.empty() ? "" : "[" + tag.attributes + "]");
+    const size_t end = tag.selfClosing ? string::npos : endOf(tag.name, tag.end, hi, around);
+    if (end == string::npos) {
+      *next = tag.end;
+      return out + "!";
+    }
+    string text;
+    std::vector<string> open = around;
+    open.push_back(tag.name);
+    const string inner = children(tag.end, end, open, &text);
+    *next = endTag(end, hi)->end;
+    return out + "'" + trimmed(text) + "'" + (inner.empty() ? "" : "{" + inner + "}");
+  }
+
+  // The document's tree, or nullopt when it is refused. Documents here
+  // begin with their root right after the declaration.
+  std::optional<string> root(size_t from) const {
+    auto tag = startTag(from, s.size(), {});
+    if (!tag) return std::nullopt;
+    size_t next;
+    return element(*tag, s.size(), {}, &next);  // a root without end tag keeps neither content nor children
+  }
+};
 
 // The same picture of a version-1 tree.
-std::string legacyPictureOf(const XML_NODE *n) {
-  std::string out = n->Name;
+string legacyPictureOf(const XML_NODE *n) {
+  string out = n->Name;
   for (const XML_ATTRIBUTE *a = n->Attributes; a; a = a->Next)
-    out += std::string(a == n->Attributes ? "[" : ",") + a->Name + "=" + a->Value + (a->Next ? "" : "]");
-  out += n->Content ? "'" + std::string(n->Content) + "'" : "!";
+    out += string(a == n->Attributes ? "[" : ",") + a->Name + "=" + a->Value + (a->Next ? "" : "]");
+  out += n->Content ? "'" + string(n->Content) + "'" : "!";
   if (n->Children) {
     out += "{";
     for (const XML_NODE *c = n->Children; c; c = c->Next) out += (c == n->Children ? "" : " ") + legacyPictureOf(c);
@@ -97,28 +275,50 @@ std::string legacyPictureOf(const XML_NODE *n) {
   return out;
 }
 
-TEST(CutReference, RandomDocumentsGiveTheDefinedTree) {
-  std::mt19937 random(11);
-  for (int round = 0; round < 10000; ++round) {
-    std::vector<Token> tokens{{Token::kStart, "r", "", "<r>"}};
-    const size_t length = random() % 16;
-    for (size_t k = 0; k < length; ++k) tokens.push_back(kAlphabet[random() % kAlphabet.size()]);
-    if (random() % 4) tokens.push_back({Token::kEnd, "r", "", "</r>"});
-    std::string body;
-    for (const Token &token : tokens) body += token.markup;
-    size_t next;
-    // A root without end tag keeps neither content nor children.
-    std::string expected = element(tokens, 0, tokens.size(), true, &next);
-    if (expected.back() == '!') expected = "r!";
-    Parsed p = parse(body);
-    ASSERT_EQ(p.status, EFI_SUCCESS) << body;
-    ASSERT_EQ(pictureOf(p.root.get()), expected) << body;
+const std::vector<string> kPieces = {
+    "<a>", "</a>", "<b k='1'>", "</b >", "<a/>", "x", " ", "<![CDATA[<a>]]>", "<?pi </a>?>", "<ab>", "</ab>",
+    // Quotes: closing in the child's text, or only beyond an end tag.
+    "<b k='>", "'", "<a v=\">\" w=\"", "\">", "<b k='</a>'>", "\"", "<a k=\"</b>\"/>",
+    // Comments, and openers that a removal joins.
+    "<!--c-->", "<!", "--", "-->", "<!-", "-", "<",
+};
 
-    std::string legacy = element(tokens, 0, tokens.size(), false, &next);
-    if (legacy.back() == '!') legacy = "r!";
-    XML_NODE *root = internalParseDoc(("<?xml?>" + body).c_str());
+TEST(CutReference, RandomDocumentsGiveTheDefinedTree) {
+  const string declaration = "<?xml version=\"1.0\"?>";
+  std::mt19937 random(11);
+  for (int round = 0; round < 30000; ++round) {
+    string body = "<r>";
+    const size_t length = random() % 16;
+    for (size_t k = 0; k < length; ++k) body += kPieces[random() % kPieces.size()];
+    if (random() % 4) body += "</r>";
+
+    string text = declaration + body;
+    const bool kept = removeCommentsLiterally(text);
+    std::optional<string> expected;
+    Reference reference{text, true, false};
+    if (kept) expected = reference.root(declaration.size());
+    Parsed p = parse(body);
+    if (reference.doubtful) {
+      // nothing to compare
+    } else if (!expected) {
+      ASSERT_EQ(p.status, EFI_INVALID_PARAMETER) << body;
+    } else {
+      ASSERT_EQ(p.status, EFI_SUCCESS) << body;
+      ASSERT_EQ(pictureOf(p.root.get()), *expected) << body;
+    }
+
+    const string whole = declaration + body;
+    Reference legacyReference{whole, false, true};
+    const std::optional<string> legacy = legacyReference.root(declaration.size());
+    XML_NODE *root = internalParseDoc(whole.c_str());
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(legacyPictureOf(root), legacy) << body;
+    if (legacyReference.doubtful) {
+      // nothing to compare
+    } else if (legacy) {
+      EXPECT_EQ(root->Name ? legacyPictureOf(root) : "(no root)", *legacy) << body;
+    } else {
+      EXPECT_EQ(root->Name, nullptr) << body;
+    }
     internalFreeXMLData(root);
   }
 }

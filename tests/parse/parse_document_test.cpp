@@ -144,6 +144,65 @@ TEST(ParseDocument, DeclarationsInstructionsAndComments) {
   EXPECT_EQ(p.status, EFI_SUCCESS);
 }
 
+// A name ends at '<' too, and a '<' right after '<' is text.
+TEST(ParseDocument, NameEndsAtLessThan) {
+  expectTrees({
+      {"<r>1<<b>x</b>2</r>", "r'1<2'{b'x'}"},
+      {"<r>x<</r>", "r'x<'"},
+      {"<r>a<<<b/>c</r>", "r'a<<c'{b!}"},
+      {"<r>a<b<c/>d</r>", "r'a<bd'{c!}"},              // "<b<" begins no tag
+  });
+}
+
+// Quotes pair within the text a tag is read in, which ends at the first end
+// tag that closes an open element. A quote that does not close there opens
+// no value: the tag ends at the first '>' after it, without attributes; no
+// such '>' makes the '<' text.
+TEST(ParseDocument, QuotesPairWithinTheTextATagIsReadIn) {
+  expectTrees({
+      {"<r a=\">\" b=\"1>x</r>", "r'x'"},                   // not at the '>' inside the closed value
+      {"<r><b x='>x</r>'", "r'x'{b!}"},                     // the parent's end tag ends the quote's text
+      {"<r><b x='</r>'>y</b></r>", "r'<b x=\''"},
+      {"<r><a><b k='</a>'/></a></r>", "r'\'/>'{a'<b k=\''}"},  // so does any open ancestor's
+      {"<r><a><b k='</r>'>t</b></a></r>", "r'<b k=\''{a!}"},
+      {"<r x='a>b</r>", "r'b'"},
+      {"<r><b x='1' y=\"2>t</b></r>", "r''{b't'}"},
+      // An end tag that closes nothing open is a value's text.
+      {"<r><b k=\"</q>\">t</b></r>", "r''{b[k=</q>]'t'}"},
+      {"<r><b k='</b>'>t</b></r>", "r''{b[k=</b>]'t'}"},
+      {"<a t=\"x>y\" u='</a>'>z</a>", "a[t=x>y,u=</a>]'z'"},
+  });
+  // A root whose tag never ends is refused.
+  for (const char *refused : {"<r x='1", "<r x=\"1\" y='2", "<r a='>'"})
+    for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide})
+      EXPECT_EQ(parse(refused, form).status, EFI_INVALID_PARAMETER) << refused;
+}
+
+// An internal subset without its ']' leaves no root to find.
+TEST(ParseDocument, InternalSubsetWithoutItsEnd) {
+  for (const char *refused : {"<!DOCTYPE r [<r>x</r>", "<!DOCTYPE r [<!ELEMENT r ANY>><r/>", "<!DOCTYPE r [ ] [<r/>"})
+    for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide})
+      EXPECT_EQ(parse(refused, form).status, EFI_INVALID_PARAMETER) << refused;
+  expectTrees({{"<!DOCTYPE r [<!ENTITY e '>'>]><r>x</r>", "r'x'"}, {"<!DOCTYPE r []><r/>", "r!"}});
+}
+
+// Comments go as removeComments removes them: an opener that a removal
+// joins together (with the text before the first comment too) begins a
+// comment again, and one left open refuses the document.
+TEST(ParseDocument, CommentOpenersJoinedByARemoval) {
+  expectTrees({
+      {"<r>a<!<!--x-->--b<!--y-->c-->d</r>", "r'ac-->d'"},
+      {"<r>a<!-<!--x-->-b-->c</r>", "r'ac'"},
+      {"<r>a<<!--x-->!--b-->c</r>", "r'ac'"},
+      {"<r>a<!--x-->--b</r>", "r'a--b'"},                  // no "<!" before the removal: nothing joins
+      {"<r>a<!<!--x--><!--y-->--b-->c</r>", "r'ac'"},      // joined across two removals
+  });
+  for (const char *refused : {"<r>a<!<!--x-->--b</r>", "<r><!<!--x-->--</r>", "<r>a<!-<!--x-->-b</r>"}) {
+    for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide})
+      EXPECT_EQ(parse(refused, form).status, EFI_INVALID_PARAMETER) << refused;
+  }
+}
+
 TEST(ParseDocument, AttributeLists) {
   expectTrees({
       {"<a x='1' y=\"2\"/>", "a[x=1,y=2]!"},

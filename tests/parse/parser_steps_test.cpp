@@ -79,6 +79,35 @@ TEST(ParserSteps, RemoveComments) {
   }
 }
 
+// The parser reads a document exactly as removeComments leaves it: the
+// same tree, and refused where removeComments finds a comment left open.
+TEST(ParserSteps, TheParserRemovesWhatRemoveCommentsRemoves) {
+  std::mt19937 random(13);
+  const char *pieces[] = {"<!", "<!--", "-->", "--", "-", ">", "x", "<", "<b>", "</b>", " "};
+  for (int round = 0; round < 20000; ++round) {
+    std::string doc = "<?xml?><r>";
+    for (size_t k = random() % 12; k > 0; --k) doc += pieces[random() % (sizeof pieces / sizeof *pieces)];
+    doc += "</r>";
+    wchar_t *text = heapText(std::wstring(doc.begin(), doc.end()));
+    wchar_t *out;
+    const bool removed = removeComments(text, &out) == EFI_SUCCESS;
+    const std::wstring left(text);
+    free(text);
+    for (Form form : {Form::kUtf8, Form::kWide}) {
+      Parsed p = parseRaw(doc, form);
+      if (!removed) {
+        ASSERT_EQ(p.status, EFI_INVALID_PARAMETER) << doc;
+        continue;
+      }
+      Parsed q = parseRaw(std::string(left.begin(), left.end()), form);
+      ASSERT_EQ(p.status, q.status) << doc;
+      if (p.status == EFI_SUCCESS) {
+        ASSERT_EQ(pictureOf(p.root.get()), pictureOf(q.root.get())) << doc;
+      }
+    }
+  }
+}
+
 TEST(ParserSteps, IsXmlAndCdataMarkers) {
   EXPECT_EQ(isXML2(L"<?xml ?>"), 1u);
   EXPECT_EQ(isXML2(L"<?xml"), 0u);

@@ -25,8 +25,7 @@ bool writtenAsIs(const XML_NODE2 *tree) {
     chains.pop_back();
     for (; n; n = n->Next) {
       const std::u32string content = readString(n->Content);
-      if (!n->Children && (content.find(U'<') != content.npos ||
-                           (!content.empty() && (trimmable(content.front()) || trimmable(content.back())))))
+      if (!n->Children && !content.empty() && (trimmable(content.front()) || trimmable(content.back())))
         return false;
       for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next) {
         const std::u32string value = readString(a->Value);

@@ -16,9 +16,9 @@ namespace kxtest {
 // indented write consumes the tree's comment markers.
 ::testing::AssertionResult roundTrips(XML_NODE2 *tree, const XML_NODE2 *expected = nullptr);
 
-// Whether every text of the tree reads back as it was written. The writer
-// escapes nothing, so a written content holding '<' is markup when read
-// again, and a value holding both quotes ends early; the parser trims
+// Whether every text of the tree reads back as it was written. A content
+// that would read as markup is written as CDATA, but values are written as
+// they stand, so a value holding both quotes ends early; the parser trims
 // spaces and tabs at a content's ends, so such a content comes back
 // shorter. Trees holding such texts cannot round-trip.
 bool writtenAsIs(const XML_NODE2 *tree);

@@ -210,6 +210,31 @@ TEST_F(Client, AMarkedNodeIsACommentInTheIndentedTextAndStaysMarked) {
             kDeclaration + "<r><a CMTNODE=\"old\" k=\"v\">x</a><b/></r>");
 }
 
+// A content that would read as markup is one CDATA section in both
+// writers, and reads back the same.
+TEST_F(Client, WritersWriteContentsThatWouldReadAsMarkupAsCdata) {
+  struct Case {
+    const char *content, *written;
+  };
+  for (const Case &c : {Case{"x &amp; y", "x &amp; y"}, Case{"1 < 2", "<![CDATA[1 < 2]]>"},
+                        Case{"a & b", "<![CDATA[a & b]]>"}, Case{"a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>"}}) {
+    SCOPED_TRACE(c.content);
+    tree = kxtest::buildV1({{"r", nullptr, {}, {{"a", c.content}}}});
+    const std::string compact = written(xml, xml->NodeToXML, tree);
+    const std::string indented = written(xml, xml->NodeToXMLwIndents_Comments, tree);
+    EXPECT_EQ(compact, kDeclaration + "<r><a>" + c.written + "</a></r>");
+    EXPECT_EQ(indented, kDeclaration + "<r>\n    <a>" + c.written + "</a>\n</r>\n");
+    for (const std::string &text : {compact, indented}) {
+      XML_NODE *back = nullptr;
+      ASSERT_EQ(xml->ParseDoc(xml, text.c_str(), &back), EFI_SUCCESS);
+      EXPECT_STREQ(back->Children->Content, c.content);
+      internalFreeXMLData(back);
+    }
+    internalFreeXMLData(tree);
+    tree = nullptr;
+  }
+}
+
 TEST_F(Client, WriterRefusalsPassThroughUnchanged) {
   tree = kxtest::buildV1({{"r", nullptr, {}, {{""}}}});
   const std::string refused = "error " + std::to_string(EFI_INVALID_PARAMETER);

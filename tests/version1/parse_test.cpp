@@ -78,6 +78,13 @@ const char *const kBodies[] = {
     "<a  />",
     "<caf\xe9 k=\"\xe9t\xe9\">na\xefve</caf\xe9>",
     "<r><i n=\"1\"/><i n=\"2\">two</i><i n='\"3\"'/><j/><i/></r>",
+    "<r>1<<b>x</b>2</r>",
+    "<r a=\">\" b=\"1>x</r>",
+    "<r><b x='>x</r>'",
+    "<r x='1",
+    "<!DOCTYPE r [<r>x</r>",
+    "<r>a<!<!--x-->--b</r>",
+    "<r>a<!<!--x-->--b<!--y-->c-->d</r>",
 };
 
 TEST(ParseDoc, GivesTheVersion2TreeWithBackLinks) {

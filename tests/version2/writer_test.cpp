@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "KestXMLDrv.h"
 #include "tree_build.hpp"
@@ -127,7 +128,10 @@ TEST(Writer, Layouts) {
        {U"a", U"text", {}, {{U"b", U"x"}}},
        "<a><b>x</b></a>",
        "<a>\n    <b>x</b>\n</a>\n"},
-      {"nothing is escaped", {U"a", U"1 < 2 & 3", {{U"k", U"<&>"}}}, "<a k=\"<&>\">1 < 2 & 3</a>", nullptr},
+      {"a content that would read as markup is CDATA, a value stays as it is",
+       {U"a", U"1 < 2 & 3", {{U"k", U"<&>"}}},
+       "<a k=\"<&>\"><![CDATA[1 < 2 & 3]]></a>",
+       nullptr},
       {"a double quote alone picks single quotes", {U"a", {}, {{U"k", U"say \"hi\""}}}, "<a k='say \"hi\"'/>", nullptr},
       {"both quotes stay in double quotes", {U"a", {}, {{U"k", U"it's \"x\""}}}, "<a k=\"it's \"x\"\"/>", nullptr},
       {"attributes in list order, empty name allowed",
@@ -147,6 +151,91 @@ TEST(Writer, Layouts) {
       EXPECT_EQ(write(tree.get(), XML_ENC_CHAR8, true), declaration(1) + units(c.indented));
     }
   }
+}
+
+// A content holding '<', an '&' that begins no reference, or "]]>" is one
+// CDATA section ("]]>" split across two); everything else is written as it
+// stands. Each reads back as the same content, in every output tag and
+// both layouts.
+TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
+  // Characters rather than units, so that one table serves every tag.
+  auto writtenText = [](XML_NODE2 *node, uint32_t tag, bool indented) {
+    XML_STRING *result = nullptr;
+    EXPECT_EQ(indented ? v2->NodeToXMLv2wIndents_Comments(v2, node, tag, &result) : v2->NodeToXMLv2(v2, node, tag, &result),
+              EFI_SUCCESS);
+    String owned(result);
+    return kxtest::readString(result);
+  };
+  struct Case {
+    std::u32string content;
+    std::u32string written;
+  };
+  const Case cases[] = {
+      {U"plain text", U"plain text"},
+      {U"1 < 2", U"<![CDATA[1 < 2]]>"},
+      {U"<b>x</b>", U"<![CDATA[<b>x</b>]]>"},
+      {U"fish & chips", U"<![CDATA[fish & chips]]>"},
+      {U"&amp; &#38; &#x26; &l.t-1; &é;", U"&amp; &#38; &#x26; &l.t-1; &é;"},  // references stay raw
+      {U"&", U"<![CDATA[&]]>"},
+      {U"&amp", U"<![CDATA[&amp]]>"},
+      {U"&#;", U"<![CDATA[&#;]]>"},
+      {U"&#x;", U"<![CDATA[&#x;]]>"},
+      {U"&#1a;", U"<![CDATA[&#1a;]]>"},
+      {U"&1;", U"<![CDATA[&1;]]>"},
+      {U"&a b;", U"<![CDATA[&a b;]]>"},
+      {U"a]]>b", U"<![CDATA[a]]]]><![CDATA[>b]]>"},
+      {U"]]>", U"<![CDATA[]]]]><![CDATA[>]]>"},
+      {U"]]]>]]>", U"<![CDATA[]]]]]><![CDATA[>]]]]><![CDATA[>]]>"},
+      {U"a]]b> ]>", U"a]]b> ]>"},
+      {U"<![CDATA[x]]>", U"<![CDATA[<![CDATA[x]]]]><![CDATA[>]]>"},
+      {U"café < thé", U"<![CDATA[café < thé]]>"},
+  };
+  // Long contents, where what needs CDATA stands far in (or nothing does).
+  const std::u32string run(150, U'x');
+  const std::u32string longPlain = run + U"&amp;" + run + U">" + run;
+  const std::u32string longBare = run + run + U"&" + run;
+  const Case longCases[] = {
+      {longPlain, longPlain},
+      {run + U"&amp;" + run + U"]]>" + run, U"<![CDATA[" + run + U"&amp;" + run + U"]]]]><![CDATA[>" + run + U"]]>"},
+      {longBare, U"<![CDATA[" + longBare + U"]]>"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(longCases), std::end(longCases));
+  for (const Case &c : all) {
+    for (uint32_t tag : kxtest::kTextTags) {
+      SCOPED_TRACE(testing::Message() << "tag " << tag << ", " << c.content.size() << " characters");
+      Tree tree = kxtest::build({U"r", {}, {}, {{U"a", c.content}}}, tag);
+      const std::u32string compact = writtenText(tree.get(), tag, false);
+      EXPECT_EQ(compact, declaration(tag) + U"<r><a>" + c.written + U"</a></r>");
+      const std::u32string indented = writtenText(tree.get(), tag, true);
+      EXPECT_EQ(indented, declaration(tag) + U"<r>\n    <a>" + c.written + U"</a>\n</r>\n");
+      for (const std::u32string &text : {compact, indented}) {
+        kxtest::String document(kxtest::makeString(tag, text));
+        XML_NODE2 *back = nullptr;
+        ASSERT_EQ(v2->XMLParseDocv2(v2, document.get(), &back), EFI_SUCCESS);
+        Tree owned(back);
+        ASSERT_NE(back->Children, nullptr);
+        EXPECT_EQ(kxtest::readString(back->Children->Content), c.content);
+      }
+      // The exported steps write contents the same way.
+      kxtest::String step(NodeToXMLv2wPrefix(tree.get(), tag, nullptr));
+      EXPECT_EQ(kxtest::readString(step.get()), U"<r><a>" + c.written + U"</a></r>");
+      kxtest::String indentedStep(NodeToXMLv2wPrefix_Indents_Comments(tree->Children, tag, nullptr));
+      EXPECT_EQ(kxtest::readString(indentedStep.get()), U"    <a>" + c.written + U"</a>\n");
+    }
+  }
+}
+
+// Inside a comment that the writer makes, contents stay as they stand.
+TEST(Writer, ContentsInsideAWrittenCommentStayAsTheyStand) {
+  Tree tree = kxtest::build({U"r", {}, {}, {{U"a", U"1 < 2"}, {U"b", {}, {}, {{U"c", U"x & y"}}}, {U"d", U"<"}}},
+                            XML_ENC_UTF8);
+  ASSERT_EQ(v2->MarkNodeCommented2(v2, tree->Children), EFI_SUCCESS);
+  ASSERT_EQ(v2->MarkNodeCommented2(v2, child(tree.get(), 1)), EFI_SUCCESS);
+  EXPECT_EQ(write(tree.get(), XML_ENC_UTF8, true),
+            declaration(XML_ENC_UTF8) +
+                U"<r>\n    <!-- <a>1 < 2</a> -->\n    <!-- <b>\n        <c>x & y</c>\n    </b> -->\n"
+                U"    <d><![CDATA[<]]></d>\n</r>\n");
 }
 
 TEST(Writer, SubtreesKeepTheirPlaceAndFollowingSiblingsAreWritten) {
