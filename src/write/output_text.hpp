@@ -234,38 +234,44 @@ class OutputText {
     return true;
   }
 
-  // Units of the same form up to their terminator. Names and values are
-  // mostly short: those are copied in one pass while looking for the end;
-  // a longer text is measured and copied whole.
+  // Units of the same form up to their terminator. Bytes are measured and
+  // copied whole by the C library's vector loops: the lengths of a tree's
+  // strings vary, so a loop of our own that stops at the terminator
+  // mispredicts its end on most of them. Wide names and values are mostly
+  // short: those are copied in one pass while looking for the end; a longer
+  // text is measured and copied whole.
   bool copyUnits(const Unit *s, bool *doubleQuote) noexcept {
-    if (!reserve(kShort)) return false;
-    Unit *out = units_ + size_;
-    bool quote = false;
-    for (size_t i = 0; i < kShort; ++i) {
-      const Unit u = s[i];
-      if (u == 0) {
-        size_ += i;
-        if (doubleQuote) *doubleQuote = quote;
-        return true;
-      }
-      quote |= u == Unit('"');
-      out[i] = u;
-    }
-    size_ += kShort;
-    s += kShort;
-    size_t n;
     if constexpr (sizeof(Unit) == 1) {
-      n = strlen(reinterpret_cast<const char *>(s));
-      if (doubleQuote) quote = quote || memchr(s, '"', n);
+      const size_t n = strlen(reinterpret_cast<const char *>(s));
+      if (!reserve(n)) return false;
+      memcpy(units_ + size_, s, n);
+      size_ += n;
+      if (doubleQuote) *doubleQuote = memchr(s, '"', n) != nullptr;
+      return true;
     } else {
-      n = wcslen(s);
+      if (!reserve(kShort)) return false;
+      Unit *out = units_ + size_;
+      bool quote = false;
+      for (size_t i = 0; i < kShort; ++i) {
+        const Unit u = s[i];
+        if (u == 0) {
+          size_ += i;
+          if (doubleQuote) *doubleQuote = quote;
+          return true;
+        }
+        quote |= u == Unit('"');
+        out[i] = u;
+      }
+      size_ += kShort;
+      s += kShort;
+      const size_t n = wcslen(s);
       if (doubleQuote) quote = quote || wmemchr(s, L'"', n);
+      if (!reserve(n)) return false;
+      memcpy(units_ + size_, s, n * sizeof(Unit));
+      size_ += n;
+      if (doubleQuote) *doubleQuote = quote;
+      return true;
     }
-    if (!reserve(n)) return false;
-    memcpy(units_ + size_, s, n * sizeof(Unit));
-    size_ += n;
-    if (doubleQuote) *doubleQuote = quote;
-    return true;
   }
 
   Unit *units_ = nullptr;
