@@ -8,8 +8,8 @@
 #include <string>
 
 #include "KestXMLDrv.h"
-#include "path.hpp"
-#include "path_match.hpp"
+#include "tree/path.hpp"
+#include "tree/path_match.hpp"
 
 namespace {
 

@@ -1,0 +1,60 @@
+#include "tree/builders.hpp"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "clients/clients.hpp"
+
+namespace kx::tool {
+
+namespace {
+
+template <class Function>
+Function exported(const Host &host, const char *name) {
+  return reinterpret_cast<Function>(host.exported(name));
+}
+
+}  // namespace
+
+TreeBuilders::TreeBuilders(const Host &host)
+    : host_(host),
+      fromUtf8_(exported<FromUtf8>(host, "xmlstringfromUtf8")),
+      fromChar8_(exported<FromChar8>(host, "xmlstringfromchar8")),
+      freeString_(exported<FreeString>(host, "xmlstringfree")),
+      freeAttributes_(exported<FreeAttributes>(host, "freeAttributes2")) {}
+
+TreeBuilders::String TreeBuilders::string(std::uint32_t tag, std::string_view utf8) const {
+  const std::string bytes(utf8);
+  XML_STRING *made = tag == XML_ENC_CHAR8 ? fromChar8_(tag, bytes.c_str(), bytes.size())
+                                         : fromUtf8_(tag, bytes.c_str(), bytes.size());
+  if (!made) throw std::bad_alloc();
+  return String(made, ReleaseString{freeString_});
+}
+
+XML_NODE2 *TreeBuilders::node(std::uint32_t tag, std::string_view name) const {
+  const String text = string(tag, name);
+  XML_NODE2 *node = nullptr;
+  const EFI_STATUS status = KX_NEED2(host_, CreateXMLNode2)(&host_.version2(), text.get(), &node);
+  if (status == EFI_OUT_OF_RESOURCES) throw std::bad_alloc();
+  check(status, "cannot make the element");
+  return node;
+}
+
+XML_ATTRIBUTE2 *TreeBuilders::attribute() {
+  auto *made = static_cast<XML_ATTRIBUTE2 *>(std::calloc(1, sizeof(XML_ATTRIBUTE2)));
+  if (!made) throw std::bad_alloc();
+  return made;
+}
+
+void TreeBuilders::release(XML_NODE2 *node) const {
+  node->Next = nullptr;
+  KX_NEED2(host_, FreeXMLData2)(&host_.version2(), node);
+}
+
+void TreeBuilders::release(XML_ATTRIBUTE2 *attribute) const {
+  attribute->Next = nullptr;
+  freeAttributes_(attribute);
+}
+
+}  // namespace kx::tool
