@@ -128,14 +128,14 @@ void edit(const Request &request, const Path &path, const Host &host, const Vers
   switch (request.command) {
     case Command::Set:
       // An attribute is set on every element reached, whether it had it or not.
-      editor.set(path, orFail(reachedElements(path, root), path, document), request.operands[1]);
+      editor.set(path, orFail(reachedElements(path, root, host.strings()), path, document), request.operands[1]);
       break;
     case Command::Add:
-      editor.add(orFail(selectedElements(path, root), path, document), request.operands[1],
+      editor.add(orFail(selectedElements(path, root, host.strings()), path, document), request.operands[1],
                  request.operands.size() == 3 ? std::optional<std::string>(request.operands[2]) : std::nullopt);
       break;
     case Command::Delete:
-      editor.remove(path, orFail(selectedElements(path, root), path, document));
+      editor.remove(path, orFail(selectedElements(path, root, host.strings()), path, document));
       break;
     default:
       break;
@@ -163,12 +163,12 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       output.lineEnd(client.tag());
       break;
     case Command::Get:
-      get(client, *path, orFail(selectedElements(*path, root), *path, document), output);
+      get(client, *path, orFail(selectedElements(*path, root, host.strings()), *path, document), output);
       break;
     case Command::Comment: {
       const std::optional<std::string> text =
           request.operands.size() == 2 ? std::optional<std::string>(request.operands[1]) : std::nullopt;
-      const auto marked = orFail(selectedElements(*path, root), *path, document);
+      const auto marked = orFail(selectedElements(*path, root, host.strings()), *path, document);
       // A document whose root lies in a comment has no element left to read.
       if (marked.front() == root) {
         documentError("the root element '" + NodesOf<typename Client::Node>::name(*root) +

@@ -3,32 +3,8 @@
 #include "clients/clients.hpp"
 #include "read/diagnosis.hpp"
 #include "host/status.hpp"
-#include "write/unicode.hpp"
 
 namespace kx::tool {
-
-namespace {
-
-// A name from the command line (UTF-8) as a query in the tree's encoding.
-class Query {
- public:
-  Query(std::string_view name, std::uint32_t tag) : bytes_(name) {
-    if (tag == XML_ENC_WCHAR) {
-      wide_ = wideFromUtf8(name);
-      string_ = {tag, wide_.data()};
-    } else {
-      string_ = {tag, bytes_.data()};
-    }
-  }
-  const XML_STRING *get() const { return &string_; }
-
- private:
-  std::string bytes_;
-  std::wstring wide_;
-  XML_STRING string_;
-};
-
-}  // namespace
 
 void writeFailed(EFI_STATUS status) {
   if (status == EFI_OUT_OF_RESOURCES) throw std::bad_alloc();
@@ -79,7 +55,7 @@ Version2Client::Text Version2Client::write(Node *node, Layout layout, std::uint3
 
 std::optional<TextView> Version2Client::attribute(Node *node, std::string_view name) const {
   auto lookup = KX_NEED2(host_, GetAttributeByName2);
-  const Query query(name, tag_);
+  const auto query = host_.strings().word(tag_, name);
   XML_ATTRIBUTE2 *found = nullptr;
   const EFI_STATUS status = lookup(&host_.version2(), node, query.get(), &found);
   if (!searchFound(status)) return std::nullopt;
@@ -91,10 +67,12 @@ void Version2Client::mark(Node *node, const std::optional<std::string> &text) co
   const auto &xml = host_.version2();
   EFI_STATUS status;
   if (text) {
-    // The comment text is 8-bit and re-encoded into the output as such; an
-    // 8-bit document keeps the argument's bytes like its own.
-    const std::string comment = tag_ == XML_ENC_CHAR8 ? *text : latin1FromUtf8(*text);
-    status = KX_NEED2(host_, MarkNodeCommentedWithText2)(&xml, node, comment.c_str());
+    // The comment text is 8-bit and re-encoded into the output as such: the
+    // library narrows the argument, except that an 8-bit document keeps its
+    // bytes like its own.
+    const auto comment = host_.strings().make(XML_ENC_CHAR8, *text, tag_ != XML_ENC_CHAR8);
+    const char *data = static_cast<const char *>(comment->Data);
+    status = KX_NEED2(host_, MarkNodeCommentedWithText2)(&xml, node, data ? data : "");
   } else {
     status = KX_NEED2(host_, MarkNodeCommented2)(&xml, node);
   }

@@ -81,6 +81,15 @@ void *Host::exported(const char *name) const {
   return function;
 }
 
+const LibraryStrings &Host::strings() const {
+  if (!strings_) {
+    strings_.emplace(reinterpret_cast<LibraryStrings::Builder>(exported("xmlstringfromUtf8")),
+                     reinterpret_cast<LibraryStrings::Builder>(exported("xmlstringfromchar8")),
+                     reinterpret_cast<LibraryStrings::Release>(exported("xmlstringfree")));
+  }
+  return *strings_;
+}
+
 const KEST_EFI_XML_PROTOCOL &Host::version1() const {
   static constexpr EFI_GUID guid = KEST_EFI_XML_PROTOCOL_GUID;
   return located(record1_, guid, init1_, "version-1", 1);

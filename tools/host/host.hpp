@@ -8,6 +8,7 @@
 
 #include "KestXMLDrv.h"
 #include "host/failure.hpp"
+#include "host/library_strings.hpp"
 
 namespace kx::tool {
 
@@ -24,6 +25,8 @@ class Host {
   // An exported function of the library that no record holds (the string
   // builders, freeAttributes2); a Failure names it when it is missing.
   void *exported(const char *name) const;
+  // The library's string builders, looked up on first use.
+  const LibraryStrings &strings() const;
 
  private:
   std::string path_;
@@ -32,6 +35,7 @@ class Host {
   // Looked up on first use, so a command needs only the record it works with.
   mutable const KEST_EFI_XML_PROTOCOL *record1_ = nullptr;
   mutable const KEST_EFI_XML_PROTOCOL2 *record2_ = nullptr;
+  mutable std::optional<LibraryStrings> strings_;
 };
 
 // The operation in a record slot, or a Failure naming it when the slot is

@@ -5,7 +5,7 @@
 #include "host/failure.hpp"
 #include "read/input.hpp"
 #include "host/status.hpp"
-#include "write/unicode.hpp"
+#include "read/encoding.hpp"
 
 namespace kx::tool {
 
@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::literals;
 
-bool isBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The reason for a document the parser found malformed, following the order
 // in which it checks: comments go first, then the declaration, then the root.
@@ -30,20 +30,24 @@ std::string malformedReason(const Document &document) {
     return "not an XML document: it must begin with <?xml (8-bit text allows no UTF-8 "
            "byte-order mark; read it with --encoding utf8)";
   }
-  std::wstring text = wideFromDocumentBytes(bytes);
-  for (std::size_t open; (open = text.find(L"<!--")) != text.npos;) {
-    const std::size_t close = text.find(L"-->", open + 4);
+  // Only the markup matters here, and it is ASCII: UTF-8 and 8-bit text are
+  // read as their bytes, UTF-16 behind its mark as the reading decodes it.
+  const FileEncoding marked = encodingByMark(bytes);
+  std::string text = marked.form == Form::Utf16 ? decodeUtf16Leniently(bytes, marked)
+                                                : std::string(bytes.substr(marked.markSize));
+  for (std::size_t open; (open = text.find("<!--")) != text.npos;) {
+    const std::size_t close = text.find("-->", open + 4);
     if (close == text.npos) return "a comment is not closed: <!-- without -->";
     text.erase(open, close + 3 - open);
   }
   if (text.empty()) return "the document is empty";
-  if (!text.starts_with(L"<?xml")) {
+  if (!text.starts_with("<?xml")) {
     return isBlank(text[0]) ? "not an XML document: it must begin with <?xml, with nothing before it"
                             : "not an XML document: it must begin with <?xml";
   }
-  const std::size_t end = text.find(L"?>");
+  const std::size_t end = text.find("?>");
   const bool onlyDeclaration =
-      end == text.npos || text.find_first_not_of(L" \t\r\n", end + 2) == text.npos;
+      end == text.npos || text.find_first_not_of(" \t\r\n", end + 2) == text.npos;
   if (!onlyDeclaration) return "no root element";
   // The declaration the tool put in front is not the user's.
   return document.addedDeclaration() ? "the document is empty"

@@ -8,7 +8,6 @@
 
 #include "read/encoding.hpp"
 #include "host/failure.hpp"
-#include "host/library_text.hpp"
 
 namespace kx::tool {
 
@@ -88,7 +87,7 @@ void Document::prepare(std::string text, bool eightBit, std::uint32_t reading, c
   if (addedDeclaration_) text.insert(0, declarationFor(!eightBit));
   if (reading == XML_ENC_WCHAR) {
     tag_ = XML_ENC_WCHAR;
-    wide_ = libraryWideText(host, text, !eightBit);
+    wide_ = host.strings().wide(text, !eightBit);
   } else {
     tag_ = eightBit ? XML_ENC_CHAR8 : XML_ENC_UTF8;
   }

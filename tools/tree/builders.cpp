@@ -2,35 +2,15 @@
 
 #include <cstdlib>
 #include <new>
-#include <string>
 
 #include "clients/clients.hpp"
 
 namespace kx::tool {
 
-namespace {
-
-template <class Function>
-Function exported(const Host &host, const char *name) {
-  return reinterpret_cast<Function>(host.exported(name));
-}
-
-}  // namespace
-
 TreeBuilders::TreeBuilders(const Host &host)
     : host_(host),
-      fromUtf8_(exported<FromUtf8>(host, "xmlstringfromUtf8")),
-      fromChar8_(exported<FromChar8>(host, "xmlstringfromchar8")),
-      freeString_(exported<FreeString>(host, "xmlstringfree")),
-      freeAttributes_(exported<FreeAttributes>(host, "freeAttributes2")) {}
-
-TreeBuilders::String TreeBuilders::string(std::uint32_t tag, std::string_view utf8) const {
-  const std::string bytes(utf8);
-  XML_STRING *made = tag == XML_ENC_CHAR8 ? fromChar8_(tag, bytes.c_str(), bytes.size())
-                                         : fromUtf8_(tag, bytes.c_str(), bytes.size());
-  if (!made) throw std::bad_alloc();
-  return String(made, ReleaseString{freeString_});
-}
+      strings_(host.strings()),
+      freeAttributes_(reinterpret_cast<FreeAttributes>(host.exported("freeAttributes2"))) {}
 
 XML_NODE2 *TreeBuilders::node(std::uint32_t tag, std::string_view name) const {
   const String text = string(tag, name);

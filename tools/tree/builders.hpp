@@ -17,16 +17,13 @@ class TreeBuilders {
  public:
   explicit TreeBuilders(const Host &host);
 
-  struct ReleaseString {
-    void (*release)(XML_STRING *);
-    void operator()(XML_STRING *string) const { release(string); }
-  };
-  using String = std::unique_ptr<XML_STRING, ReleaseString>;
+  using String = LibraryStrings::String;
 
   // The UTF-8 text as a string of the tag; an 8-bit tree takes its bytes as
   // they are, as the rest of the tool reads 8-bit text. Throws std::bad_alloc
   // when the library cannot make it.
-  String string(std::uint32_t tag, std::string_view utf8) const;
+  String string(std::uint32_t tag, std::string_view utf8) const { return strings_.word(tag, utf8); }
+  const LibraryStrings &strings() const { return strings_; }
 
   // A new node with that name and nothing else.
   XML_NODE2 *node(std::uint32_t tag, std::string_view name) const;
@@ -36,22 +33,17 @@ class TreeBuilders {
   // what freeAttributes2 releases.
   static XML_ATTRIBUTE2 *attribute();
 
-  void release(XML_STRING *string) const { freeString_(string); }
+  void release(XML_STRING *string) const { strings_.release(string); }
   // Takes the node out of its sibling chain first, so nothing after it goes too.
   void release(XML_NODE2 *node) const;
   // Only this attribute: it is cut from the ones after it first.
   void release(XML_ATTRIBUTE2 *attribute) const;
 
  private:
-  using FromUtf8 = XML_STRING *(*)(std::uint32_t, const char *, std::uint64_t);
-  using FromChar8 = XML_STRING *(*)(std::uint32_t, const char *, std::uint64_t);
-  using FreeString = void (*)(XML_STRING *);
   using FreeAttributes = void (*)(XML_ATTRIBUTE2 *);
 
   const Host &host_;
-  FromUtf8 fromUtf8_;
-  FromChar8 fromChar8_;
-  FreeString freeString_;
+  const LibraryStrings &strings_;
   FreeAttributes freeAttributes_;
 };
 

@@ -36,7 +36,7 @@ void TreeEditor::set(const Path &path, const std::vector<XML_NODE2 *> &elements,
 
 void TreeEditor::setAttribute(XML_NODE2 &element, const std::string &name, const std::string &value) {
   TreeBuilders::String made = builders_.string(tag_, value);
-  const TextQuery query(name);
+  const TextQuery query(name, builders_.strings());
   for (XML_ATTRIBUTE2 *attribute = element.Attributes; attribute; attribute = attribute->Next) {
     if (attribute->Name && sameText(*attribute->Name, query)) {
       replace(builders_, attribute->Value, std::move(made));
@@ -78,7 +78,7 @@ void TreeEditor::add(const std::vector<XML_NODE2 *> &elements, const std::string
 
 void TreeEditor::remove(const Path &path, const std::vector<XML_NODE2 *> &elements) {
   if (path.selects == Selects::Attribute) {
-    const TextQuery query(path.attribute);
+    const TextQuery query(path.attribute, builders_.strings());
     for (XML_NODE2 *element : elements) {
       XML_ATTRIBUTE2 **slot = &element->Attributes;
       while (*slot && !((*slot)->Name && sameText(*(*slot)->Name, query))) slot = &(*slot)->Next;

@@ -19,12 +19,13 @@ class PathMatcher {
  public:
   using Node = typename Nodes::Node;
 
-  explicit PathMatcher(const Path &path) {
+  PathMatcher(const Path &path, const LibraryStrings &strings) {
     for (const Step &step : path.steps) {
-      Compiled compiled{step.axis, step.name ? std::optional<TextQuery>(*step.name) : std::nullopt, {}};
+      Compiled compiled{step.axis, step.name ? std::optional<TextQuery>(std::in_place, *step.name, strings)
+                                             : std::nullopt, {}};
       for (const Predicate &predicate : step.predicates) {
-        compiled.predicates.push_back({predicate.kind, predicate.position, TextQuery(predicate.attribute),
-                                       TextQuery(predicate.value), counters_});
+        compiled.predicates.push_back({predicate.kind, predicate.position, TextQuery(predicate.attribute, strings),
+                                       TextQuery(predicate.value, strings), counters_});
         if (predicate.kind == Predicate::Kind::Position) ++counters_;
       }
       steps_.push_back(std::move(compiled));

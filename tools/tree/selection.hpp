@@ -18,8 +18,8 @@ using NodesOf = std::conditional_t<std::is_same_v<Node, XML_NODE2>, Version2Node
 
 // The elements the steps reach, whatever the last step asks of them.
 template <class Node>
-std::vector<Node *> reachedElements(const Path &path, Node *root) {
-  return PathMatcher<NodesOf<Node>>(path).elements(root);
+std::vector<Node *> reachedElements(const Path &path, Node *root, const LibraryStrings &strings) {
+  return PathMatcher<NodesOf<Node>>(path, strings).elements(root);
 }
 
 inline bool hasText(const XML_NODE2 &node) { return holdsText(node.Content); }
@@ -28,10 +28,10 @@ inline bool hasText(const XML_NODE &node) { return holdsText(node.Content); }
 // The elements that hold what the path selects: every reached element, or
 // only those with the attribute, or with a text.
 template <class Node>
-std::vector<Node *> selectedElements(const Path &path, Node *root) {
-  std::vector<Node *> elements = reachedElements(path, root);
+std::vector<Node *> selectedElements(const Path &path, Node *root, const LibraryStrings &strings) {
+  std::vector<Node *> elements = reachedElements(path, root, strings);
   if (path.selects == Selects::Elements) return elements;
-  const TextQuery attribute(path.attribute);
+  const TextQuery attribute(path.attribute, strings);
   std::erase_if(elements, [&](const Node *node) {
     return path.selects == Selects::Attribute ? !NodesOf<Node>::attribute(*node, attribute) : !hasText(*node);
   });

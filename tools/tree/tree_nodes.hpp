@@ -7,14 +7,17 @@
 #include <string_view>
 
 #include "KestXMLDrv.h"
+#include "host/library_strings.hpp"
 #include "write/unicode.hpp"
 
 namespace kx::tool {
 
 // A word from the command line (UTF-8), ready to be compared with a string
-// of any tag: 8-bit and UTF-8 strings by their bytes, wide ones by character.
+// of any tag: 8-bit and UTF-8 strings by their bytes, wide ones by character,
+// widened by the library as it widens the tree's own text.
 struct TextQuery {
-  explicit TextQuery(std::string_view utf8) : bytes(utf8), wide(wideFromUtf8(utf8)) {}
+  TextQuery(std::string_view utf8, const LibraryStrings &strings)
+      : bytes(utf8), wide(strings.wide(bytes, true)) {}
   std::string bytes;
   std::wstring wide;
 };
