@@ -7,7 +7,7 @@
 
 #include "KestXMLDrv.h"
 #include "host/failure.hpp"
-#include "read/input.hpp"
+#include "read/document.hpp"
 
 namespace kx::tool {
 

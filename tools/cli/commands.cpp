@@ -2,18 +2,18 @@
 
 #include <string_view>
 
-#include "tree/builders.hpp"
 #include "clients/clients.hpp"
-#include "tree/edits.hpp"
 #include "host/failure.hpp"
-#include "read/input.hpp"
-#include "tree/listing.hpp"
-#include "write/output.hpp"
-#include "tree/path.hpp"
-#include "write/output_size.hpp"
+#include "read/document.hpp"
 #include "read/refusal.hpp"
+#include "tree/builders.hpp"
+#include "tree/edits.hpp"
+#include "tree/listing.hpp"
+#include "tree/path.hpp"
 #include "tree/selection.hpp"
 #include "tree/values.hpp"
+#include "write/output.hpp"
+#include "write/output_size.hpp"
 
 namespace kx::tool {
 

@@ -1,8 +1,8 @@
 #include <new>
 
 #include "clients/clients.hpp"
-#include "read/diagnosis.hpp"
 #include "host/status.hpp"
+#include "read/diagnosis.hpp"
 
 namespace kx::tool {
 

@@ -12,7 +12,7 @@
 
 #include "KestXMLDrv.h"
 #include "host/host.hpp"
-#include "read/input.hpp"
+#include "read/document.hpp"
 #include "write/output.hpp"
 
 namespace kx::tool {

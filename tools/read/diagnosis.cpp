@@ -3,8 +3,8 @@
 #include <new>
 
 #include "host/failure.hpp"
-#include "read/input.hpp"
 #include "host/status.hpp"
+#include "read/document.hpp"
 #include "read/encoding.hpp"
 
 namespace kx::tool {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/failure.hpp"
-#include "read/input.hpp"
+#include "read/document.hpp"
 
 namespace kx::tool {
 

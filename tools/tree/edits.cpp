@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "host/failure.hpp"
-#include "tree/tree_nodes.hpp"
+#include "tree/nodes.hpp"
 #include "tree/values.hpp"
 
 namespace kx::tool {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tree/tree_nodes.hpp"
+#include "tree/nodes.hpp"
 
 namespace kx::tool {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "tree/nodes.hpp"
 #include "tree/path.hpp"
-#include "tree/tree_nodes.hpp"
 
 namespace kx::tool {
 

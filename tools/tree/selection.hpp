@@ -6,9 +6,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "tree/nodes.hpp"
 #include "tree/path.hpp"
 #include "tree/path_match.hpp"
-#include "tree/tree_nodes.hpp"
 #include "tree/values.hpp"
 
 namespace kx::tool {

@@ -11,7 +11,7 @@
 
 #include "host/failure.hpp"
 #include "write/output_target.hpp"
-#include "write/unicode.hpp"
+#include "write/wide_bytes.hpp"
 
 namespace kx::tool {
 

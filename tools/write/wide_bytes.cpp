@@ -1,4 +1,4 @@
-#include "write/unicode.hpp"
+#include "write/wide_bytes.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "read/input.hpp"
+#include "read/document.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "read/encoding.hpp"
 #include "host/failure.hpp"
+#include "read/encoding.hpp"
 
 namespace kx::tool {
 

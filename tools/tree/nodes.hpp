@@ -8,7 +8,7 @@
 
 #include "KestXMLDrv.h"
 #include "host/library_strings.hpp"
-#include "write/unicode.hpp"
+#include "write/wide_bytes.hpp"
 
 namespace kx::tool {
 
