@@ -35,11 +35,26 @@ std::string malformedReason(const Document &document) {
   const FileEncoding marked = encodingByMark(bytes);
   std::string text = marked.form == Form::Utf16 ? decodeUtf16Leniently(bytes, marked)
                                                 : std::string(bytes.substr(marked.markSize));
-  for (std::size_t open; (open = text.find("<!--")) != text.npos;) {
-    const std::size_t close = text.find("-->", open + 4);
-    if (close == text.npos) return "a comment is not closed: <!-- without -->";
-    text.erase(open, close + 3 - open);
+  // Comments go as the library removes them, in one pass: the text joined
+  // around a removal can form a new opener, and "-->" may use the opener's
+  // own dashes.
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t r = 0; r < text.size();) {
+    kept.push_back(text[r++]);
+    if (kept.size() < 4 || kept.compare(kept.size() - 4, 4, "<!--") != 0) continue;
+    std::size_t end;
+    if (r < text.size() && text[r] == '>') {
+      end = r + 1;
+    } else {
+      const std::size_t close = text.find("-->", r - 1);
+      if (close == text.npos) return "a comment is not closed: <!-- without -->";
+      end = close + 3;
+    }
+    kept.resize(kept.size() - 4);
+    r = end;
   }
+  text = std::move(kept);
   if (text.empty()) return "the document is empty";
   if (!text.starts_with("<?xml")) {
     return isBlank(text[0]) ? "not an XML document: it must begin with <?xml, with nothing before it"
