@@ -8,8 +8,8 @@
 #include <string>
 
 #include "KestXMLDrv.h"
-#include "path.hpp"
-#include "path_match.hpp"
+#include "tree/path.hpp"
+#include "tree/path_match.hpp"
 
 namespace {
 
@@ -40,12 +40,15 @@ XML_NODE2 *parse(const std::string &text) {
   return root;
 }
 
+// The library's builders, linked here rather than looked up as the tool does.
+const kx::tool::LibraryStrings kStrings(xmlstringfromUtf8, xmlstringfromchar8, xmlstringfree);
+
 // Seconds for the best of three matches, and how many elements the steps reached.
 double timeMatch(const kx::tool::Path &path, XML_NODE2 *root, std::size_t &found) {
   double best = 1e9;
   for (int round = 0; round < 3; ++round) {
     const auto start = std::chrono::steady_clock::now();
-    kx::tool::PathMatcher<kx::tool::Version2Nodes> matcher(path);
+    kx::tool::PathMatcher<kx::tool::Version2Nodes> matcher(path, kStrings);
     found = matcher.elements(root).size();
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

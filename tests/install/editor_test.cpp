@@ -188,6 +188,31 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   EXPECT_NE(wide.out.find(R"~(<String id="STR_LANGUAGE_JA" note="😀 é">日本語</String>)~"), std::string::npos) << wide.out;
 }
 
+// Text from the command line is decoded by the library, as the document's
+// own text is. An overlong five-byte form is one bad sequence: one '?' when
+// the comment text is narrowed, one U+FFFD when a query is widened.
+TEST_F(InstalledEditor, CommandLineTextDecodedAsTheLibraryDecodes) {
+  const std::string overlong = "\xF8\x80\x80\x80\x80";
+  const fs::path file = scratch / "replaced.xml";
+  writeFile(file, R"~(<?xml version="1.0" encoding="UTF-8"?><r><e n="1" a="x�y"/><e n="5" a="x�����y"/></r>)~");
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;  // a line of the output
+  };
+  const Case cases[] = {
+      {{"comment", sample("config.xml"), "Boot", "a" + overlong + "b"}, "    <!-- a?b <Boot timeout=\"5\""},
+      {{"--encoding", "wchar", "comment", sample("config.xml"), "Boot", "a" + overlong + "b"},
+       "    <!-- a?b <Boot timeout=\"5\""},
+      {{"--encoding", "wchar", "get", file.string(), "//e[@a='x" + overlong + "y']/@n"}, "1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Result result = run(tool(c.args));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(("\n" + result.out).find("\n" + c.expected), std::string::npos) << result.out;
+  }
+}
+
 TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
   const std::string config = sample("config.xml");
   const fs::path dir = scratch / "refused";

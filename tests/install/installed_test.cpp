@@ -129,6 +129,8 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
   const std::string notXml = file("notes.txt", "firmware notes\n");
   const std::string blank = file("blank.xml", " <?xml version=\"1.0\"?><a/>");
   const std::string openComment = file("open.xml", "<?xml version=\"1.0\"?><!-- <a/>");
+  // A removal joins "<!" and "--" into an opener that is never closed.
+  const std::string joinedComment = file("joined.xml", "<?xml version=\"1.0\"?><r>a<!<!--x-->--b</r>");
   const std::string declarationOnly = file("declaration.xml", "<?xml version=\"1.0\"?>\n");
   const std::string empty = file("empty.xml", "");
   const std::string utf32 = file("utf32.xml", "\xFF\xFE\0\0<\0\0\0"sv);
@@ -146,6 +148,7 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
       {{"--v1", "compact", notXml}, 1, "no root element (EFI_INVALID_PARAMETER)"},
       {{"format", blank}, 1, "it must begin with <?xml, with nothing before it"},
       {{"format", openComment}, 1, "a comment is not closed"},
+      {{"format", joinedComment}, 1, "a comment is not closed"},
       {{"format", declarationOnly}, 1, "no root element after the XML declaration"},
       {{"format", empty}, 1, "the document is empty"},
       {{"--encoding", "utf8", "format", utf32}, 1, "the file is UTF-32: read it without --encoding, or with --encoding wchar"},

@@ -1,0 +1,252 @@
+#include "cli/command_line.hpp"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+#include "KestXMLDrv.h"
+#include "host/failure.hpp"
+#include "read/document.hpp"
+
+namespace kx::tool {
+
+namespace {
+
+struct CommandSyntax {
+  std::string_view name;
+  Command command;
+  std::size_t minOperands, maxOperands;
+};
+
+constexpr std::array kCommands = {
+    CommandSyntax{"format", Command::Format, 0, 0},   CommandSyntax{"compact", Command::Compact, 0, 0},
+    CommandSyntax{"dump", Command::Dump, 0, 0},       CommandSyntax{"get", Command::Get, 1, 2},
+    CommandSyntax{"comment", Command::Comment, 1, 2}, CommandSyntax{"convert", Command::Convert, 0, 0},
+    CommandSyntax{"set", Command::Set, 2, 2},         CommandSyntax{"add", Command::Add, 2, 3},
+    CommandSyntax{"delete", Command::Delete, 1, 1},   CommandSyntax{"list", Command::List, 0, 0},
+    CommandSyntax{"check", Command::Check, 0, 0},
+};
+
+// auto first: --to takes the others only.
+constexpr std::array<std::pair<std::string_view, std::uint32_t>, 4> kEncodings = {{
+    {"auto", kAutoEncoding},
+    {"char8", XML_ENC_CHAR8},
+    {"utf8", XML_ENC_UTF8},
+    {"wchar", XML_ENC_WCHAR},
+}};
+
+std::uint32_t encodingFromName(std::string_view option, std::string_view name, bool allowAuto) {
+  for (auto [spelling, tag] : kEncodings) {
+    if (spelling == name && (allowAuto || tag != kAutoEncoding)) return tag;
+  }
+  usageError(std::string(option) + " takes " + (allowAuto ? "auto, " : "") +
+             "char8, utf8 or wchar, not '" + std::string(name) + "'");
+}
+
+// A size in bytes, with an optional K, M or G (powers of 1024).
+std::uint64_t sizeFromText(std::string_view option, std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
+  int shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+  if (error != std::errc() || end == text.data() || shift < 0 || value > (UINT64_MAX >> shift)) {
+    usageError(std::string(option) + " takes a size such as 1048576, 512K, 64M or 2G, not '" +
+               std::string(text) + "'");
+  }
+  return value << shift;
+}
+
+const CommandSyntax &commandFromName(std::string_view name) {
+  for (const auto &syntax : kCommands) {
+    if (syntax.name == name) return syntax;
+  }
+  usageError("unknown command '" + std::string(name) + "'");
+}
+
+// Walks argv, handing out option values given as "--opt VALUE" or "--opt=VALUE".
+class Arguments {
+ public:
+  Arguments(int argc, char **argv) : argc_(argc), argv_(argv) {}
+  bool more() const { return next_ < argc_; }
+  std::string_view take() { return argv_[next_++]; }
+  std::string_view value(std::string_view option, std::optional<std::string_view> inline_) {
+    if (inline_) return *inline_;
+    if (!more()) usageError(std::string(option) + " needs a value");
+    return take();
+  }
+
+ private:
+  int argc_;
+  char **argv_;
+  int next_ = 1;
+};
+
+}  // namespace
+
+bool editsTheDocument(Command command) {
+  return command == Command::Set || command == Command::Add || command == Command::Delete;
+}
+
+bool writesTheDocument(Command command) {
+  return editsTheDocument(command) || command == Command::Format || command == Command::Compact ||
+         command == Command::Comment || command == Command::Convert;
+}
+
+const char *usageText() {
+  return "usage: kestxml [options] COMMAND FILE [ARGS]\n"
+         "\n"
+         "commands:\n"
+         "  format FILE               write the document indented, one element per line\n"
+         "  compact FILE              write the document without white space between elements\n"
+         "  dump FILE                 print the parsed tree as a labelled listing\n"
+         "  get FILE PATH [ATTR]      print every match, one per line: an element as\n"
+         "                            compact XML, an attribute's value, a text() content\n"
+         "  set FILE PATH VALUE       set the attribute (PATH ends in @NAME) or the text\n"
+         "                            of every element PATH selects\n"
+         "  add FILE PATH NAME [TEXT] add an element NAME as the last child of each match\n"
+         "  delete FILE PATH          delete the matched elements (not the root) or\n"
+         "                            attributes\n"
+         "  list FILE                 print the path of every element\n"
+         "  check FILE                exit 0 if the document can be read back whole,\n"
+         "                            else say why\n"
+         "  comment FILE PATH [TEXT]  write the document indented with the matches\n"
+         "                            commented out\n"
+         "  convert FILE --to ENC     re-encode the tree and write it indented in ENC\n"
+         "\n"
+         "paths: /a/b, //b, *, [n], [@a], [@a='v'], and a last step @a or text();\n"
+         "  a path that does not begin with '/' is looked for anywhere (NAME is //NAME)\n"
+         "\n"
+         "options:\n"
+         "  --encoding ENC   auto (default): read the file in its own encoding, found\n"
+         "                   from its byte-order mark or XML declaration, and write\n"
+         "                   UTF-8; char8, utf8, wchar: parse the bytes as that text\n"
+         "  --to ENC         target encoding of convert\n"
+         "  --v1             work through the version-1 (8-bit) record\n"
+         "  -o, --output OUT write to OUT: a file is replaced whole, never left half\n"
+         "                   written (through a symlink, its target); a device or FIFO\n"
+         "                   is written directly\n"
+         "  -i, --in-place   write the document back to FILE, the same way as a file OUT\n"
+         "  --compact        write an edited document compact rather than indented\n"
+         "  --max-output SIZE  refuse indented text larger than SIZE (default 1G)\n"
+         "  --library PATH   load this libKestXMLDrv.so instead of the installed one\n"
+         "  -h, --help       show this text\n"
+         "  --version        show the version\n"
+         "  --               end of the options: a FILE or TEXT after it may begin with '-'\n"
+         "\n"
+         "FILE may be '-' for standard input, OUT '-' for standard output. Wide (wchar)\n"
+         "output is written as UTF-8 to standard output and as UTF-32LE with a\n"
+         "byte-order mark to OUT. A document that would be written back damaged (a NUL\n"
+         "character, an element without its end tag, an element after the root) is\n"
+         "refused; the comments, DOCTYPE and processing instructions the tree does not\n"
+         "hold are named on standard error.\n"
+         "Exit status: 0 success, 1 document or library error, 2 usage error.\n";
+}
+
+const char *encodingName(std::uint32_t tag) {
+  for (auto [spelling, value] : kEncodings) {
+    if (value == tag) return spelling.data();
+  }
+  return "?";
+}
+
+Parsed parseCommandLine(int argc, char **argv) {
+  Parsed parsed;
+  Request &request = parsed.request;
+  Arguments args(argc, argv);
+  std::vector<std::string_view> words;
+  bool encodingGiven = false, optionsEnded = false;
+  while (args.more()) {
+    std::string_view word = args.take();
+    if (optionsEnded || word == "-" || !word.starts_with("-")) {
+      words.push_back(word);
+      continue;
+    }
+    std::optional<std::string_view> inline_;
+    if (const auto equals = word.find('='); word.starts_with("--") && equals != word.npos) {
+      inline_ = word.substr(equals + 1);
+      word = word.substr(0, equals);
+    }
+    auto noValue = [&] {
+      if (inline_) usageError(std::string(word) + " takes no value");
+    };
+    if (word == "--") {
+      noValue();
+      optionsEnded = true;
+    } else if (word == "-h" || word == "--help") {
+      noValue();
+      parsed.action = Action::Help;
+    } else if (word == "--version") {
+      noValue();
+      if (parsed.action == Action::Run) parsed.action = Action::Version;
+    } else if (word == "--v1") {
+      noValue();
+      request.version1 = true;
+    } else if (word == "--encoding") {
+      request.encoding = encodingFromName(word, args.value(word, inline_), true);
+      encodingGiven = true;
+    } else if (word == "--to") {
+      request.target = encodingFromName(word, args.value(word, inline_), false);
+    } else if (word == "--max-output") {
+      request.maxOutput = sizeFromText(word, args.value(word, inline_));
+    } else if (word == "-o" || word == "--output") {
+      request.output = std::string(args.value(word, inline_));
+      if (request.output->empty()) usageError(std::string(word) + " needs a file name");
+    } else if (word == "-i" || word == "--in-place") {
+      noValue();
+      request.inPlace = true;
+    } else if (word == "--compact") {
+      noValue();
+      request.compact = true;
+    } else if (word == "--library") {
+      request.library = std::string(args.value(word, inline_));
+    } else {
+      usageError("unknown option '" + std::string(word) + "'");
+    }
+  }
+  if (parsed.action != Action::Run) return parsed;
+
+  if (words.empty()) usageError("no command given");
+  const CommandSyntax &syntax = commandFromName(words[0]);
+  request.command = syntax.command;
+  if (words.size() < 2) usageError(std::string(syntax.name) + " needs a FILE");
+  request.file = words[1];
+  const std::size_t operands = words.size() - 2;
+  if (operands < syntax.minOperands || operands > syntax.maxOperands) {
+    usageError("wrong number of arguments for " + std::string(syntax.name));
+  }
+  request.operands.assign(words.begin() + 2, words.end());
+
+  const std::string name(syntax.name);
+  if (request.inPlace) {
+    if (!writesTheDocument(syntax.command)) usageError("-i writes the document back; " + name + " does not write it");
+    if (request.output) usageError("-i and -o both name the output: give one");
+    if (request.file == "-") usageError("-i cannot write back to standard input");
+    request.output = request.file;
+  }
+  if (request.compact && !editsTheDocument(syntax.command)) {
+    usageError("--compact belongs to set, add and delete (the compact command writes any document compact)");
+  }
+  if (editsTheDocument(syntax.command) && request.version1) {
+    usageError(name + " edits through the version-2 record, not --v1");
+  }
+  if (syntax.command == Command::Convert && !request.target) usageError("convert needs --to ENC");
+  if (syntax.command != Command::Convert && request.target) usageError("--to belongs to convert");
+  // The version-2 record has no printer, so dump always goes through the
+  // version-1 record, which works on 8-bit text and cannot re-encode a tree.
+  if (syntax.command == Command::Dump) request.version1 = true;
+  if (request.version1) {
+    const char *why = syntax.command == Command::Dump
+                          ? "dump works through the version-1 record, which reads 8-bit text"
+                          : "the version-1 record reads 8-bit text";
+    if (syntax.command == Command::Convert) usageError("convert needs the version-2 record, not --v1");
+    if (encodingGiven && request.encoding != XML_ENC_CHAR8) {
+      usageError(std::string(why) + "; --encoding " +
+                 encodingName(request.encoding) + " does not apply");
+    }
+    request.encoding = XML_ENC_CHAR8;
+  }
+  return parsed;
+}
+
+}  // namespace kx::tool

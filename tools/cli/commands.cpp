@@ -1,0 +1,239 @@
+#include "cli/commands.hpp"
+
+#include <string_view>
+
+#include "clients/clients.hpp"
+#include "host/failure.hpp"
+#include "read/document.hpp"
+#include "read/refusal.hpp"
+#include "tree/builders.hpp"
+#include "tree/edits.hpp"
+#include "tree/listing.hpp"
+#include "tree/path.hpp"
+#include "tree/selection.hpp"
+#include "tree/values.hpp"
+#include "write/output.hpp"
+#include "write/output_size.hpp"
+
+namespace kx::tool {
+
+namespace {
+
+template <class Unit>
+const Unit *afterDeclaration(const Unit *text, const Unit *open, const Unit *close) {
+  const std::basic_string_view<Unit> view(text);
+  const auto end = view.starts_with(open) ? view.find(close) : view.npos;
+  return end == view.npos ? text : text + end + 2;
+}
+
+// The writers put the XML declaration first; a single element printed on
+// its own is shown without it.
+TextView withoutDeclaration(TextView text) {
+  if (!text.data) return text;
+  if (text.tag == XML_ENC_WCHAR) {
+    return {text.tag, afterDeclaration(static_cast<const wchar_t *>(text.data), L"<?xml", L"?>")};
+  }
+  return {text.tag, afterDeclaration(static_cast<const char *>(text.data), "<?xml", "?>")};
+}
+
+// The compact text of one element, without the siblings that follow it.
+template <class Client>
+auto writeAlone(const Client &client, typename Client::Node *node) {
+  struct Detach {
+    typename Client::Node *node, *next;
+    ~Detach() { node->Next = next; }
+  } detach{node, node->Next};
+  node->Next = nullptr;
+  return client.write(node, Layout::Compact);
+}
+
+// The path a command works on, with the names and values it writes, checked
+// before the document is read so that a usage error is reported as such
+// whatever the file holds.
+std::optional<Path> pathOf(const Request &request) {
+  switch (request.command) {
+    case Command::Get: {
+      Path path = parsePath(request.operands[0]);
+      return request.operands.size() == 2 ? withAttribute(std::move(path), request.operands[1]) : path;
+    }
+    case Command::Comment:
+    case Command::Add: {
+      Path path = parsePath(request.operands[0]);
+      if (path.selects != Selects::Elements) {
+        usageError(std::string(request.command == Command::Add ? "add" : "comment") +
+                   " needs a path to elements, not to " +
+                   (path.selects == Selects::Text ? "text()" : "an attribute"));
+      }
+      if (request.command == Command::Add) checkElementName(request.operands[1]);
+      return path;
+    }
+    case Command::Delete: {
+      Path path = parsePath(request.operands[0]);
+      if (path.selects == Selects::Text) usageError("delete removes elements or attributes, not text()");
+      return path;
+    }
+    case Command::Set: {
+      Path path = parsePath(request.operands[0]);
+      if (path.selects == Selects::Attribute) {
+        checkAttributeName(path.attribute);
+        checkAttributeValue(request.operands[1]);
+      }
+      return path;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// The elements found, or a document error when there are none.
+template <class Node>
+std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path, const Document &document) {
+  if (elements.empty()) documentError("nothing in " + document.name() + " matches '" + path.text + "'");
+  return elements;
+}
+
+template <class Client>
+void get(const Client &client, const Path &path, const std::vector<typename Client::Node *> &found,
+         Output &output) {
+  const auto print = [&](TextView text) {
+    output.text(text.tag, text.data);
+    output.lineEnd(client.tag());
+  };
+  for (auto *node : found) {
+    switch (path.selects) {
+      case Selects::Elements:
+        print(withoutDeclaration(view(writeAlone(client, node))));
+        break;
+      case Selects::Attribute: {
+        // Every selected element has the attribute; nothing found prints as an empty value.
+        const auto value = client.attribute(node, path.attribute);
+        print(value ? *value : TextView{client.tag(), nullptr});
+        break;
+      }
+      case Selects::Text:
+        if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) {
+          print({node->Content->Encoding, node->Content->Data});
+        } else {
+          print({XML_ENC_CHAR8, node->Content});
+        }
+        break;
+    }
+  }
+}
+
+void edit(const Request &request, const Path &path, const Host &host, const Version2Client &client,
+          XML_NODE2 *root, const Document &document) {
+  const TreeBuilders builders(host);
+  TreeEditor editor(builders, client.tag(), root);
+  switch (request.command) {
+    case Command::Set:
+      // An attribute is set on every element reached, whether it had it or not.
+      editor.set(path, orFail(reachedElements(path, root, host.strings()), path, document), request.operands[1]);
+      break;
+    case Command::Add:
+      editor.add(orFail(selectedElements(path, root, host.strings()), path, document), request.operands[1],
+                 request.operands.size() == 3 ? std::optional<std::string>(request.operands[2]) : std::nullopt);
+      break;
+    case Command::Delete:
+      editor.remove(path, orFail(selectedElements(path, root, host.strings()), path, document));
+      break;
+    default:
+      break;
+  }
+}
+
+template <class Client>
+void run(const Request &request, const std::optional<Path> &path, const Host &host, const Client &client,
+         const Document &document, Output &output) {
+  refuseDamaged(document);
+  auto tree = client.parse(document);
+  auto *root = tree.get();
+  if (writesTheDocument(request.command)) noteDropped(document);
+  const auto print = [&](TextView text) { output.text(text.tag, text.data); };
+  const auto printIndented = [&](auto *node, auto... tag) {
+    checkIndentedSize(node, request.maxOutput, document.name());
+    print(view(client.write(node, Layout::Indented, tag...)));
+  };
+  switch (request.command) {
+    case Command::Format:
+      printIndented(root);
+      break;
+    case Command::Compact:
+      print(view(client.write(root, Layout::Compact)));
+      output.lineEnd(client.tag());
+      break;
+    case Command::Get:
+      get(client, *path, orFail(selectedElements(*path, root, host.strings()), *path, document), output);
+      break;
+    case Command::Comment: {
+      const std::optional<std::string> text =
+          request.operands.size() == 2 ? std::optional<std::string>(request.operands[1]) : std::nullopt;
+      const auto marked = orFail(selectedElements(*path, root, host.strings()), *path, document);
+      // A document whose root lies in a comment has no element left to read.
+      if (marked.front() == root) {
+        documentError("the root element '" + NodesOf<typename Client::Node>::name(*root) +
+                      "' cannot be commented out: the document would hold no element");
+      }
+      for (auto *node : marked) client.mark(node, text);
+      printIndented(root);
+      break;
+    }
+    case Command::Set:
+    case Command::Add:
+    case Command::Delete:
+      if constexpr (std::is_same_v<Client, Version2Client>) {
+        edit(request, *path, host, client, root, document);
+        if (request.compact) {
+          print(view(client.write(root, Layout::Compact)));
+          output.lineEnd(client.tag());
+        } else {
+          printIndented(root);
+        }
+      } else {
+        documentError("edits work through the version-2 record");
+      }
+      break;
+    case Command::List:
+      listElements<NodesOf<typename Client::Node>>(root, [&](std::string_view line) {
+        output.text(XML_ENC_UTF8, std::string(line).c_str());
+        output.lineEnd(XML_ENC_UTF8);
+      });
+      break;
+    case Command::Check:
+      break;
+    case Command::Dump:
+      if constexpr (requires { client.print(root, output); }) {
+        client.print(root, output);
+      } else {
+        documentError("this record has no printer");
+      }
+      break;
+    case Command::Convert:
+      if constexpr (requires { client.convert(root, *request.target); }) {
+        auto copy = client.convert(root, *request.target);
+        printIndented(copy.get(), *request.target);
+      } else {
+        documentError("this record cannot re-encode a tree");
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+void runCommand(const Request &request, const Host &host) {
+  const std::optional<Path> path = pathOf(request);
+  Output output(request.output);
+  const Document document(request.file, request.encoding, host);
+  if (request.version1) {
+    run(request, path, host, Version1Client(host), document, output);
+  } else {
+    // The auto reading hands the library 8-bit text for some files, but the
+    // tree is worked on and written as UTF-8.
+    const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
+    run(request, path, host, Version2Client(host, tag), document, output);
+  }
+  output.commit();
+}
+
+}  // namespace kx::tool

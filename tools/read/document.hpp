@@ -1,0 +1,55 @@
+// The document the user named, read whole and held in the form the library
+// is handed. By default (the auto reading) its characters are taken in the
+// file's own encoding and given to the library as UTF-8, or as 8-bit text
+// for ISO-8859-1 and US-ASCII; with a tag, the bytes go as they are
+// (char8, utf8) or are widened by the library's builders (wchar). A file
+// without an XML declaration gets one in front, in its own encoding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "KestXMLDrv.h"
+#include "host/host.hpp"
+#include "read/refusal.hpp"
+
+namespace kx::tool {
+
+// The reading that follows the file's byte-order mark and declaration.
+constexpr std::uint32_t kAutoEncoding = 0;
+
+class Document {
+ public:
+  // file "-" reads standard input; reading is kAutoEncoding or a tag.
+  // Throws a Failure when the file cannot be read, names an encoding this
+  // system cannot convert, or holds bytes that its encoding does not allow.
+  Document(const std::string &file, std::uint32_t reading, const Host &host);
+
+  // Valid while the Document lives.
+  XML_STRING string() const;
+  const char *text() const { return bytes_.c_str(); }
+  // The text handed to the library, in bytes (UTF-8 for wchar_t text).
+  std::string_view bytes() const { return {bytes_.data(), size_}; }
+  // The tag the text is parsed with.
+  std::uint32_t tag() const { return tag_; }
+  const std::string &name() const { return name_; }
+  // Whether the file had no XML declaration and the tool put one in front.
+  bool addedDeclaration() const { return addedDeclaration_; }
+  // What the file holds that the tree would lose.
+  const Survey &survey() const { return survey_; }
+
+ private:
+  void prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host);
+  void prepareBytes(std::string raw);
+
+  std::string name_;
+  std::uint32_t tag_;
+  std::string bytes_;  // followed by enough zero bytes to end any unit width
+  std::size_t size_ = 0;
+  std::wstring wide_;
+  Survey survey_;
+  bool addedDeclaration_ = false;
+};
+
+}  // namespace kx::tool

@@ -1,0 +1,292 @@
+#include "read/encoding.hpp"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+#include "host/failure.hpp"
+
+namespace kx::tool {
+
+namespace {
+
+using namespace std::literals;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool namedAmong(std::string_view name, std::initializer_list<std::string_view> names) {
+  for (std::string_view candidate : names) {
+    if (sameName(name, candidate)) return true;
+  }
+  return false;
+}
+
+// The value of encoding="..." in the XML declaration at the start of an
+// 8-bit-compatible text, if there is one.
+std::optional<std::string> declaredEncoding(std::string_view text) {
+  const std::size_t at = declarationStart(text);
+  if (at == text.npos) return std::nullopt;
+  const std::size_t end = text.find("?>", at);
+  std::string_view declaration = text.substr(at, end == text.npos ? text.npos : end - at);
+  for (std::size_t key = 0; (key = declaration.find("encoding", key)) != declaration.npos; key += 8) {
+    if (!isBlank(declaration[key - 1])) continue;
+    std::size_t i = key + 8;
+    while (i < declaration.size() && isBlank(declaration[i])) ++i;
+    if (i >= declaration.size() || declaration[i] != '=') continue;
+    ++i;
+    while (i < declaration.size() && isBlank(declaration[i])) ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) continue;
+    const std::size_t close = declaration.find(declaration[i], i + 1);
+    if (close == declaration.npos) continue;
+    return std::string(declaration.substr(i + 1, close - i - 1));
+  }
+  return std::nullopt;
+}
+
+// The byte order of a text without a mark whose first character is '<',
+// told by where its zero bytes stand.
+std::optional<std::string> wideWithoutMark(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, 4);
+  if (head == "<\0\0\0"sv) return "UTF-32LE";
+  if (head == "\0\0\0<"sv) return "UTF-32BE";
+  if (head.size() == 4 && head[0] == '<' && head[1] == '\0' && head[3] == '\0') return "UTF-16LE";
+  if (head.size() == 4 && head[0] == '\0' && head[1] == '<' && head[2] == '\0') return "UTF-16BE";
+  return std::nullopt;
+}
+
+struct CloseIconv {
+  void operator()(void *descriptor) const { ::iconv_close(static_cast<iconv_t>(descriptor)); }
+};
+using Converter = std::unique_ptr<void, CloseIconv>;
+
+std::optional<Converter> openToUtf8(const std::string &from) {
+  const iconv_t descriptor = ::iconv_open("UTF-8", from.c_str());
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  return Converter(descriptor);
+}
+
+// What a conversion stopped at: where in the input, and why.
+struct Stop {
+  std::size_t offset;
+  bool incomplete;  // the input ends inside a character
+};
+
+// Converts input to UTF-8 into out. A sequence that does not convert stops
+// the conversion unless replaceWidth is given: then that many bytes read as
+// U+FFFD and the conversion goes on.
+std::optional<Stop> convert(const Converter &converter, std::string_view input, std::string &out,
+                            std::size_t replaceWidth = 0) {
+  auto *descriptor = static_cast<iconv_t>(converter.get());
+  char *in = const_cast<char *>(input.data());
+  std::size_t inLeft = input.size();
+  out.resize(input.size() + input.size() / 2 + 16);
+  std::size_t used = 0;
+  for (;;) {
+    char *put = out.data() + used;
+    std::size_t room = out.size() - used;
+    const std::size_t result = ::iconv(descriptor, &in, &inLeft, &put, &room);
+    used = out.size() - room;
+    if (result != static_cast<std::size_t>(-1)) {
+      // The shift state ends, for the encodings that have one.
+      if (::iconv(descriptor, nullptr, nullptr, &put, &room) != static_cast<std::size_t>(-1)) {
+        used = out.size() - room;
+        out.resize(used);
+        return std::nullopt;
+      }
+    }
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    const std::size_t offset = input.size() - inLeft;
+    if (replaceWidth == 0 || (errno != EILSEQ && errno != EINVAL)) {
+      out.resize(used);
+      return Stop{offset, errno == EINVAL};
+    }
+    const std::size_t skip = std::min(replaceWidth, inLeft);
+    if (out.size() - used < 3) out.resize(out.size() * 2);
+    std::memcpy(out.data() + used, "\xEF\xBF\xBD", 3);
+    used += 3;
+    in += skip;
+    inLeft -= skip;
+  }
+}
+
+// Where text stops being strict UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+std::optional<Stop> firstBadUtf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t more;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return Stop{i, false};
+    }
+    for (std::size_t k = 1; k <= more; ++k) {
+      if (i + k >= text.size()) return Stop{i, true};
+      const unsigned char next = byte(i + k);
+      if (k == 1 ? next < low || next > high : (next & 0xC0) != 0x80) return Stop{i, false};
+    }
+    i += more + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<Stop> firstNonAscii(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return Stop{i, false};
+  }
+  return std::nullopt;
+}
+
+[[noreturn]] void refuseBytes(const std::string &file, Position at, const FileEncoding &encoding,
+                              std::string_view rest, const Stop &stop) {
+  std::string message = file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+  if (stop.incomplete) {
+    message += "the file ends inside a character of " + encoding.name;
+  } else {
+    message += "bytes not valid in " + encoding.name + ":";
+    for (unsigned char c : rest.substr(0, 4)) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, " %02X", c);
+      message += hex;
+    }
+  }
+  documentError(message);
+}
+
+}  // namespace
+
+std::size_t declarationStart(std::string_view text) {
+  std::size_t at = 0;
+  for (;;) {
+    while (at < text.size() && isBlank(text[at])) ++at;
+    if (text.substr(at, 4) != "<!--") break;
+    const std::size_t close = text.find("-->", at + 4);
+    if (close == text.npos) return text.npos;
+    at = close + 3;
+  }
+  const bool declaration = text.substr(at, 5) == "<?xml" && at + 5 < text.size() && isBlank(text[at + 5]);
+  return declaration ? at : text.npos;
+}
+
+Position positionAt(std::string_view text, std::size_t offset, bool utf8) {
+  Position at;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else if (!utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++at.column;
+    }
+  }
+  return at;
+}
+
+FileEncoding encodingByMark(std::string_view bytes) {
+  struct Mark {
+    std::string_view bytes;
+    Form form;
+    const char *name;
+  };
+  // UTF-32LE before UTF-16LE: their marks begin alike.
+  static constexpr std::array kMarks = {
+      Mark{"\xFF\xFE\0\0"sv, Form::Wide, "UTF-32LE"}, Mark{"\0\0\xFE\xFF"sv, Form::Wide, "UTF-32BE"},
+      Mark{"\xFF\xFE"sv, Form::Utf16, "UTF-16LE"},    Mark{"\xFE\xFF"sv, Form::Utf16, "UTF-16BE"},
+      Mark{"\xEF\xBB\xBF"sv, Form::Utf8, "UTF-8"},
+  };
+  for (const Mark &mark : kMarks) {
+    if (bytes.starts_with(mark.bytes)) return {mark.form, mark.name, mark.bytes.size()};
+  }
+  if (const auto wide = wideWithoutMark(bytes)) return {Form::Wide, *wide, 0};
+  return {Form::Utf8, "UTF-8", 0};
+}
+
+FileEncoding detectEncoding(std::string_view bytes, const std::string &file) {
+  if (FileEncoding marked = encodingByMark(bytes); marked.form != Form::Utf8 || marked.markSize) {
+    return marked;
+  }
+  const auto declared = declaredEncoding(bytes);
+  if (!declared || namedAmong(*declared, {"UTF-8", "UTF8"})) return {Form::Utf8, "UTF-8", 0};
+  if (namedAmong(*declared, {"US-ASCII", "ASCII", "ANSI_X3.4-1968", "ISO646-US", "us"})) {
+    return {Form::EightBit, *declared, 0, true};
+  }
+  if (namedAmong(*declared, {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "latin1", "l1", "CP819",
+                             "IBM819", "ISO-IR-100", "csISOLatin1"})) {
+    return {Form::EightBit, *declared, 0};
+  }
+  const std::string_view name = *declared;
+  for (std::string_view wide : {"UTF-16"sv, "UTF16"sv, "UTF-32"sv, "UTF32"sv, "UCS-2"sv, "UCS-4"sv}) {
+    if (sameName(name.substr(0, wide.size()), wide)) {
+      documentError(file + ": the declaration names " + *declared +
+                    ", but the file is written in 8-bit characters and has no byte-order mark");
+    }
+  }
+  if (!openToUtf8(*declared)) {
+    documentError(file + ": the declared encoding '" + *declared + "' is not one this system can convert");
+  }
+  return {Form::Converted, *declared, 0};
+}
+
+std::string decodeStrictly(std::string bytes, const FileEncoding &encoding, const std::string &file) {
+  if (encoding.form == Form::Utf8 || encoding.form == Form::EightBit) {
+    // Text the library reads as it is: checked in place, not copied.
+    bytes.erase(0, encoding.markSize);
+    const bool utf8 = encoding.form == Form::Utf8;
+    const auto stop = utf8 ? firstBadUtf8(bytes) : encoding.ascii ? firstNonAscii(bytes) : std::nullopt;
+    if (stop) {
+      const std::string_view text(bytes);
+      refuseBytes(file, positionAt(text, stop->offset, utf8), encoding, text.substr(stop->offset), *stop);
+    }
+    return bytes;
+  }
+  const auto converter = openToUtf8(encoding.name);
+  if (!converter) documentError(file + ": this system cannot convert " + encoding.name);
+  const std::string_view text = std::string_view(bytes).substr(encoding.markSize);
+  std::string out;
+  if (const auto stop = convert(*converter, text, out)) {
+    refuseBytes(file, positionAt(out, out.size(), true), encoding, text.substr(stop->offset), *stop);
+  }
+  return out;
+}
+
+std::string decodeUtf16Leniently(std::string_view bytes, const FileEncoding &encoding) {
+  const auto converter = openToUtf8(encoding.name);
+  std::string out;
+  if (converter) convert(*converter, bytes.substr(encoding.markSize), out, 2);
+  return out;
+}
+
+}  // namespace kx::tool

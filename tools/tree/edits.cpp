@@ -1,0 +1,118 @@
+#include "tree/edits.hpp"
+
+#include <utility>
+
+#include "host/failure.hpp"
+#include "tree/nodes.hpp"
+#include "tree/values.hpp"
+
+namespace kx::tool {
+
+namespace {
+
+std::string described(const XML_NODE2 &element) { return "element '" + Version2Nodes::name(element) + "'"; }
+
+// Puts the new string in place and releases the one it replaces.
+void replace(const TreeBuilders &builders, XML_STRING *&slot, TreeBuilders::String made) {
+  XML_STRING *old = std::exchange(slot, made.release());
+  if (old) builders.release(old);
+}
+
+}  // namespace
+
+void TreeEditor::set(const Path &path, const std::vector<XML_NODE2 *> &elements, const std::string &value) {
+  if (path.selects == Selects::Attribute) {
+    for (XML_NODE2 *element : elements) setAttribute(*element, path.attribute, value);
+    return;
+  }
+  for (const XML_NODE2 *element : elements) {
+    if (element->Children) {
+      documentError(described(*element) + " has child elements: the writer does not write the text "
+                    "of such an element, so set cannot change it");
+    }
+  }
+  for (XML_NODE2 *element : elements) replace(builders_, element->Content, builders_.string(tag_, value));
+}
+
+void TreeEditor::setAttribute(XML_NODE2 &element, const std::string &name, const std::string &value) {
+  TreeBuilders::String made = builders_.string(tag_, value);
+  const TextQuery query(name, builders_.strings());
+  for (XML_ATTRIBUTE2 *attribute = element.Attributes; attribute; attribute = attribute->Next) {
+    if (attribute->Name && sameText(*attribute->Name, query)) {
+      replace(builders_, attribute->Value, std::move(made));
+      return;
+    }
+  }
+  TreeBuilders::String madeName = builders_.string(tag_, name);
+  XML_ATTRIBUTE2 *added = TreeBuilders::attribute();
+  added->Name = madeName.release();
+  added->Value = made.release();
+  XML_ATTRIBUTE2 **end = &element.Attributes;
+  XML_ATTRIBUTE2 *last = nullptr;
+  for (; *end; end = &(*end)->Next) last = *end;
+  added->Prev = last;
+  *end = added;
+}
+
+void TreeEditor::add(const std::vector<XML_NODE2 *> &elements, const std::string &name,
+                     const std::optional<std::string> &text) {
+  for (const XML_NODE2 *element : elements) {
+    // An element with children is written without its own text: a first
+    // child would make that text disappear from the file.
+    if (!element->Children && holdsText(element->Content)) {
+      documentError(described(*element) + " holds text, which the writer leaves out once the element "
+                    "has children; add would lose it");
+    }
+  }
+  for (XML_NODE2 *parent : elements) {
+    XML_NODE2 *child = builders_.node(tag_, name);
+    XML_NODE2 **end = &parent->Children;
+    XML_NODE2 *last = nullptr;
+    for (; *end; end = &(*end)->Next) last = *end;
+    child->Parent = parent;
+    child->Prev = last;
+    *end = child;
+    if (text) child->Content = builders_.string(tag_, *text).release();
+  }
+}
+
+void TreeEditor::remove(const Path &path, const std::vector<XML_NODE2 *> &elements) {
+  if (path.selects == Selects::Attribute) {
+    const TextQuery query(path.attribute, builders_.strings());
+    for (XML_NODE2 *element : elements) {
+      XML_ATTRIBUTE2 **slot = &element->Attributes;
+      while (*slot && !((*slot)->Name && sameText(*(*slot)->Name, query))) slot = &(*slot)->Next;
+      if (!*slot) continue;
+      XML_ATTRIBUTE2 *gone = *slot;
+      *slot = gone->Next;
+      if (gone->Next) gone->Next->Prev = gone->Prev;
+      builders_.release(gone);
+    }
+    return;
+  }
+  for (const XML_NODE2 *element : elements) {
+    if (element == root_ || !element->Parent) documentError("the root " + described(*element) + " cannot be deleted");
+  }
+  // Later elements first: one that lies inside another goes before the
+  // subtree holding it is released.
+  for (auto at = elements.rbegin(); at != elements.rend(); ++at) unlink(**at);
+}
+
+void TreeEditor::unlink(XML_NODE2 &element) {
+  XML_NODE2 *parent = element.Parent;
+  if (element.Prev) {
+    element.Prev->Next = element.Next;
+  } else {
+    parent->Children = element.Next;
+  }
+  if (element.Next) element.Next->Prev = element.Prev;
+  element.Prev = element.Parent = nullptr;
+  builders_.release(&element);
+  // What stood between the children was only their layout: without them the
+  // parent is an empty element, not one holding blank lines.
+  if (!parent->Children && parent->Content && !holdsText(parent->Content)) {
+    builders_.release(std::exchange(parent->Content, nullptr));
+  }
+}
+
+}  // namespace kx::tool

@@ -1,0 +1,12 @@
+#include "write/output_size.hpp"
+
+#include "host/failure.hpp"
+
+namespace kx::tool {
+
+void refuseOversized(std::uint64_t limit, const std::string &file) {
+  documentError(file + ": the indented text would be larger than " + std::to_string(limit) +
+                " bytes (--max-output SIZE); 'kestxml compact' writes it without indentation");
+}
+
+}  // namespace kx::tool
