@@ -45,11 +45,11 @@ struct MarkerUse {
 
 // A node's comment marker: its first attribute whose name reads CMTNODE
 // and that has a value; NULL when there is none.
-template <class Attribute>
-Attribute *commentMarker(Attribute *a) noexcept {
+template <class Node>
+typename TreeForm<Node>::Attribute *commentMarker(typename TreeForm<Node>::Attribute *a) noexcept {
   for (; a; a = a->Next) {
     if (!a->Name || !a->Value) continue;
-    const TreeText name = textOf(a->Name);
+    const TreeText name = TreeForm<Node>::textOf(a->Name);
     // Most names differ at the first character; read that one unit first.
     if (!name.data) continue;
     const uint32_t first = name.tag == XML_ENC_WCHAR ? static_cast<uint32_t>(*static_cast<const wchar_t *>(name.data))
@@ -68,7 +68,8 @@ size_t depthOf(const Node *n) noexcept {
 
 template <class Node, class Form>
 class TreeWriter {
-  using Attribute = typename TreeForm<Node>::Attribute;
+  using Tree = TreeForm<Node>;
+  using Attribute = typename Tree::Attribute;
   static constexpr size_t kNoRegion = static_cast<size_t>(-1);
 
   // An element whose end tag is still to come. An end tag is written long
@@ -106,10 +107,10 @@ class TreeWriter {
       const size_t depth = !indented_                                 ? 0
                            : !fromLinks_ || n->Parent == chainParent ? chainDepth
                                                                      : depthOf(n);
-      const TreeText name = textOf(n->Name);
+      const TreeText name = Tree::textOf(n->Name);
       if (!name.present || name.empty()) return Status::kInvalid;
 
-      Attribute *marker = indented_ ? commentMarker(n->Attributes) : nullptr;
+      Attribute *marker = indented_ ? commentMarker<Node>(n->Attributes) : nullptr;
       if (marker && markers_ && !markers_->push({n, marker})) return Status::kNoMemory;
       const bool opens = marker && region_ == kNoRegion;
 
@@ -132,7 +133,7 @@ class TreeWriter {
         n = n->Children;
         continue;
       }
-      const TreeText content = textOf(n->Content);
+      const TreeText content = Tree::textOf(n->Content);
       if (content.present)
         ok = out_.unit('>') && writeContent(content) && out_.ascii("</") && out_.text(name) && out_.unit('>');
       else
@@ -169,7 +170,7 @@ class TreeWriter {
   bool openComment(Attribute *marker) noexcept {
     if (!out_.ascii("<!-- ")) return false;
     region_ = out_.size();
-    const TreeText note = textOf(marker->Value);
+    const TreeText note = Tree::textOf(marker->Value);
     return note.empty() || (out_.text(note) && out_.unit(' '));
   }
 
@@ -196,7 +197,7 @@ class TreeWriter {
   // holding a double quote and no single quote goes in single quotes;
   // nothing is escaped.
   static Status writeAttribute(OutputText<Form> &out, const Attribute *a) noexcept {
-    const TreeText name = textOf(a->Name), value = textOf(a->Value);
+    const TreeText name = Tree::textOf(a->Name), value = Tree::textOf(a->Value);
     if (!name.present) return Status::kInvalid;
     bool doubleQuote = false;
     if (!out.unit(' ') || !out.text(name) || !out.ascii("=\"")) return Status::kNoMemory;
