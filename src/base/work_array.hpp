@@ -47,7 +47,12 @@ class WorkArray : public ArrayItems<T> {
     // A large array is filled page by page; in huge pages that is a few
     // faults instead of hundreds. Only a hint: where the system has none to
     // give, small pages serve as before.
-    if (bytes >= kHugePage) ::madvise(more, bytes, MADV_HUGEPAGE);
+    // The part mapped before was advised when it was made; only the new half
+    // needs it.
+    if (bytes >= kHugePage) {
+      const size_t advised = bytes_ >= kHugePage ? bytes_ : 0;
+      ::madvise(static_cast<char *>(more) + advised, bytes - advised, MADV_HUGEPAGE);
+    }
     this->items_ = static_cast<T *>(more);
     bytes_ = bytes;
     this->capacity_ = bytes / sizeof(T);
