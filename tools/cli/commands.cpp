@@ -181,6 +181,7 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
     case Command::Set:
     case Command::Add:
     case Command::Delete:
+      // The command line refuses --v1 for edits: only the version-2 record gets here.
       if constexpr (std::is_same_v<Client, Version2Client>) {
         edit(request, *path, host, client, root, document);
         if (request.compact) {
@@ -189,8 +190,6 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
         } else {
           printIndented(root);
         }
-      } else {
-        documentError("edits work through the version-2 record");
       }
       break;
     case Command::List:
