@@ -82,11 +82,20 @@ class Arguments {
   int next_ = 1;
 };
 
-}  // namespace
-
+// set, add and delete: the commands that change the tree.
 bool editsTheDocument(Command command) {
   return command == Command::Set || command == Command::Add || command == Command::Delete;
 }
+
+// The option spelling of a reading: "auto", "char8", "utf8" or "wchar".
+const char *encodingName(std::uint32_t tag) {
+  for (auto [spelling, value] : kEncodings) {
+    if (value == tag) return spelling.data();
+  }
+  return "?";
+}
+
+}  // namespace
 
 bool writesTheDocument(Command command) {
   return editsTheDocument(command) || command == Command::Format || command == Command::Compact ||
@@ -141,13 +150,6 @@ const char *usageText() {
          "refused; the comments, DOCTYPE and processing instructions the tree does not\n"
          "hold are named on standard error.\n"
          "Exit status: 0 success, 1 document or library error, 2 usage error.\n";
-}
-
-const char *encodingName(std::uint32_t tag) {
-  for (auto [spelling, value] : kEncodings) {
-    if (value == tag) return spelling.data();
-  }
-  return "?";
 }
 
 Parsed parseCommandLine(int argc, char **argv) {

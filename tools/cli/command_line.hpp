@@ -36,13 +36,8 @@ Parsed parseCommandLine(int argc, char **argv);
 
 const char *usageText();
 
-// set, add and delete: the commands that change the tree.
-bool editsTheDocument(Command command);
 // The commands whose result is the whole document (which -i can put back),
 // rather than a part of it or a listing.
 bool writesTheDocument(Command command);
-
-// The option spelling of a reading: "auto", "char8", "utf8" or "wchar".
-const char *encodingName(std::uint32_t tag);
 
 }  // namespace kx::tool

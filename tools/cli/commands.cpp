@@ -154,13 +154,16 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
     checkIndentedSize(node, request.maxOutput, document.name());
     print(view(client.write(node, Layout::Indented, tag...)));
   };
+  const auto printCompact = [&] {
+    print(view(client.write(root, Layout::Compact)));
+    output.lineEnd(client.tag());
+  };
   switch (request.command) {
     case Command::Format:
       printIndented(root);
       break;
     case Command::Compact:
-      print(view(client.write(root, Layout::Compact)));
-      output.lineEnd(client.tag());
+      printCompact();
       break;
     case Command::Get:
       get(client, *path, orFail(selectedElements(*path, root, host.strings()), *path, document), output);
@@ -181,21 +184,19 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
     case Command::Set:
     case Command::Add:
     case Command::Delete:
+      // The command line refuses --v1 for edits: only the version-2 record gets here.
       if constexpr (std::is_same_v<Client, Version2Client>) {
         edit(request, *path, host, client, root, document);
         if (request.compact) {
-          print(view(client.write(root, Layout::Compact)));
-          output.lineEnd(client.tag());
+          printCompact();
         } else {
           printIndented(root);
         }
-      } else {
-        documentError("edits work through the version-2 record");
       }
       break;
     case Command::List:
-      listElements<NodesOf<typename Client::Node>>(root, [&](std::string_view line) {
-        output.text(XML_ENC_UTF8, std::string(line).c_str());
+      listElements<NodesOf<typename Client::Node>>(root, [&](const std::string &line) {
+        output.text(XML_ENC_UTF8, line.c_str());
         output.lineEnd(XML_ENC_UTF8);
       });
       break;

@@ -69,8 +69,8 @@ std::string malformedReason(const Document &document) {
                                      : "no root element after the XML declaration";
 }
 
-}  // namespace
-
+// The parser answers EFI_INVALID_PARAMETER for every document it refuses;
+// the text itself tells which rule it broke.
 std::string explainRefusal(EFI_STATUS status, const Document &document) {
   std::string reason;
   switch (status) {
@@ -81,6 +81,8 @@ std::string explainRefusal(EFI_STATUS status, const Document &document) {
   }
   return reason + " (" + statusName(status) + ")";
 }
+
+}  // namespace
 
 void parseFailed(EFI_STATUS status, const Document &document) {
   if (status == EFI_OUT_OF_RESOURCES) throw std::bad_alloc();

@@ -11,10 +11,6 @@ namespace kx::tool {
 
 class Document;
 
-// The parser answers EFI_INVALID_PARAMETER for every document it refuses;
-// the text itself tells which rule it broke.
-std::string explainRefusal(EFI_STATUS status, const Document &document);
-
 // Stops after a failed parse: std::bad_alloc when the library ran out of
 // memory, else a Failure naming the file and the reason.
 [[noreturn]] void parseFailed(EFI_STATUS status, const Document &document);

@@ -254,9 +254,7 @@ FileEncoding detectEncoding(std::string_view bytes, const std::string &file) {
                     ", but the file is written in 8-bit characters and has no byte-order mark");
     }
   }
-  if (!openToUtf8(*declared)) {
-    documentError(file + ": the declared encoding '" + *declared + "' is not one this system can convert");
-  }
+  // Whether iconv knows the name is learnt when decodeStrictly opens it.
   return {Form::Converted, *declared, 0};
 }
 
@@ -273,7 +271,11 @@ std::string decodeStrictly(std::string bytes, const FileEncoding &encoding, cons
     return bytes;
   }
   const auto converter = openToUtf8(encoding.name);
-  if (!converter) documentError(file + ": this system cannot convert " + encoding.name);
+  if (!converter) {
+    documentError(file + (encoding.form == Form::Converted
+                              ? ": the declared encoding '" + encoding.name + "' is not one this system can convert"
+                              : ": this system cannot convert " + encoding.name));
+  }
   const std::string_view text = std::string_view(bytes).substr(encoding.markSize);
   std::string out;
   if (const auto stop = convert(*converter, text, out)) {

@@ -176,6 +176,22 @@ std::string counted(std::size_t count, const char *one, const char *many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// "2 comments, the DOCTYPE and 1 processing instruction", or "" for nothing.
+std::string describeDropped(const Dropped &dropped) {
+  std::vector<std::string> parts;
+  if (dropped.comments) parts.push_back(counted(dropped.comments, "comment", "comments"));
+  if (dropped.doctypes) parts.push_back(dropped.doctypes == 1 ? "the DOCTYPE" : counted(dropped.doctypes, "DOCTYPE", "DOCTYPEs"));
+  if (dropped.instructions) {
+    parts.push_back(counted(dropped.instructions, "processing instruction", "processing instructions"));
+  }
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 Survey surveyDocument(std::string_view text, bool utf8) {
@@ -192,21 +208,6 @@ Survey surveyDocument(std::string_view text, bool utf8) {
     text = text.substr(0, nul);
   }
   return Scanner(text, utf8).run();
-}
-
-std::string describeDropped(const Dropped &dropped) {
-  std::vector<std::string> parts;
-  if (dropped.comments) parts.push_back(counted(dropped.comments, "comment", "comments"));
-  if (dropped.doctypes) parts.push_back(dropped.doctypes == 1 ? "the DOCTYPE" : counted(dropped.doctypes, "DOCTYPE", "DOCTYPEs"));
-  if (dropped.instructions) {
-    parts.push_back(counted(dropped.instructions, "processing instruction", "processing instructions"));
-  }
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-    text += parts[i];
-  }
-  return text;
 }
 
 void refuseDamaged(const Document &document) {

@@ -18,6 +18,16 @@ void replace(const TreeBuilders &builders, XML_STRING *&slot, TreeBuilders::Stri
   if (old) builders.release(old);
 }
 
+// Links added after the last link of the chain that starts at head.
+template <class Link>
+void appendLink(Link *&head, Link *added) {
+  Link **end = &head;
+  Link *last = nullptr;
+  for (; *end; end = &(*end)->Next) last = *end;
+  added->Prev = last;
+  *end = added;
+}
+
 }  // namespace
 
 void TreeEditor::set(const Path &path, const std::vector<XML_NODE2 *> &elements, const std::string &value) {
@@ -37,19 +47,20 @@ void TreeEditor::set(const Path &path, const std::vector<XML_NODE2 *> &elements,
 void TreeEditor::setAttribute(XML_NODE2 &element, const std::string &name, const std::string &value) {
   TreeBuilders::String made = builders_.string(tag_, value);
   const TextQuery query(name, builders_.strings());
-  for (XML_ATTRIBUTE2 *attribute = element.Attributes; attribute; attribute = attribute->Next) {
-    if (attribute->Name && sameText(*attribute->Name, query)) {
-      replace(builders_, attribute->Value, std::move(made));
+  // One walk: it stops at the attribute to change, or else at the end, where the new one goes.
+  XML_ATTRIBUTE2 **end = &element.Attributes;
+  XML_ATTRIBUTE2 *last = nullptr;
+  for (; *end; end = &(*end)->Next) {
+    if ((*end)->Name && sameText(*(*end)->Name, query)) {
+      replace(builders_, (*end)->Value, std::move(made));
       return;
     }
+    last = *end;
   }
   TreeBuilders::String madeName = builders_.string(tag_, name);
   XML_ATTRIBUTE2 *added = TreeBuilders::attribute();
   added->Name = madeName.release();
   added->Value = made.release();
-  XML_ATTRIBUTE2 **end = &element.Attributes;
-  XML_ATTRIBUTE2 *last = nullptr;
-  for (; *end; end = &(*end)->Next) last = *end;
   added->Prev = last;
   *end = added;
 }
@@ -66,12 +77,8 @@ void TreeEditor::add(const std::vector<XML_NODE2 *> &elements, const std::string
   }
   for (XML_NODE2 *parent : elements) {
     XML_NODE2 *child = builders_.node(tag_, name);
-    XML_NODE2 **end = &parent->Children;
-    XML_NODE2 *last = nullptr;
-    for (; *end; end = &(*end)->Next) last = *end;
     child->Parent = parent;
-    child->Prev = last;
-    *end = child;
+    appendLink(parent->Children, child);
     if (text) child->Content = builders_.string(tag_, *text).release();
   }
 }

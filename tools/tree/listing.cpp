@@ -34,7 +34,7 @@ Siblings<Node> siblingsFrom(Node *first, std::size_t prefix) {
 }  // namespace
 
 template <class Nodes>
-void listElements(typename Nodes::Node *root, const std::function<void(std::string_view)> &line) {
+void listElements(typename Nodes::Node *root, const std::function<void(const std::string &)> &line) {
   using Node = typename Nodes::Node;
   std::string path;
   std::vector<Siblings<Node>> stack;
@@ -61,7 +61,7 @@ void listElements(typename Nodes::Node *root, const std::function<void(std::stri
   }
 }
 
-template void listElements<Version1Nodes>(XML_NODE *, const std::function<void(std::string_view)> &);
-template void listElements<Version2Nodes>(XML_NODE2 *, const std::function<void(std::string_view)> &);
+template void listElements<Version1Nodes>(XML_NODE *, const std::function<void(const std::string &)> &);
+template void listElements<Version2Nodes>(XML_NODE2 *, const std::function<void(const std::string &)> &);
 
 }  // namespace kx::tool

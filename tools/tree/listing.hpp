@@ -3,12 +3,12 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
+#include <string>
 
 namespace kx::tool {
 
 // Calls line once per element; each path selects exactly that element.
 template <class Nodes>
-void listElements(typename Nodes::Node *root, const std::function<void(std::string_view)> &line);
+void listElements(typename Nodes::Node *root, const std::function<void(const std::string &)> &line);
 
 }  // namespace kx::tool

@@ -20,12 +20,18 @@ class PathMatcher {
   using Node = typename Nodes::Node;
 
   PathMatcher(const Path &path, const LibraryStrings &strings) {
+    // Widening a query asks the library, so only the words a predicate compares are made queries.
+    const auto query = [&](bool wanted, const std::string &text) {
+      return wanted ? std::optional<TextQuery>(std::in_place, text, strings) : std::nullopt;
+    };
     for (const Step &step : path.steps) {
       Compiled compiled{step.axis, step.name ? std::optional<TextQuery>(std::in_place, *step.name, strings)
                                              : std::nullopt, {}};
       for (const Predicate &predicate : step.predicates) {
-        compiled.predicates.push_back({predicate.kind, predicate.position, TextQuery(predicate.attribute, strings),
-                                       TextQuery(predicate.value, strings), counters_});
+        compiled.predicates.push_back({predicate.kind, predicate.position,
+                                       query(predicate.kind != Predicate::Kind::Position, predicate.attribute),
+                                       query(predicate.kind == Predicate::Kind::AttributeEquals, predicate.value),
+                                       counters_});
         if (predicate.kind == Predicate::Kind::Position) ++counters_;
       }
       steps_.push_back(std::move(compiled));
@@ -69,7 +75,8 @@ class PathMatcher {
   struct CompiledPredicate {
     Predicate::Kind kind;
     std::size_t position;
-    TextQuery attribute, value;
+    std::optional<TextQuery> attribute;  // none for a position
+    std::optional<TextQuery> value;      // only where the attribute's value is compared
     std::size_t counter;
   };
   struct Compiled {
@@ -116,11 +123,11 @@ class PathMatcher {
           if (++counts[predicate.counter] != predicate.position) return false;
           break;
         case Predicate::Kind::HasAttribute:
-          if (!Nodes::attribute(node, predicate.attribute)) return false;
+          if (!Nodes::attribute(node, *predicate.attribute)) return false;
           break;
         case Predicate::Kind::AttributeEquals: {
-          const auto *attribute = Nodes::attribute(node, predicate.attribute);
-          if (!attribute || !Nodes::valueIs(*attribute, predicate.value)) return false;
+          const auto *attribute = Nodes::attribute(node, *predicate.attribute);
+          if (!attribute || !Nodes::valueIs(*attribute, *predicate.value)) return false;
           break;
         }
       }

@@ -22,9 +22,6 @@ std::vector<Node *> reachedElements(const Path &path, Node *root, const LibraryS
   return PathMatcher<NodesOf<Node>>(path, strings).elements(root);
 }
 
-inline bool hasText(const XML_NODE2 &node) { return holdsText(node.Content); }
-inline bool hasText(const XML_NODE &node) { return holdsText(node.Content); }
-
 // The elements that hold what the path selects: every reached element, or
 // only those with the attribute, or with a text.
 template <class Node>
@@ -33,7 +30,7 @@ std::vector<Node *> selectedElements(const Path &path, Node *root, const Library
   if (path.selects == Selects::Elements) return elements;
   const TextQuery attribute(path.attribute, strings);
   std::erase_if(elements, [&](const Node *node) {
-    return path.selects == Selects::Attribute ? !NodesOf<Node>::attribute(*node, attribute) : !hasText(*node);
+    return path.selects == Selects::Attribute ? !NodesOf<Node>::attribute(*node, attribute) : !holdsText(node->Content);
   });
   return elements;
 }

@@ -27,7 +27,6 @@ class Output {
   // Text of the tag: 8-bit text as its bytes; wchar_t text as UTF-8 on
   // standard output, as UTF-32LE behind a byte-order mark in a file.
   void text(std::uint32_t tag, const void *data);
-  void text(const XML_STRING &string) { text(string.Encoding, string.Data); }
   void lineEnd(std::uint32_t tag);
 
   // Redirects the process's standard output into this output while alive,
