@@ -61,7 +61,7 @@ class NameMatcher {
     }
     if (!add) return kNone;
     if ((entries_.size() + 1) * 2 > capacity_ && !grow()) return kNone;
-    if (!entries_.push({name, h, kNone, 0})) return kNone;
+    if (!entries_.push({name, h, kNone, 0, 0})) return kNone;
     place(static_cast<uint32_t>(entries_.size()));
     return static_cast<int32_t>(entries_.size() - 1);
   }
@@ -70,6 +70,7 @@ class NameMatcher {
   // A start tag of the entry's name begins to wait, for the element at
   // depth; returns its record, or kNone when memory runs out.
   int32_t wait(int32_t entry, int32_t depth) noexcept {
+    const Watched watched(*this, entry);
     int32_t r = free_;
     if (r != kNone) {
       free_ = records_[r].below;
@@ -85,6 +86,7 @@ class NameMatcher {
 
   // The element of a record was given up: its end tag will be used up.
   void detach(int32_t record) noexcept {
+    const Watched watched(*this, records_[record].entry);
     if (records_[record].depth != kNone) --entries_[records_[record].entry].live;
     records_[record].depth = kNone;
   }
@@ -99,6 +101,7 @@ class NameMatcher {
   // Takes what an end tag of the entry's name ends: the depth of the
   // element it closes, or kNone when it closes none (it is then skipped).
   int32_t end(int32_t entry) noexcept {
+    const Watched watched(*this, entry);
     int32_t &top = entries_[entry].top;
     int32_t depth = kNone;
     if (nest_) {
@@ -113,12 +116,35 @@ class NameMatcher {
     return depth;
   }
 
+  // The scanner remembers failed walks that relied on closesAny() of some
+  // names; it watches them, and the generation moves on when the answer
+  // for a watched name changes.
+  void watch(int32_t entry) noexcept { entries_[entry].watched = generation_; }
+  uint64_t generation() const noexcept { return generation_; }
+
  private:
   struct Entry {
     Span<Unit> name;
     uint32_t hash;
     int32_t top;  // the latest waiting record, kNone when none waits
     int32_t live;  // waiting records not detached
+    uint64_t watched;  // the generation it was watched in
+  };
+
+  // Around a change to an entry's records: a watched answer that changed
+  // starts a new generation.
+  class Watched {
+   public:
+    Watched(NameMatcher &m, int32_t entry) noexcept
+        : m_(m), entry_(entry), on_(m.entries_[entry].watched == m.generation_), before_(on_ && m.closesAny(entry)) {}
+    ~Watched() {
+      if (on_ && m_.closesAny(entry_) != before_) ++m_.generation_;
+    }
+
+   private:
+    NameMatcher &m_;
+    int32_t entry_;
+    bool on_, before_;
   };
   struct Record {
     int32_t below;  // the record that waited before it on the same name
@@ -172,6 +198,7 @@ class NameMatcher {
   size_t capacity_ = 0, mask_ = 0;
   const bool nest_;
   int32_t free_ = kNone;  // records ready for reuse
+  uint64_t generation_ = 1;  // no entry is watched at first
   int32_t recent_[64];  // entries of names met lately, by a cheap key
 };
 

@@ -6,6 +6,7 @@
 // here except the reusable array of attribute spans.
 #pragma once
 
+#include "base/position_set.hpp"
 #include "base/work_array.hpp"
 #include "text/text_units.hpp"
 
@@ -37,6 +38,17 @@ struct EndTag {
 
 // What a sink answers to each event: read on, stop here, or give up.
 enum class Answer { kContinue, kStop, kFail };
+
+// What the scanner asks of the open elements, beside closesOpen(), for a
+// sink whose answers stay the same through a scan: they never change, and
+// there is nothing to watch.
+struct SameAnswers {
+  uint64_t generation() const noexcept { return 0; }
+  template <class Tag>
+  bool watch(const Tag &) const noexcept {
+    return true;
+  }
+};
 
 // The text ends with a zero unit at end (every text the engine reads is
 // zero-terminated), which stops the loops over names and blanks without a
@@ -101,6 +113,7 @@ class Scanner {
   // else the answer that ended the scan.
   template <class Sink>
   Answer content(const Unit *p, Sink &sink) noexcept {
+    dependent_.clear();  // what the last sink answered does not hold for this one
     const Unit *text = p;  // start of the current run of character data
     const Unit *q = p;
     Answer a;
@@ -184,6 +197,51 @@ class Scanner {
   // makes the '<' text.
   template <class Open>
   bool readStartTag(const Unit *lt, StartTag<Unit> &tag, Open &open) noexcept {
+    if (known_.ready() && open.generation() != generation_) {
+      dependent_.clear();
+      generation_ = open.generation();
+    }
+    Walk walk;
+    if (walkStartTag<false>(lt, tag, open, walk)) return true;
+    remember(lt, tag, open, walk);
+    return false;
+  }
+
+  // "</" name, optional white space, ">" at lt.
+  bool readEndTag(const Unit *lt, EndTag<Unit> &tag) const noexcept {
+    const Unit *p = lt + 2;
+    const Unit *name = p;
+    while (!hasClass(*p, kNameEnd)) ++p;
+    if (p == name) return false;
+    const Unit *nameEnd = p;
+    while (isBlank(*p)) ++p;
+    if (p == end_ || *p != Unit('>')) return false;
+    tag = {lt, {name, nameEnd}, p + 1};
+    return true;
+  }
+
+ private:
+  // Before the root nothing is open, so nothing ends the text its tag is read in.
+  struct NothingOpen : SameAnswers {
+    bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }
+  } nothingOpen;
+
+  // A start tag that fails to end is read again from every '<' inside it,
+  // and each of those walks through the same attributes to the same
+  // failure: on a long run of broken tags that is quadratic. So the points
+  // a failed walk passed through (where an attribute begins, and where its
+  // name ends) are remembered, and a later walk that reaches one fails at
+  // once. A walk that asked open whether an end tag closes an element
+  // depends on the answer: it is remembered only until open reports that
+  // an answer it was given has changed, and only within one content scan.
+  struct Walk {
+    const Unit *stop = nullptr;  // where it failed
+    bool dependent = false;      // it relied on what is open
+    bool unwatched = false;      // open could not watch an answer
+  };
+
+  template <bool kMark, class Open>
+  bool walkStartTag(const Unit *lt, StartTag<Unit> &tag, Open &open, Walk &walk) noexcept {
     const Unit *p = lt + 1;
     const Unit *name = p;
     while (!hasClass(*p, kNameEnd)) ++p;
@@ -192,18 +250,21 @@ class Scanner {
     tag.name = {name, p};
     attributes_.clear();
     attributeOverflow_ = false;
-    bool valid = true;
+    bool valid = true, first = true;
     for (;;) {
       while (isBlank(*p)) ++p;
-      if (p == end_) return false;
+      if (p == end_) return walk.stop = p, false;
       if (*p == Unit('>')) break;
+      if (known<kMark>(p, walk)) return walk.stop = p, false;
       if (*p == Unit('/')) {
         ++p;
         continue;
       }
       const Unit *nameBegin = p;
-      while (!hasClass(*p, kAttrStop)) ++p;
+      p = attributeNameEnd(p, first);
+      first = false;
       const Unit *nameEnd = p;
+      if (p != nameBegin && known<kMark>(p, walk)) return walk.stop = p, false;
       while (isBlank(*p)) ++p;
       if (p == end_ || *p != Unit('=')) {
         valid = false;
@@ -214,10 +275,10 @@ class Scanner {
       if (p < end_ && (*p == Unit('"') || *p == Unit('\''))) {
         const Unit *quote = p;
         const Unit *found = *p == Unit('"') ? doubleQuote_.find(quote + 1, end_) : singleQuote_.find(quote + 1, end_);
-        const Unit *limit = textEnd(quote + 1, found ? found : end_, open);
+        const Unit *limit = textEnd<kMark>(quote + 1, found ? found : end_, open, walk);
         if (!found || limit < found) {
           const Unit *gt = findUnit(quote + 1, limit, Unit('>'));
-          if (!gt) return false;
+          if (!gt) return walk.stop = limit, false;
           attributes_.clear();
           tag.end = gt + 1;
           tag.selfClosing = gt[-1] == Unit('/');
@@ -237,32 +298,60 @@ class Scanner {
     return true;
   }
 
-  // "</" name, optional white space, ">" at lt.
-  bool readEndTag(const Unit *lt, EndTag<Unit> &tag) const noexcept {
-    const Unit *p = lt + 2;
-    const Unit *name = p;
-    while (!hasClass(*p, kNameEnd)) ++p;
-    if (p == name) return false;
-    const Unit *nameEnd = p;
-    while (isBlank(*p)) ++p;
-    if (p == end_ || *p != Unit('>')) return false;
-    tag = {lt, {name, nameEnd}, p + 1};
-    return true;
+  // Whether a walk that failed passed through p; when marking, p is
+  // remembered as a point of this failed walk.
+  template <bool kMark>
+  bool known(const Unit *p, Walk &walk) noexcept {
+    if (!known_.ready()) return false;
+    const size_t at = static_cast<size_t>(p - begin_);
+    if (known_.has(at)) return true;
+    if (dependent_.has(at)) {
+      walk.dependent = true;
+      return true;
+    }
+    if constexpr (kMark) (walk.dependent ? dependent_ : known_).add(at);
+    return false;
   }
 
- private:
-  // Before the root nothing is open, so nothing ends the text its tag is read in.
-  struct NothingOpen {
-    bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }
-  } nothingOpen;
+  // Walks the failed tag again, marking its points. Short failures are
+  // cheap to repeat and are not remembered until a long one is.
+  template <class Open>
+  void remember(const Unit *lt, StartTag<Unit> &tag, Open &open, const Walk &failed) noexcept {
+    if (!failed.stop) return;  // it failed within its name
+    if (!known_.ready()) {
+      if (failed.stop - lt < kRememberFrom) return;
+      const size_t count = static_cast<size_t>(end_ - begin_) + 1;
+      if (!known_.make(count) || !dependent_.make(count)) return;
+      generation_ = open.generation();
+    }
+    Walk again;
+    again.dependent = failed.dependent;
+    walkStartTag<true>(lt, tag, open, again);
+    if (again.unwatched) dependent_.clear();
+  }
+
+  // Where an attribute name from p ends. A run of name units holds the
+  // first attribute of every '<' in it that begins a tag, so the end of
+  // the last first run found is kept.
+  const Unit *attributeNameEnd(const Unit *p, bool first) noexcept {
+    if (p >= nameRun_.b && p <= nameRun_.e) return nameRun_.e;
+    const Unit *e = p;
+    while (!hasClass(*e, kAttrStop)) ++e;
+    if (first) nameRun_ = {p, e};
+    return e;
+  }
 
   // Where the text the tag is read in ends, if that is before `to`: the '<'
   // of the first end tag in [from, to) that closes an open element.
-  template <class Open>
-  const Unit *textEnd(const Unit *from, const Unit *to, Open &open) const noexcept {
+  template <bool kMark, class Open>
+  const Unit *textEnd(const Unit *from, const Unit *to, Open &open, Walk &walk) const noexcept {
     for (const Unit *q = from; (q = findUnit(q, to, Unit('<'))) != nullptr; ++q) {
       EndTag<Unit> tag;
-      if (q + 1 < to && q[1] == Unit('/') && readEndTag(q, tag) && open.closesOpen(tag)) return q;
+      if (q + 1 < to && q[1] == Unit('/') && readEndTag(q, tag)) {
+        walk.dependent = true;
+        if constexpr (kMark) walk.unwatched |= !open.watch(tag);
+        if (open.closesOpen(tag)) return q;
+      }
     }
     return to;
   }
@@ -286,6 +375,11 @@ class Scanner {
   bool commentsAreText_;
   WorkArray<AttributeSpan<Unit>> attributes_;
   bool attributeOverflow_ = false;
+  static constexpr ptrdiff_t kRememberFrom = 256;
+  PositionSet known_;      // points of failed walks that relied on nothing open
+  PositionSet dependent_;  // points of failed walks that relied on what is open
+  uint64_t generation_ = 0;  // open's generation the dependent points hold for
+  Span<Unit> nameRun_{};
   Finder<Unit, 4> cdataEnd_{"]]>"};
   Finder<Unit, 4> commentEnd_{"-->"};
   Finder<Unit, 3> piEnd_{"?>"};

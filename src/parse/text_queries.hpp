@@ -8,7 +8,7 @@
 namespace kx {
 
 template <class Unit>
-struct FirstStartTag {
+struct FirstStartTag : SameAnswers {
   Span<Unit> name;
   bool found = false;
   StartTag<Unit> tag{};
@@ -27,7 +27,7 @@ struct FirstStartTag {
 // Counts the start and end tags of the name after a start tag of it, or,
 // without nesting, takes the first end tag of the name.
 template <class Unit>
-struct BalancingEndTag {
+struct BalancingEndTag : SameAnswers {
   Span<Unit> name;
   bool nest;
   size_t depth = 1;
@@ -61,13 +61,13 @@ struct ElementSpan {
 template <class Unit>
 ElementSpan<Unit> findElement(Scanner<Unit> &scanner, Span<Unit> name, bool nestSameName) noexcept {
   ElementSpan<Unit> element;
-  FirstStartTag<Unit> first{name};
+  FirstStartTag<Unit> first{{}, name};
   scanner.content(scanner.begin(), first);
   if (!first.found) return element;
   element.found = true;
   element.start = first.tag;
   if (first.tag.selfClosing) return element;
-  BalancingEndTag<Unit> balance{name, nestSameName};
+  BalancingEndTag<Unit> balance{{}, name, nestSameName};
   scanner.content(first.tag.end, balance);
   element.closed = balance.found;
   element.end = balance.tag;

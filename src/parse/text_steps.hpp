@@ -45,7 +45,7 @@ typename Tree::Attribute *attributesOf(const Out *text, const Out *name, Dialect
   if (!text || !name) return nullptr;
   const auto whole = wholeText(text);
   Scanner<UnitOf<Out>> scanner(whole.b, whole.e, dialect.commentsAreText);
-  FirstStartTag<UnitOf<Out>> first{wholeText(name)};
+  FirstStartTag<UnitOf<Out>> first{{}, wholeText(name)};
   scanner.content(whole.b, first);
   if (!first.found || !first.tag.attributesValid || first.tag.attributeOverflow) return nullptr;
   typename Tree::Attribute *list = nullptr;

@@ -122,6 +122,16 @@ class TreeBuilder {
     return entry != kNone && matcher_.closesAny(entry);
   }
 
+  // A failed walk relies on what the end tag closes; false when memory ran
+  // out for the name.
+  bool watch(const EndTag<Unit> &tag) noexcept {
+    const int32_t entry = matcher_.intern(tag.name);
+    if (entry == kNone) return false;
+    matcher_.watch(entry);
+    return true;
+  }
+  uint64_t generation() const noexcept { return matcher_.generation(); }
+
   Answer endTag(const EndTag<Unit> &tag) noexcept {
     const Open &top = stack_.back();
     int32_t entry = top.entry != kNone && sameText(matcher_.name(top.entry), tag.name) ? top.entry : matcher_.find(tag.name);

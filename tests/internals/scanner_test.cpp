@@ -16,7 +16,7 @@ std::string str(Span<Unit> s) { return std::string(reinterpret_cast<const char *
 
 // Events as "T(text)", "S(name a=v ...)" with "/" for an empty-element tag
 // and "!" for a list found malformed, and "E(name)".
-struct Recorder {
+struct Recorder : SameAnswers {
   std::string log;
   Answer answerToStart = Answer::kContinue;
   std::string open;  // the name whose end tag closes an element the text stands in
@@ -146,7 +146,7 @@ TEST(Scanner, FirstElementPassesOverTheProlog) {
 TEST(Scanner, WideUnitsBeyondAsciiAreText) {
   const wchar_t text[] = L"\u013Ca\u0100<b\u3042 k=\"\u203A\">";
   Scanner<wchar_t> scanner(text, text + wcslen(text), false);
-  struct Sink {
+  struct Sink : SameAnswers {
     std::wstring log;
     Answer text(const wchar_t *b, const wchar_t *e) {
       log += L"T(" + std::wstring(b, e) + L")";

@@ -195,7 +195,19 @@ struct Reference {
             closes = i;
             if (nest) break;
           }
-        if (closes) open.resize(closes - 1);
+        if (closes) {
+          // The ones above it are given up, and their own end tags still
+          // balance them: one of those ending a quote is doubtful, and so
+          // is one that the list of open names here would take for an
+          // outer element of the same name.
+          const std::vector<string> above(open.begin() + static_cast<std::ptrdiff_t>(closes), open.end());
+          open.resize(closes - 1);
+          for (const string &name : above) {
+            if (name[0] == '!') continue;
+            if (std::find(open.begin(), open.end(), name) != open.end()) doubtful = true;
+            open.push_back("!" + name);
+          }
+        }
         q = end->end;
       } else if (auto start = startTag(q, hi, open)) {
         if (nest && start->name == name && !start->selfClosing) ++depth;
@@ -283,43 +295,91 @@ const std::vector<string> kPieces = {
     "<!--c-->", "<!", "--", "-->", "<!-", "-", "<",
 };
 
-TEST(CutReference, RandomDocumentsGiveTheDefinedTree) {
+// Parses body both ways and compares each tree with its reference.
+void expectDefinedTrees(const string &body) {
   const string declaration = "<?xml version=\"1.0\"?>";
+  string text = declaration + body;
+  const bool kept = removeCommentsLiterally(text);
+  std::optional<string> expected;
+  Reference reference{text, true, false};
+  if (kept) expected = reference.root(declaration.size());
+  Parsed p = parse(body);
+  if (reference.doubtful) {
+    // nothing to compare
+  } else if (!expected) {
+    ASSERT_EQ(p.status, EFI_INVALID_PARAMETER) << body;
+  } else {
+    ASSERT_EQ(p.status, EFI_SUCCESS) << body;
+    ASSERT_EQ(pictureOf(p.root.get()), *expected) << body;
+  }
+
+  const string whole = declaration + body;
+  Reference legacyReference{whole, false, true};
+  const std::optional<string> legacy = legacyReference.root(declaration.size());
+  XML_NODE *root = internalParseDoc(whole.c_str());
+  ASSERT_NE(root, nullptr);
+  if (legacyReference.doubtful) {
+    // nothing to compare
+  } else if (legacy) {
+    EXPECT_EQ(root->Name ? legacyPictureOf(root) : "(no root)", *legacy) << body;
+  } else {
+    EXPECT_EQ(root->Name, nullptr) << body;
+  }
+  internalFreeXMLData(root);
+}
+
+string randomBody(std::mt19937 &random, const std::vector<string> &pieces, size_t most) {
+  string body = "<r>";
+  const size_t length = random() % most;
+  for (size_t k = 0; k < length; ++k) body += pieces[random() % pieces.size()];
+  if (random() % 4) body += "</r>";
+  return body;
+}
+
+TEST(CutReference, RandomDocumentsGiveTheDefinedTree) {
   std::mt19937 random(11);
   for (int round = 0; round < 30000; ++round) {
-    string body = "<r>";
-    const size_t length = random() % 16;
-    for (size_t k = 0; k < length; ++k) body += kPieces[random() % kPieces.size()];
-    if (random() % 4) body += "</r>";
+    expectDefinedTrees(randomBody(random, kPieces, 16));
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
 
-    string text = declaration + body;
-    const bool kept = removeCommentsLiterally(text);
-    std::optional<string> expected;
-    Reference reference{text, true, false};
-    if (kept) expected = reference.root(declaration.size());
-    Parsed p = parse(body);
-    if (reference.doubtful) {
-      // nothing to compare
-    } else if (!expected) {
-      ASSERT_EQ(p.status, EFI_INVALID_PARAMETER) << body;
-    } else {
-      ASSERT_EQ(p.status, EFI_SUCCESS) << body;
-      ASSERT_EQ(pictureOf(p.root.get()), *expected) << body;
-    }
-
-    const string whole = declaration + body;
-    Reference legacyReference{whole, false, true};
-    const std::optional<string> legacy = legacyReference.root(declaration.size());
-    XML_NODE *root = internalParseDoc(whole.c_str());
-    ASSERT_NE(root, nullptr);
-    if (legacyReference.doubtful) {
-      // nothing to compare
-    } else if (legacy) {
-      EXPECT_EQ(root->Name ? legacyPictureOf(root) : "(no root)", *legacy) << body;
-    } else {
-      EXPECT_EQ(root->Name, nullptr) << body;
-    }
-    internalFreeXMLData(root);
+// Long runs of tags that never end: the parser remembers where such a tag
+// failed so as not to read it again from every '<' inside it, and a tag
+// read after that must still come out as the rules say, also when an
+// element opened or closed in between changes what a quote may span.
+TEST(CutReference, LongRunsOfBrokenTagsGiveTheDefinedTree) {
+  std::vector<string> pieces = kPieces;
+  for (const char *p : {"<a ", "<b ", "x=", "=", "/", "<a/", "'", "\"", "<a x=\"", "<b k='1'", "</r>"}) pieces.push_back(p);
+  pieces.push_back(string(300, ' '));
+  pieces.push_back(string(300, 'n'));
+  pieces.push_back("\"" + string(300, 'v') + "\"");
+  const string pad(300, ' ');
+  const auto repeated = [](const string &piece, int n) {
+    string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  string opened = "<r>";
+  for (int i = 0; i < 20; ++i) {
+    const string c = "c" + std::to_string(i);
+    opened += "<a k=\"<" + c + ">\" <b w z=\"></" + c + ">\"";
+  }
+  for (const string &body : {
+           "<r>" + repeated("<a/", 100) + pad + " x='</r>",
+           "<r>" + repeated("<a x=\"", 100) + pad + " y='</r>",
+           "<r>" + repeated("<a ", 100) + "x=\"</r>\">",
+           // The tag at <a fails while c is not open; once <c> opens it,
+           // the same attributes read from <b end at the first '>'.
+           "<r><a k=\"<c>\" <b w z=\"></c>\"" + pad + " x='</r>",
+           opened + pad + " x='</r>",
+       }) {
+    expectDefinedTrees(body);
+  }
+  std::mt19937 random(12);
+  for (int round = 0; round < 3000; ++round) {
+    expectDefinedTrees(randomBody(random, pieces, 60));
+    if (testing::Test::HasFatalFailure()) return;
   }
 }
 
