@@ -52,4 +52,12 @@ inline std::string mixed(size_t bytes) {
   return s + "</doc>\n";
 }
 
+// Start tags that never end, each inside the one before: a reading that
+// tried every '<' again through the rest would take the square of count.
+inline std::string brokenTags(size_t count, const char *tag) {
+  std::string s = "<?xml version=\"1.0\"?>\n<r>";
+  for (size_t i = 0; i < count; ++i) s += tag;
+  return s + "</r>\n";
+}
+
 }  // namespace parsebench

@@ -8,7 +8,9 @@
 //            save writing the same text: pugixml's tree is read from our
 //            output, so both sides produce the same document; and the time
 //            of reading our tree's strings once, which no writer beats;
-//   depth    t(1,000,000 deep) / t(100,000 deep).
+//   depth    t(1,000,000 deep) / t(100,000 deep);
+//   broken   the same for a million start tags that never end, each inside
+//            the one before.
 //
 // Every figure is taken cold and warm. Cold: malloc_trim(0) before each
 // timed step, so the step maps its pages afresh, as a new process would;
@@ -368,6 +370,21 @@ std::string readFile(const char *path) {
 
 }  // namespace
 
+// The best of three parses of text, tree released untimed.
+double measureParseOnce(const std::string &text, uint32_t tag) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    XML_STRING doc{tag, const_cast<char *>(text.c_str())};
+    XML_NODE2 *root = nullptr;
+    const auto t0 = Clock::now();
+    const EFI_STATUS s = XMLParseDocv2(&gParserInternalXML2, &doc, &root);
+    const auto t1 = Clock::now();
+    if (s == EFI_SUCCESS) FreeXMLData2(&gParserInternalXML2, root);
+    best = std::min(best, seconds(t0, t1));
+  }
+  return best;
+}
+
 int main(int argc, char **argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -418,6 +435,17 @@ int main(int argc, char **argv) {
       targets.check(ratio <= 11, std::string("depth ratio ") + (h ? "warm" : "cold") + " tag " + std::to_string(kTags[t]),
                     ratio, "<= 11");
     }
+
+  std::printf("\nBROKEN  t(1,000,000 tags) / t(100,000 tags), parse, tag 2\n");
+  for (const char *tag : {"<a ", "<a/", "<a x=\"", "<a x=\"1\"", "<a x=\"<b>\" "}) {
+    double t[2];
+    for (int i = 0; i < 2; ++i) {
+      const std::string text = parsebench::brokenTags(count(i ? 1e6 : 1e5), tag);
+      t[i] = measureParseOnce(text, 2);
+    }
+    std::printf("%-14s %.1f ms / %.1f ms = %.2f\n", tag, t[1] * 1e3, t[0] * 1e3, t[1] / t[0]);
+    targets.check(t[1] / t[0] <= 11, std::string("broken tags ratio ") + tag, t[1] / t[0], "<= 11");
+  }
 
   for (size_t i = 0; i < corpora.size(); ++i)
     for (int h = 0; h < 2; ++h) {
