@@ -63,11 +63,14 @@ class Scanner {
 
   const Unit *begin() const noexcept { return begin_; }
   const Unit *end() const noexcept { return end_; }
+  // Memory ran out while reading a start tag; the scan cannot go on.
+  bool outOfMemory() const noexcept { return outOfMemory_; }
 
   // Before the first element: white space, text, processing instructions, a
   // document type declaration, CDATA sections and comments are passed over;
   // any other "<!" or "<?" construct up to its '>'. Finds the first start
-  // tag with a name; false when there is none (or a construct is left open).
+  // tag with a name; false when there is none (or a construct is left open)
+  // and when memory ran out.
   bool firstElement(const Unit *p, StartTag<Unit> &tag) noexcept {
     for (;;) {
       const Unit *q = findUnit(p, end_, Unit('<'));
@@ -104,6 +107,7 @@ class Scanner {
         continue;
       }
       if (startTagAt(q, tag, nothingOpen)) return true;
+      if (outOfMemory_) return false;
       p = n;
     }
   }
@@ -174,6 +178,7 @@ class Scanner {
           text = q = tag.end;
           continue;
         }
+        if (outOfMemory_) return Answer::kFail;
       }
       q = n;  // this '<' is text
     }
@@ -237,7 +242,7 @@ class Scanner {
   struct Walk {
     const Unit *stop = nullptr;  // where it failed
     bool dependent = false;      // it relied on what is open
-    bool unwatched = false;      // open could not watch an answer
+    bool unwatched = false;      // memory ran out for watching an answer
   };
 
   template <bool kMark, class Open>
@@ -321,13 +326,16 @@ class Scanner {
     if (!known_.ready()) {
       if (failed.stop - lt < kRememberFrom) return;
       const size_t count = static_cast<size_t>(end_ - begin_) + 1;
-      if (!known_.make(count) || !dependent_.make(count)) return;
+      if (!known_.make(count) || !dependent_.make(count)) {
+        outOfMemory_ = true;
+        return;
+      }
       generation_ = open.generation();
     }
     Walk again;
     again.dependent = failed.dependent;
     walkStartTag<true>(lt, tag, open, again);
-    if (again.unwatched) dependent_.clear();
+    if (again.unwatched) outOfMemory_ = true;
   }
 
   // Where an attribute name from p ends. A run of name units holds the
@@ -375,6 +383,7 @@ class Scanner {
   bool commentsAreText_;
   WorkArray<AttributeSpan<Unit>> attributes_;
   bool attributeOverflow_ = false;
+  bool outOfMemory_ = false;
   static constexpr ptrdiff_t kRememberFrom = 256;
   PositionSet known_;      // points of failed walks that relied on nothing open
   PositionSet dependent_;  // points of failed walks that relied on what is open

@@ -65,6 +65,33 @@ TEST(AllocationFailure, ParsingFailsWholeInEveryEncoding) {
     }
 }
 
+// Long start tags that never end make the parser remember where they
+// failed (and, where a quote ran into an end tag, watch that name): those
+// allocations fail the whole parse like any other, in the version-2 parser,
+// the legacy one and the steps.
+TEST(AllocationFailure, ParsingLongBrokenTagsFailsWhole) {
+  std::string body = "<?xml version=\"1.0\"?><r>";
+  for (int i = 0; i < 40; ++i) body += "<a x=\"1\" ";
+  body += "><a k=\"<c>\" <b w z=\"></c>\"" + std::string(300, ' ') + " x='</r>";
+  expectParseFailsWhole({XML_ENC_UTF8, body.data()});
+  std::wstring wide(body.begin(), body.end());
+  expectParseFailsWhole({XML_ENC_WCHAR, wide.data()});
+  exhaust([&](size_t n) {
+    XML_NODE *root = nullptr;
+    const size_t attempts = armed(n, [&] { root = internalParseDoc(body.c_str()); });
+    EXPECT_EQ(root == nullptr, attempts >= n);
+    internalFreeXMLData(root);
+    return attempts;
+  });
+  exhaust([&](size_t n) {
+    wchar_t *content = nullptr;
+    const size_t attempts = armed(n, [&] { content = getNodeContents2(wide.c_str(), L"r"); });
+    EXPECT_EQ(content == nullptr, attempts >= n);
+    free(content);
+    return attempts;
+  });
+}
+
 // The bundled samples (a configuration, notes with a DOCTYPE, CDATA and
 // comments, a UTF-16 table) through the 8-bit and the UTF-8 door.
 TEST(AllocationFailure, ParsingTheSamplesFailsWhole) {
