@@ -118,6 +118,8 @@ class TreeBuilder {
 
   // Whether the end tag would end an element that is open now.
   bool closesOpen(const EndTag<Unit> &tag) noexcept {
+    const Open &top = stack_.back();
+    if (top.entry != kNone && sameText(matcher_.name(top.entry), tag.name)) return matcher_.closesAny(top.entry);
     const int32_t entry = matcher_.find(tag.name);
     return entry != kNone && matcher_.closesAny(entry);
   }
