@@ -23,7 +23,26 @@ struct Span {
 
 template <class Unit>
 inline bool sameText(Span<Unit> x, Span<Unit> y) noexcept {
-  return x.size() == y.size() && memcmp(x.b, y.b, x.size() * sizeof(Unit)) == 0;
+  const size_t n = x.size();
+  if (n != y.size()) return false;
+  if constexpr (sizeof(Unit) == 1) {
+    // Most names are short: up to sixteen bytes as two words each that may
+    // overlap, without a call.
+    auto same = [&x, &y](auto word, size_t at) {
+      decltype(word) a, b;
+      memcpy(&a, x.b + at, sizeof a);
+      memcpy(&b, y.b + at, sizeof b);
+      return a == b;
+    };
+    if (n >= 8 && n <= 16) return same(uint64_t{}, 0) && same(uint64_t{}, n - 8);
+    if (n >= 4 && n < 8) return same(uint32_t{}, 0) && same(uint32_t{}, n - 4);
+    if (n < 4) {
+      for (size_t i = 0; i < n; ++i)
+        if (x.b[i] != y.b[i]) return false;
+      return true;
+    }
+  }
+  return memcmp(x.b, y.b, n * sizeof(Unit)) == 0;
 }
 
 // Copies n units; the shortest runs (many names and values) without a call.
