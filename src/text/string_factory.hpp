@@ -108,8 +108,8 @@ template <class Unit>
   if (!data) return nullptr;
   unsigned char *w = data;
   for (size_t i = 0; i < count; ++i) {
-    if (copy) {
-      memcpy(w, spans[i].b, spans[i].size() * width);
+    if (copy) {  // often many short pieces: a text between children
+      copyRun(reinterpret_cast<Unit *>(w), spans[i].b, spans[i].size());
       w += spans[i].size() * width;
     } else {
       w += width * fill(tag, sourceOf(spans[i]), w);
