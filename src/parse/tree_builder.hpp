@@ -173,7 +173,7 @@ class TreeBuilder {
     return node;
   }
 
-  bool open(Node *node, Node *named, Span<Unit> name) noexcept {
+  bool open(Node *node, Node *named, const Span<Unit> &name) noexcept {
     int32_t entry = kNone, record = kNone;
     if (named) {
       entry = matcher_.intern(name);
