@@ -251,11 +251,12 @@ class Scanner {
     attributes_.clear();
     attributeOverflow_ = false;
     bool valid = true, first = true;
+    const bool remembering = known_.ready();  // no failed walk was remembered yet: the usual case
     for (;;) {
       while (isBlank(*p)) ++p;
       if (p == end_) return walk.stop = p, false;
       if (*p == Unit('>')) break;
-      if (known<kMark>(p, walk)) return walk.stop = p, false;
+      if (remembering && known<kMark>(p, walk)) return walk.stop = p, false;
       if (*p == Unit('/')) {
         ++p;
         continue;
@@ -264,7 +265,7 @@ class Scanner {
       p = attributeNameEnd(p, first);
       first = false;
       const Unit *nameEnd = p;
-      if (p != nameBegin && known<kMark>(p, walk)) return walk.stop = p, false;
+      if (remembering && p != nameBegin && known<kMark>(p, walk)) return walk.stop = p, false;
       while (isBlank(*p)) ++p;
       if (p == end_ || *p != Unit('=')) {
         valid = false;

@@ -49,17 +49,8 @@ inline bool sameText(Span<Unit> x, Span<Unit> y) noexcept {
 template <class Unit>
 inline void copyRun(Unit *to, const Unit *from, size_t n) noexcept {
   if constexpr (sizeof(Unit) == 1) {
-    // Up to sixteen bytes as two word copies that may overlap.
-    if (n >= 8 && n <= 16) {
-      memcpy(to, from, 8);
-      memcpy(to + n - 8, from + n - 8, 8);
-      return;
-    }
-    if (n >= 4 && n < 8) {
-      memcpy(to, from, 4);
-      memcpy(to + n - 4, from + n - 4, 4);
-      return;
-    }
+    // Up to sixteen bytes as two word copies that may overlap, the
+    // shortest first.
     if (n < 4) {  // written out: a loop here is turned into a library call
       if (n >= 2) {
         memcpy(to, from, 2);
@@ -67,6 +58,16 @@ inline void copyRun(Unit *to, const Unit *from, size_t n) noexcept {
       } else if (n == 1) {
         *to = *from;
       }
+      return;
+    }
+    if (n < 8) {
+      memcpy(to, from, 4);
+      memcpy(to + n - 4, from + n - 4, 4);
+      return;
+    }
+    if (n <= 16) {
+      memcpy(to, from, 8);
+      memcpy(to + n - 8, from + n - 8, 8);
       return;
     }
   }
