@@ -348,10 +348,11 @@ class Scanner {
   // One pass looks for both; only a '<' is looked at more closely.
   template <bool kMark, class Open>
   const Unit *closingQuote(const Unit *quote, Open &open, Walk &walk) const noexcept {
+    const Unit closing = *quote;
     for (const Unit *q = quote + 1;; ++q) {
-      q = findEither(q, end_, *quote, Unit('<'));
+      q = findEither(q, end_, closing, Unit('<'));
       if (!q) return end_;
-      if (*q == *quote) return q;
+      if (*q == closing) return q;
       EndTag<Unit> tag;
       if (q[1] == Unit('/') && readEndTag(q, tag)) {
         walk.dependent = true;
