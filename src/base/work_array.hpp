@@ -54,6 +54,12 @@ class WorkArray : public ArrayItems<T> {
       const size_t advised = bytes_ >= kHugePage ? bytes_ : 0;
       ::madvise(static_cast<char *>(more) + advised, bytes - advised, MADV_HUGEPAGE);
     }
+#if defined(MADV_POPULATE_WRITE)
+    // Below that, the new half is about to be filled in small pages: mapped
+    // in one call they cost less than a fault each. Where the system cannot,
+    // they fault as before.
+    if (bytes < kHugePage) ::madvise(static_cast<char *>(more) + bytes_, bytes - bytes_, MADV_POPULATE_WRITE);
+#endif
     this->items_ = static_cast<T *>(more);
     bytes_ = bytes;
     this->capacity_ = bytes / sizeof(T);
