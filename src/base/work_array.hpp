@@ -8,6 +8,7 @@
 // reported and leaves the contents as they were.
 #pragma once
 
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 
@@ -53,6 +54,12 @@ class WorkArray : public ArrayItems<T> {
       const size_t advised = bytes_ >= kHugePage ? bytes_ : 0;
       ::madvise(static_cast<char *>(more) + advised, bytes - advised, MADV_HUGEPAGE);
     }
+#if defined(MADV_POPULATE_WRITE)
+    // Below that, the new half is about to be filled in small pages: mapped
+    // in one call they cost less than a fault each. Where the system cannot,
+    // they fault as before.
+    if (bytes < kHugePage) ::madvise(static_cast<char *>(more) + bytes_, bytes - bytes_, MADV_POPULATE_WRITE);
+#endif
     this->items_ = static_cast<T *>(more);
     bytes_ = bytes;
     this->capacity_ = bytes / sizeof(T);
@@ -64,6 +71,45 @@ class WorkArray : public ArrayItems<T> {
   static constexpr size_t kHugePage = 2 << 20;
   alignas(T) unsigned char inline_[kInlineBytes];
   size_t bytes_ = 0;  // size of the mapping
+};
+
+// One block of working memory for a copy of a whole text, kept out of the
+// heap for the same reason: small ones (requests the heap serves without
+// merging) from malloc, larger ones in pages of their own.
+class WorkBlock {
+ public:
+  WorkBlock() noexcept = default;
+  WorkBlock(const WorkBlock &) = delete;
+  WorkBlock &operator=(const WorkBlock &) = delete;
+  ~WorkBlock() { release(); }
+
+  // Room for bytes, replacing what was held; NULL when memory ran out.
+  void *make(size_t bytes) noexcept {
+    release();
+    if (bytes < kFromHeap) return block_ = ::malloc(bytes ? bytes : 1);
+    // All of it is written at once: its pages are mapped in one call, not
+    // one fault each.
+    void *more = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (more == MAP_FAILED) return nullptr;
+    mapped_ = bytes;
+    return block_ = more;
+  }
+  void *get() const noexcept { return block_; }
+
+ private:
+  void release() noexcept {
+    if (mapped_) {
+      ::munmap(block_, mapped_);
+    } else {
+      ::free(block_);
+    }
+    block_ = nullptr;
+    mapped_ = 0;
+  }
+
+  static constexpr size_t kFromHeap = 1024;
+  void *block_ = nullptr;
+  size_t mapped_ = 0;  // size of the mapping, 0 for a heap block
 };
 
 }  // namespace kx

@@ -11,15 +11,24 @@ namespace kx {
 // are clipped, whole pieces dropped by moving the range). Returns the
 // number of pieces left, starting at pieces + *first.
 template <class Unit>
-Span<Unit> trimSpan(Span<Unit> s) noexcept;
+inline Span<Unit> trimSpan(Span<Unit> s) noexcept;
 
 template <class Unit>
-size_t trimPieces(Span<Unit> *pieces, size_t count, size_t *first) noexcept {
+size_t trimSeveral(Span<Unit> *pieces, size_t count, size_t *first) noexcept;
+
+template <class Unit>
+inline size_t trimPieces(Span<Unit> *pieces, size_t count, size_t *first) noexcept {
   *first = 0;
-  if (count == 1) {  // a leaf's text
+  if (count == 1) {  // a leaf's text, inline: most elements are leaves
     pieces[0] = trimSpan(pieces[0]);
     return pieces[0].empty() ? 0 : 1;
   }
+  return trimSeveral(pieces, count, first);
+}
+
+// Any other count.
+template <class Unit>
+[[gnu::noinline]] size_t trimSeveral(Span<Unit> *pieces, size_t count, size_t *first) noexcept {
   // A position in the sequence: piece index and pointer within it.
   size_t fi = 0, bi = count;  // the back position is an end: pieces[bi - 1].e side
   const Unit *fp = count ? pieces[0].b : nullptr;
@@ -47,7 +56,7 @@ size_t trimPieces(Span<Unit> *pieces, size_t count, size_t *first) noexcept {
 
 // A single span trimmed the same way.
 template <class Unit>
-Span<Unit> trimSpan(Span<Unit> s) noexcept {
+inline Span<Unit> trimSpan(Span<Unit> s) noexcept {
   // Most texts have nothing to trim at either end.
   auto trimmable = [](Unit c) { return c == Unit(' ') || c == Unit('\t'); };
   if (s.empty() || (!trimmable(s.b[0]) && !trimmable(s.e[-1]))) return s;

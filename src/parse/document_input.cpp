@@ -37,11 +37,13 @@ Status withoutComments(const Unit *p, size_t n, DocumentText &text, const Unit *
   out = p;
   text.length = n;
   if (!first) return Status::kOk;
+  // A copy made before is changed in place. A new one stays out of the
+  // heap: a large request there first merges every small block freed
+  // before, as a tree released just now leaves millions of them.
   Unit *dst = static_cast<Unit *>(text.copy.get());
   if (dst != p) {
-    dst = static_cast<Unit *>(::malloc((n + 1) * sizeof(Unit)));
+    dst = static_cast<Unit *>(text.pages.make((n + 1) * sizeof(Unit)));
     if (!dst) return Status::kNoMemory;
-    text.copy.reset(dst);
   }
   // Up to the first opener nothing changes. The pass starts three units
   // before it, so that an opener joined with those units by a removal is

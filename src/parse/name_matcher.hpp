@@ -80,14 +80,14 @@ class NameMatcher {
     }
     records_[r] = {entries_[entry].top, depth, entry};
     entries_[entry].top = r;
-    ++entries_[entry].live;
+    if (!nest_) ++entries_[entry].live;
     return r;
   }
 
   // The element of a record was given up: its end tag will be used up.
   void detach(int32_t record) noexcept {
     const Watched watched(*this, records_[record].entry);
-    if (records_[record].depth != kNone) --entries_[records_[record].entry].live;
+    if (!nest_ && records_[record].depth != kNone) --entries_[records_[record].entry].live;
     records_[record].depth = kNone;
   }
 
@@ -127,7 +127,7 @@ class NameMatcher {
     Span<Unit> name;
     uint32_t hash;
     int32_t top;  // the latest waiting record, kNone when none waits
-    int32_t live;  // waiting records not detached
+    int32_t live;  // waiting records not detached; kept only when they all end together
     uint64_t watched;  // the generation it was watched in
   };
 
@@ -157,7 +157,7 @@ class NameMatcher {
     const int32_t r = top;
     const int32_t depth = records_[r].depth;
     top = records_[r].below;
-    if (depth != kNone) --entries_[records_[r].entry].live;
+    if (!nest_ && depth != kNone) --entries_[records_[r].entry].live;
     // Elements above the one closed are given up after this: their records,
     // released here already, must not count again.
     records_[r].depth = kNone;

@@ -256,11 +256,12 @@ class Scanner {
     attributes_.clear();
     attributeOverflow_ = false;
     bool valid = true, first = true;
+    const bool remembering = known_.ready();  // no failed walk was remembered yet: the usual case
     for (;;) {
       while (isBlank(*p)) ++p;
       if (p == end_) return walk.stop = p, false;
       if (*p == Unit('>')) break;
-      if (known<kMark>(p, walk)) return walk.stop = p, false;
+      if (remembering && known<kMark>(p, walk)) return walk.stop = p, false;
       if (*p == Unit('/')) {
         ++p;
         continue;
@@ -269,7 +270,7 @@ class Scanner {
       p = attributeNameEnd(p, first);
       first = false;
       const Unit *nameEnd = p;
-      if (p != nameBegin && known<kMark>(p, walk)) return walk.stop = p, false;
+      if (remembering && p != nameBegin && known<kMark>(p, walk)) return walk.stop = p, false;
       while (isBlank(*p)) ++p;
       if (p == end_ || *p != Unit('=')) {
         valid = false;
@@ -279,9 +280,9 @@ class Scanner {
       while (isBlank(*p)) ++p;
       if (p < end_ && (*p == Unit('"') || *p == Unit('\''))) {
         const Unit *quote = p;
-        const Unit *found = *p == Unit('"') ? doubleQuote_.find(quote + 1, end_) : singleQuote_.find(quote + 1, end_);
-        const Unit *limit = textEnd<kMark>(quote + 1, found ? found : end_, open, walk);
-        if (!found || limit < found) {
+        const Unit *found = closingQuote<kMark>(quote, open, walk);
+        if (*found != *quote) {  // the text ends first, at found
+          const Unit *limit = found;
           const Unit *gt = findUnit(quote + 1, limit, Unit('>'));
           if (!gt) return walk.stop = limit, false;
           attributes_.clear();
@@ -349,19 +350,24 @@ class Scanner {
     return e;
   }
 
-  // Where the text the tag is read in ends, if that is before `to`: the '<'
-  // of the first end tag in [from, to) that closes an open element.
+  // The quote that closes the value opened at quote, unless the text the
+  // tag is read in ends before it: then the '<' of the first end tag that
+  // closes an open element, or end_ when there is no closing quote at all.
+  // One pass looks for both; only a '<' is looked at more closely.
   template <bool kMark, class Open>
-  const Unit *textEnd(const Unit *from, const Unit *to, Open &open, Walk &walk) const noexcept {
-    for (const Unit *q = from; (q = findUnit(q, to, Unit('<'))) != nullptr; ++q) {
+  const Unit *closingQuote(const Unit *quote, Open &open, Walk &walk) const noexcept {
+    const Unit closing = *quote;
+    for (const Unit *q = quote + 1;; ++q) {
+      q = findEither(q, end_, closing, Unit('<'));
+      if (!q) return end_;
+      if (*q == closing) return q;
       EndTag<Unit> tag;
-      if (q + 1 < to && q[1] == Unit('/') && readEndTag(q, tag)) {
+      if (q[1] == Unit('/') && readEndTag(q, tag)) {
         walk.dependent = true;
         if constexpr (kMark) walk.unwatched |= !open.watch(tag);
         if (open.closesOpen(tag)) return q;
       }
     }
-    return to;
   }
 
   // After "<!DOCTYPE": up to its '>', an internal subset in brackets whole.
@@ -393,8 +399,6 @@ class Scanner {
   Finder<Unit, 4> commentEnd_{"-->"};
   Finder<Unit, 3> piEnd_{"?>"};
   Finder<Unit, 2> gt_{">"};
-  Finder<Unit, 2> doubleQuote_{"\""};
-  Finder<Unit, 2> singleQuote_{"'"};
 };
 
 }  // namespace kx

@@ -61,7 +61,7 @@ class TreeBuilder {
     Node *root = newNode(rootTag);
     if (!root) return nullptr;
     if (rootTag.selfClosing) return root;
-    if (!open(root, &root->Children, root, rootTag.name)) {
+    if (!open(root, root, rootTag.name)) {
       tree_.release(root);
       return nullptr;
     }
@@ -83,7 +83,8 @@ class TreeBuilder {
   bool content(Scanner<Unit> &scanner, const Unit *from, Node *parent, Node **first,
                WorkArray<Span<Unit>> **outside) noexcept {
     *first = nullptr;
-    if (!open(parent, first, nullptr, {})) return false;
+    outside_ = first;
+    if (!open(parent, nullptr, {})) return false;
     if (scanner.content(from, *this) == Answer::kFail) {
       if (*first) tree_.release(*first);
       *first = nullptr;
@@ -109,15 +110,17 @@ class TreeBuilder {
     if (parent.last) {
       parent.last->Next = node;
     } else {
-      *parent.first = node;
+      *(parent.entry != kNone ? &parent.node->Children : outside_) = node;
     }
     parent.last = node;
     if (tag.selfClosing) return Answer::kContinue;
-    return open(node, &node->Children, node, tag.name) ? Answer::kContinue : Answer::kFail;
+    return open(node, node, tag.name) ? Answer::kContinue : Answer::kFail;
   }
 
   // Whether the end tag would end an element that is open now.
   bool closesOpen(const EndTag<Unit> &tag) noexcept {
+    const Open &top = stack_.back();
+    if (top.entry != kNone && sameText(matcher_.name(top.entry), tag.name)) return matcher_.closesAny(top.entry);
     const int32_t entry = matcher_.find(tag.name);
     return entry != kNone && matcher_.closesAny(entry);
   }
@@ -146,8 +149,9 @@ class TreeBuilder {
 
  private:
   struct Open {
-    Node *node;       // the element (or the outside parent, for a whole text)
-    Node **first;     // where its first child is linked
+    // The element (or the outside parent, for a whole text: then its entry
+    // is kNone and its first child is linked at outside_).
+    Node *node;
     Node *last;       // its last child so far
     Node *moved;      // first of the children moved in from given-up elements
     size_t pieces;    // where its text begins on the stack of pieces
@@ -169,7 +173,7 @@ class TreeBuilder {
     return node;
   }
 
-  bool open(Node *node, Node **first, Node *named, Span<Unit> name) noexcept {
+  bool open(Node *node, Node *named, const Span<Unit> &name) noexcept {
     int32_t entry = kNone, record = kNone;
     if (named) {
       entry = matcher_.intern(name);
@@ -177,7 +181,7 @@ class TreeBuilder {
       record = matcher_.wait(entry, static_cast<int32_t>(stack_.size()));
       if (record == kNone) return false;
     }
-    return stack_.push({node, first, nullptr, nullptr, pieces_.size(), entry, record});
+    return stack_.push({node, nullptr, nullptr, pieces_.size(), entry, record});
   }
 
   // The element on top ends here: its text becomes its content.
@@ -218,6 +222,7 @@ class TreeBuilder {
   static constexpr size_t kAhead = 16;
 
   Tree tree_;
+  Node **outside_ = nullptr;  // where the chain of a whole text's elements begins
   NameMatcher<Unit> matcher_;
   WorkArray<Open> stack_;
   WorkArray<Span<Unit>> pieces_;

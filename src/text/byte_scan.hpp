@@ -66,6 +66,28 @@ inline const unsigned char *findUnit(const unsigned char *p, const unsigned char
   return p < end ? static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
 #endif
 }
+// First unit equal to a or to b in [p, end), or nullptr; sixteen at a time
+// where SSE2 is there.
+inline const unsigned char *findEither(const unsigned char *p, const unsigned char *end, unsigned char a,
+                                       unsigned char b) noexcept {
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a)), wantB = _mm_set1_epi8(static_cast<char>(b));
+  for (; end - p >= 16; p += 16) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(units, wantA), _mm_cmpeq_epi8(units, wantB));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) return p + __builtin_ctz(mask);
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == a || *p == b) return p;
+  return nullptr;
+}
+inline const wchar_t *findEither(const wchar_t *p, const wchar_t *end, wchar_t a, wchar_t b) noexcept {
+  for (; p < end; ++p)
+    if (*p == a || *p == b) return p;
+  return nullptr;
+}
+
 inline const wchar_t *findUnit(const wchar_t *p, const wchar_t *end, wchar_t c) noexcept {
   for (int i = 0; i < 8 && p < end; ++i, ++p)
     if (*p == c) return p;

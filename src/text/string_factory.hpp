@@ -61,7 +61,7 @@ Out *newPlainText(const Span<Unit> *spans, size_t count) noexcept {
 
 namespace detail {
 
-// Most strings of a parsed tree: one span of bytes for tag 1 or 2.
+// Most strings of a parsed tree: one span of bytes (or none) for tag 1 or 2.
 inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcept {
   auto *record = static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING)));
   if (!record) return nullptr;
@@ -108,8 +108,8 @@ template <class Unit>
   if (!data) return nullptr;
   unsigned char *w = data;
   for (size_t i = 0; i < count; ++i) {
-    if (copy) {
-      memcpy(w, spans[i].b, spans[i].size() * width);
+    if (copy) {  // often many short pieces: a text between children
+      copyRun(reinterpret_cast<Unit *>(w), spans[i].b, spans[i].size());
       w += spans[i].size() * width;
     } else {
       w += width * fill(tag, sourceOf(spans[i]), w);
@@ -127,7 +127,8 @@ template <class Unit>
 template <class Unit>
 inline XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
   if constexpr (std::is_same_v<Unit, unsigned char>) {
-    if (count == 1 && (tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8)) return detail::newByteString(tag, spans[0]);
+    if (count <= 1 && (tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8))
+      return detail::newByteString(tag, count ? spans[0] : Span<unsigned char>{});
   }
   return detail::newJoinedString(tag, spans, count);
 }

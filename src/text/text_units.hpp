@@ -23,24 +23,34 @@ struct Span {
 
 template <class Unit>
 inline bool sameText(Span<Unit> x, Span<Unit> y) noexcept {
-  return x.size() == y.size() && memcmp(x.b, y.b, x.size() * sizeof(Unit)) == 0;
+  const size_t n = x.size();
+  if (n != y.size()) return false;
+  if constexpr (sizeof(Unit) == 1) {
+    // Most names are short: up to sixteen bytes as two words each that may
+    // overlap, without a call.
+    auto same = [&x, &y](auto word, size_t at) {
+      decltype(word) a, b;
+      memcpy(&a, x.b + at, sizeof a);
+      memcpy(&b, y.b + at, sizeof b);
+      return a == b;
+    };
+    if (n >= 8 && n <= 16) return same(uint64_t{}, 0) && same(uint64_t{}, n - 8);
+    if (n >= 4 && n < 8) return same(uint32_t{}, 0) && same(uint32_t{}, n - 4);
+    if (n < 4) {
+      for (size_t i = 0; i < n; ++i)
+        if (x.b[i] != y.b[i]) return false;
+      return true;
+    }
+  }
+  return memcmp(x.b, y.b, n * sizeof(Unit)) == 0;
 }
 
 // Copies n units; the shortest runs (many names and values) without a call.
 template <class Unit>
 inline void copyRun(Unit *to, const Unit *from, size_t n) noexcept {
   if constexpr (sizeof(Unit) == 1) {
-    // Up to sixteen bytes as two word copies that may overlap.
-    if (n >= 8 && n <= 16) {
-      memcpy(to, from, 8);
-      memcpy(to + n - 8, from + n - 8, 8);
-      return;
-    }
-    if (n >= 4 && n < 8) {
-      memcpy(to, from, 4);
-      memcpy(to + n - 4, from + n - 4, 4);
-      return;
-    }
+    // Up to sixteen bytes as two word copies that may overlap, the
+    // shortest first.
     if (n < 4) {  // written out: a loop here is turned into a library call
       if (n >= 2) {
         memcpy(to, from, 2);
@@ -48,6 +58,16 @@ inline void copyRun(Unit *to, const Unit *from, size_t n) noexcept {
       } else if (n == 1) {
         *to = *from;
       }
+      return;
+    }
+    if (n < 8) {
+      memcpy(to, from, 4);
+      memcpy(to + n - 4, from + n - 4, 4);
+      return;
+    }
+    if (n <= 16) {
+      memcpy(to, from, 8);
+      memcpy(to + n - 8, from + n - 8, 8);
       return;
     }
   }

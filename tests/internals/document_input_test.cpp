@@ -56,6 +56,14 @@ TEST(DocumentInput, CopiesHoldTheTextTheScannerNeeds) {
     EXPECT_EQ(t.bytes[t.length], 0);
     EXPECT_EQ(std::string(text), "<r>a<!-- x -->b</r>");
   }
+  for (const size_t size : {1000u, 1100u, 100000u}) {  // a large copy lives in pages of its own
+    const std::string body(size, 'x');
+    const std::string text = "<r>" + body + "<!-- x -->" + body + "</r>";
+    DocumentText t;
+    ASSERT_EQ(prepareDocument(doc(XML_ENC_CHAR8, text.c_str()), t), Status::kOk) << size;
+    EXPECT_EQ(bytesOf(t), "<r>" + body + body + "</r>") << size;
+    EXPECT_EQ(t.bytes[t.length], 0) << size;
+  }
   for (bool bigEndian : {false, true}) {  // UTF-16 behind its mark is decoded, pairs joined
     const std::u16string units = u"<r>\u00E9\U0001F600</r>";
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
