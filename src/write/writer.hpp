@@ -103,7 +103,12 @@ class TreeWriter {
     Node *n = first;
     const Node *chainParent = first->Parent;  // the Parent expected of nodes in the current chain
     size_t chainDepth = indented_ && fromLinks_ ? depthOf(first) : 0;
+    size_t untilAhead = 0;
     for (;;) {
+      if (untilAhead-- == 0) {
+        readAhead(n, open);
+        untilAhead = kAhead - 1;
+      }
       const size_t depth = !indented_                                 ? 0
                            : !fromLinks_ || n->Parent == chainParent ? chainDepth
                                                                      : depthOf(n);
@@ -157,6 +162,59 @@ class TreeWriter {
   }
 
  private:
+  // The next kAhead nodes of the walk, from n on, asked of the cache all
+  // together: their records, then the texts and attributes those point to,
+  // then the attributes' texts. A tree built in a heap that other trees
+  // used lies scattered over it, and written one node after the other,
+  // each of its records and texts would be a miss of its own in turn; a
+  // few short loops over many nodes keep many of those misses in flight at
+  // once. The walk here follows the writer's own: it goes back up through
+  // the siblings it saw on the way down, then through the open elements.
+  static constexpr size_t kAhead = 32;
+
+  static void readAhead(Node *n, const Growable<Frame> &open) noexcept {
+    Node *batch[kAhead], *later[kAhead];
+    size_t count = 0, pending = 0, frame = open.size();
+    while (n && count < kAhead) {
+      batch[count++] = n;
+      if (n->Children) {
+        later[pending++] = n->Next;
+        n = n->Children;
+        continue;
+      }
+      n = n->Next;
+      while (!n && (pending || frame)) n = pending ? later[--pending] : open[--frame].next;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      request(batch[i]->Name);
+      request(batch[i]->Content);
+      request(batch[i]->Attributes);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      requestText(batch[i]->Name);
+      requestText(batch[i]->Content);
+      for (const Attribute *a = batch[i]->Attributes; a; a = a->Next) {
+        request(a->Name);
+        request(a->Value);
+      }
+    }
+    for (size_t i = 0; i < count; ++i)
+      for (const Attribute *a = batch[i]->Attributes; a; a = a->Next) {
+        requestText(a->Name);
+        requestText(a->Value);
+      }
+  }
+  static void request(const void *p) noexcept {
+    if (p) __builtin_prefetch(p);
+  }
+  // The text a string record points to; a plain text was asked for with its node.
+  template <class String>
+  static void requestText(const String *s) noexcept {
+    if constexpr (requires { s->Data; }) {
+      if (s) request(s->Data);
+    }
+  }
+
   // A content that would read as markup goes in a CDATA section, so that the
   // output is XML and reads back the same; inside a comment the writer made,
   // and in the legacy writer's contents (which hold comments as markup), it
