@@ -75,13 +75,18 @@ class TreeWriter {
   // An element whose end tag is still to come. An end tag is written long
   // after its node was read: on a deep tree the node and its name have left
   // the cache by then, so everything the end needs is kept here, the name
-  // as the place of its copy in the start tag. What only the indented
-  // layout needs waits on a stack of its own, so that a compact frame stays
-  // small enough for a deep tree's stack to come from the heap's pages.
+  // as the place of its copy in the start tag. A frame is 16 bytes: the
+  // name's place and length share one word, and the rare name too long or
+  // too far into the text for it keeps them on a side stack (longNames).
+  // What only the indented layout needs waits on a stack of its own, so
+  // that a deep tree's stack stays small: fewer pages to fault in, less to
+  // copy when it grows.
   struct Frame {
     Node *next;
-    size_t nameAt, nameUnits;
+    uint64_t name;  // place << kUnitBits | units
   };
+  static constexpr unsigned kUnitBits = 16;
+  static constexpr uint64_t kLongName = (uint64_t{1} << kUnitBits) - 1;
   struct Indent {
     const Node *parent;
     size_t depth;
@@ -100,6 +105,7 @@ class TreeWriter {
   Status write(Node *first) noexcept {
     Growable<Frame> open;  // elements whose end tag is still to come
     Growable<Indent> indents;  // theirs, in the indented layout
+    Growable<size_t> longNames;  // place and length of the names that do not fit a frame
     Node *n = first;
     const Node *chainParent = first->Parent;  // the Parent expected of nodes in the current chain
     size_t chainDepth = indented_ && fromLinks_ ? depthOf(first) : 0;
@@ -131,7 +137,8 @@ class TreeWriter {
 
       if (n->Children) {
         ok = out_.unit('>') && (!indented_ || out_.unit('\n'));
-        if (!ok || !open.push({n->Next, nameAt, nameUnits}) || (indented_ && !indents.push({n->Parent, depth, opens})))
+        if (!ok || !pushOpen(open, longNames, n->Next, nameAt, nameUnits) ||
+            (indented_ && !indents.push({n->Parent, depth, opens})))
           return Status::kNoMemory;
         chainParent = n;
         chainDepth = depth + 1;
@@ -150,7 +157,12 @@ class TreeWriter {
         if (open.empty()) return Status::kOk;
         const Frame f = open.pop();
         const Indent in = indented_ ? indents.pop() : Indent{nullptr, 0, false};
-        ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") && out_.again(f.nameAt, f.nameUnits) &&
+        size_t nameAt = f.name >> kUnitBits, nameUnits = f.name & kLongName;
+        if (nameUnits == kLongName) {
+          nameUnits = longNames.pop();
+          nameAt = longNames.pop();
+        }
+        ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") && out_.again(nameAt, nameUnits) &&
              out_.unit('>') && finishLine(in.opensComment);
         if (!ok) return Status::kNoMemory;
         chainParent = in.parent;
@@ -203,6 +215,13 @@ class TreeWriter {
         requestText(a->Name);
         requestText(a->Value);
       }
+  }
+  // An element with children waits on open; false when a stack cannot grow.
+  static bool pushOpen(Growable<Frame> &open, Growable<size_t> &longNames, Node *next, size_t at,
+                       size_t units) noexcept {
+    if (units < kLongName && at < (uint64_t{1} << (64 - kUnitBits)))
+      return open.push({next, uint64_t{at} << kUnitBits | units});
+    return longNames.push(at) && longNames.push(units) && open.push({next, kLongName});
   }
   static void request(const void *p) noexcept {
     if (p) __builtin_prefetch(p);
