@@ -72,21 +72,56 @@ class TreeWriter {
   using Attribute = typename Tree::Attribute;
   static constexpr size_t kNoRegion = static_cast<size_t>(-1);
 
-  // An element whose end tag is still to come. An end tag is written long
-  // after its node was read: on a deep tree the node and its name have left
-  // the cache by then, so everything the end needs is kept here, the name
-  // as the place of its copy in the start tag. A frame is 16 bytes: the
-  // name's place and length share one word, and the rare name too long or
-  // too far into the text for it keeps them on a side stack (longNames).
-  // What only the indented layout needs waits on a stack of its own, so
-  // that a deep tree's stack stays small: fewer pages to fault in, less to
-  // copy when it grows.
-  struct Frame {
-    Node *next;
-    uint64_t name;  // place << kUnitBits | units
+  // The elements whose end tags are still to come. An end tag is written
+  // long after its node was read: on a deep tree the node and its name have
+  // left the cache by then, so everything the end needs is kept here, the
+  // name as the place of its copy in the start tag. A level takes 8 bytes:
+  // the name's place and length and whether a next sibling waits share one
+  // word; the next siblings wait on a stack of their own, and so do the
+  // place and length of the rare name too long or too far into the text for
+  // that word. What only the indented layout needs waits on a stack of its
+  // own too. A deep tree's stack stays small: fewer pages to fault in, less
+  // to copy when it grows.
+  class OpenElements {
+   public:
+    struct End {
+      Node *next;
+      size_t nameAt, nameUnits;
+    };
+
+    bool empty() const noexcept { return ends_.empty(); }
+    [[nodiscard]] bool push(Node *next, size_t nameAt, size_t nameUnits) noexcept {
+      uint64_t end = next ? kHasNext : 0;
+      if (next && !nexts_.push(next)) return false;
+      if (nameUnits < kLongName && nameAt < kFarthest) {
+        end |= uint64_t{nameAt} << kPlaceShift | nameUnits;
+      } else {
+        if (!longNames_.push(nameAt) || !longNames_.push(nameUnits)) return false;
+        end |= kLongName;
+      }
+      return ends_.push(end);
+    }
+    End pop() noexcept {
+      const uint64_t end = ends_.pop();
+      End e{(end & kHasNext) ? nexts_.pop() : nullptr, static_cast<size_t>(end >> kPlaceShift),
+            static_cast<size_t>(end & kLongName)};
+      if (e.nameUnits == kLongName) {
+        e.nameUnits = longNames_.pop();
+        e.nameAt = longNames_.pop();
+      }
+      return e;
+    }
+    // The next siblings still to come, the innermost last.
+    const Growable<Node *> &nexts() const noexcept { return nexts_; }
+
+   private:
+    static constexpr unsigned kPlaceShift = 16;
+    static constexpr uint64_t kLongName = (uint64_t{1} << 15) - 1, kHasNext = uint64_t{1} << 15,
+                              kFarthest = uint64_t{1} << (64 - kPlaceShift);
+    Growable<uint64_t> ends_;
+    Growable<Node *> nexts_;
+    Growable<size_t> longNames_;
   };
-  static constexpr unsigned kUnitBits = 16;
-  static constexpr uint64_t kLongName = (uint64_t{1} << kUnitBits) - 1;
   struct Indent {
     const Node *parent;
     size_t depth;
@@ -103,16 +138,15 @@ class TreeWriter {
         markers_(markers) {}
 
   Status write(Node *first) noexcept {
-    Growable<Frame> open;  // elements whose end tag is still to come
+    OpenElements open;
     Growable<Indent> indents;  // theirs, in the indented layout
-    Growable<size_t> longNames;  // place and length of the names that do not fit a frame
     Node *n = first;
     const Node *chainParent = first->Parent;  // the Parent expected of nodes in the current chain
     size_t chainDepth = indented_ && fromLinks_ ? depthOf(first) : 0;
     size_t untilAhead = 0;
     for (;;) {
       if (untilAhead-- == 0) {
-        readAhead(n, open);
+        readAhead(n, open.nexts());
         untilAhead = kAhead - 1;
       }
       const size_t depth = !indented_                                 ? 0
@@ -137,7 +171,7 @@ class TreeWriter {
 
       if (n->Children) {
         ok = out_.unit('>') && (!indented_ || out_.unit('\n'));
-        if (!ok || !pushOpen(open, longNames, n->Next, nameAt, nameUnits) ||
+        if (!ok || !open.push(n->Next, nameAt, nameUnits) ||
             (indented_ && !indents.push({n->Parent, depth, opens})))
           return Status::kNoMemory;
         chainParent = n;
@@ -155,14 +189,9 @@ class TreeWriter {
       Node *next = n->Next;
       while (!next) {
         if (open.empty()) return Status::kOk;
-        const Frame f = open.pop();
+        const typename OpenElements::End f = open.pop();
         const Indent in = indented_ ? indents.pop() : Indent{nullptr, 0, false};
-        size_t nameAt = f.name >> kUnitBits, nameUnits = f.name & kLongName;
-        if (nameUnits == kLongName) {
-          nameUnits = longNames.pop();
-          nameAt = longNames.pop();
-        }
-        ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") && out_.again(nameAt, nameUnits) &&
+        ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") && out_.again(f.nameAt, f.nameUnits) &&
              out_.unit('>') && finishLine(in.opensComment);
         if (!ok) return Status::kNoMemory;
         chainParent = in.parent;
@@ -181,12 +210,12 @@ class TreeWriter {
   // each of its records and texts would be a miss of its own in turn; a
   // few short loops over many nodes keep many of those misses in flight at
   // once. The walk here follows the writer's own: it goes back up through
-  // the siblings it saw on the way down, then through the open elements.
+  // the siblings it saw on the way down, then through those still to come.
   static constexpr size_t kAhead = 32;
 
-  static void readAhead(Node *n, const Growable<Frame> &open) noexcept {
+  static void readAhead(Node *n, const Growable<Node *> &nexts) noexcept {
     Node *batch[kAhead], *later[kAhead];
-    size_t count = 0, pending = 0, frame = open.size();
+    size_t count = 0, pending = 0, waiting = nexts.size();
     while (n && count < kAhead) {
       batch[count++] = n;
       if (n->Children) {
@@ -195,7 +224,7 @@ class TreeWriter {
         continue;
       }
       n = n->Next;
-      while (!n && (pending || frame)) n = pending ? later[--pending] : open[--frame].next;
+      while (!n && (pending || waiting)) n = pending ? later[--pending] : nexts[--waiting];
     }
     for (size_t i = 0; i < count; ++i) {
       request(batch[i]->Name);
@@ -215,13 +244,6 @@ class TreeWriter {
         requestText(a->Name);
         requestText(a->Value);
       }
-  }
-  // An element with children waits on open; false when a stack cannot grow.
-  static bool pushOpen(Growable<Frame> &open, Growable<size_t> &longNames, Node *next, size_t at,
-                       size_t units) noexcept {
-    if (units < kLongName && at < (uint64_t{1} << (64 - kUnitBits)))
-      return open.push({next, uint64_t{at} << kUnitBits | units});
-    return longNames.push(at) && longNames.push(units) && open.push({next, kLongName});
   }
   static void request(const void *p) noexcept {
     if (p) __builtin_prefetch(p);
