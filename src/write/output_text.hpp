@@ -271,7 +271,7 @@ class OutputText {
   // mispredicts its end on most of them. Wide names and values are mostly
   // short: those are copied in one pass while looking for the end; a longer
   // text is measured and copied whole.
-  bool copyUnits(const Unit *s, bool *doubleQuote, bool *markup) noexcept {
+  [[gnu::always_inline]] bool copyUnits(const Unit *s, bool *doubleQuote, bool *markup) noexcept {
     if constexpr (sizeof(Unit) == 1) {
 #if defined(__SSE2__)
       // Most names, values and contents are short: one look at their first
@@ -289,36 +289,44 @@ class OutputText {
         }
       }
 #endif
-      const size_t n = strlen(reinterpret_cast<const char *>(s));
-      if (!reserve(n)) return false;
-      memcpy(units_ + size_, s, n);
-      size_ += n;
-      if (doubleQuote) *doubleQuote = memchr(s, '"', n) != nullptr;
-      return true;
+      return copyBytes(s, doubleQuote);
     } else {
-      if (!reserve(kShort)) return false;
-      Unit *out = units_ + size_;
-      bool quote = false;
-      for (size_t i = 0; i < kShort; ++i) {
-        const Unit u = s[i];
-        if (u == 0) {
-          size_ += i;
-          if (doubleQuote) *doubleQuote = quote;
-          return true;
-        }
-        quote |= u == Unit('"');
-        out[i] = u;
-      }
-      size_ += kShort;
-      s += kShort;
-      const size_t n = wcslen(s);
-      if (doubleQuote) quote = quote || wmemchr(s, L'"', n);
-      if (!reserve(n)) return false;
-      memcpy(units_ + size_, s, n * sizeof(Unit));
-      size_ += n;
-      if (doubleQuote) *doubleQuote = quote;
-      return true;
+      return copyWide(s, doubleQuote);
     }
+  }
+
+  [[gnu::noinline]] bool copyBytes(const Unit *s, bool *doubleQuote) noexcept {
+    const size_t n = strlen(reinterpret_cast<const char *>(s));
+    if (!reserve(n)) return false;
+    memcpy(units_ + size_, s, n);
+    size_ += n;
+    if (doubleQuote) *doubleQuote = memchr(s, '"', n) != nullptr;
+    return true;
+  }
+
+  bool copyWide(const Unit *s, bool *doubleQuote) noexcept {
+    if (!reserve(kShort)) return false;
+    Unit *out = units_ + size_;
+    bool quote = false;
+    for (size_t i = 0; i < kShort; ++i) {
+      const Unit u = s[i];
+      if (u == 0) {
+        size_ += i;
+        if (doubleQuote) *doubleQuote = quote;
+        return true;
+      }
+      quote |= u == Unit('"');
+      out[i] = u;
+    }
+    size_ += kShort;
+    s += kShort;
+    const size_t n = wcslen(s);
+    if (doubleQuote) quote = quote || wmemchr(s, L'"', n);
+    if (!reserve(n)) return false;
+    memcpy(units_ + size_, s, n * sizeof(Unit));
+    size_ += n;
+    if (doubleQuote) *doubleQuote = quote;
+    return true;
   }
 
   Unit *units_ = nullptr;
