@@ -90,6 +90,7 @@ class TreeWriter {
     };
 
     bool empty() const noexcept { return ends_.empty(); }
+    // False when a stack cannot grow; the write stops there.
     [[nodiscard]] bool push(Node *next, size_t nameAt, size_t nameUnits) noexcept {
       uint64_t end = next ? kHasNext : 0;
       if (next && !nexts_.push(next)) return false;
