@@ -1,6 +1,8 @@
 // The writer: a tree (a node, its descendants and its following siblings)
 // into one output buffer, in document order, with an explicit stack, so the
-// cost is linear and the C stack stays flat for any depth or width.
+// cost is linear and the C stack stays flat for any depth or width. Every
+// few dozen nodes it asks the cache for the records and texts of the next
+// ones (readAhead), so that the misses of a scattered tree overlap.
 //
 // Two layouts. Compact: no white space between elements. Indented: one
 // element per line, four spaces per level of depth, and a node carrying a
