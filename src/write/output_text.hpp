@@ -73,12 +73,10 @@ class OutputText {
   }
 
   // A tree string, read by its own tag and written in this form. When
-  // doubleQuote is given, it tells whether the text holds a '"'; when markup
-  // is, whether it may hold a '<', '&' or '>' (false only when it holds none).
-  [[nodiscard]] bool text(const TreeText &t, bool *doubleQuote = nullptr, bool *markup = nullptr) noexcept {
-    if (markup) *markup = true;
+  // doubleQuote is given, it tells whether the text holds a '"'.
+  [[nodiscard]] bool text(const TreeText &t, bool *doubleQuote = nullptr) noexcept {
     if (!t.data) return true;
-    if (t.tag == Form::kTag) return copyUnits(static_cast<const Unit *>(t.data), doubleQuote, markup);
+    if (t.tag == Form::kTag) return copyUnits(static_cast<const Unit *>(t.data), doubleQuote);
     const size_t n = t.units();
     const size_t perChar = t.tag == XML_ENC_CHAR8 && Form::kTag == XML_ENC_UTF8 ? 2 : Form::kMaxUnitsPerChar;
     if (n > SIZE_MAX / 8 || !reserve(n * perChar)) return false;
@@ -168,35 +166,6 @@ class OutputText {
 
  private:
   static constexpr size_t kShort = 32;
-  static constexpr size_t kBlock = 32, kPage = 4096;
-
-#if defined(__SSE2__)
-  // Bit i of each mask stands for byte i of a block: the terminators, the
-  // double quotes and the bytes '<', '&' and '>'.
-  struct BlockMarks {
-    uint32_t ends, quotes, markup;
-  };
-
-  // Copies the kBlock bytes at s to out and marks them. The block may run
-  // past the end of the string's allocation, never past its page (the
-  // caller checks), so the read cannot fault; the bytes past the terminator
-  // are stored but never counted. The address sanitizer would take the
-  // read for an overflow, so it does not watch this one.
-  [[gnu::no_sanitize_address]] static BlockMarks copyBlock(const unsigned char *s, unsigned char *out) noexcept {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), hi);
-    auto mask = [&](auto &&hit) {
-      return static_cast<uint32_t>(_mm_movemask_epi8(hit(lo))) |
-             static_cast<uint32_t>(_mm_movemask_epi8(hit(hi))) << 16;
-    };
-    auto is = [](char c) { return [v = _mm_set1_epi8(c)](__m128i x) { return _mm_cmpeq_epi8(x, v); }; };
-    const auto zero = is(0), quote = is('"'), lt = is('<'), amp = is('&'), gt = is('>');
-    return {mask(zero), mask(quote),
-            mask([&](__m128i x) { return _mm_or_si128(_mm_or_si128(lt(x), amp(x)), gt(x)); })};
-  }
-#endif
 
   // The first '<', '&' or '>' at or after unit i, or size. Most contents
   // hold none, and long ones are looked at 64 bytes at a time.
@@ -271,62 +240,38 @@ class OutputText {
   // mispredicts its end on most of them. Wide names and values are mostly
   // short: those are copied in one pass while looking for the end; a longer
   // text is measured and copied whole.
-  [[gnu::always_inline]] bool copyUnits(const Unit *s, bool *doubleQuote, bool *markup) noexcept {
+  bool copyUnits(const Unit *s, bool *doubleQuote) noexcept {
     if constexpr (sizeof(Unit) == 1) {
-#if defined(__SSE2__)
-      // Most names, values and contents are short: one look at their first
-      // kBlock bytes copies them and tells what they hold.
-      if ((reinterpret_cast<uintptr_t>(s) & (kPage - 1)) <= kPage - kBlock) {
-        if (!reserve(kBlock)) return false;
-        const BlockMarks marks = copyBlock(s, units_ + size_);
-        if (marks.ends) {
-          const unsigned n = static_cast<unsigned>(__builtin_ctz(marks.ends));
-          const uint32_t before = (uint32_t{1} << n) - 1;  // n < 32: the terminator is in the block
-          size_ += n;
-          if (doubleQuote) *doubleQuote = (marks.quotes & before) != 0;
-          if (markup) *markup = (marks.markup & before) != 0;
+      const size_t n = strlen(reinterpret_cast<const char *>(s));
+      if (!reserve(n)) return false;
+      memcpy(units_ + size_, s, n);
+      size_ += n;
+      if (doubleQuote) *doubleQuote = memchr(s, '"', n) != nullptr;
+      return true;
+    } else {
+      if (!reserve(kShort)) return false;
+      Unit *out = units_ + size_;
+      bool quote = false;
+      for (size_t i = 0; i < kShort; ++i) {
+        const Unit u = s[i];
+        if (u == 0) {
+          size_ += i;
+          if (doubleQuote) *doubleQuote = quote;
           return true;
         }
+        quote |= u == Unit('"');
+        out[i] = u;
       }
-#endif
-      return copyBytes(s, doubleQuote);
-    } else {
-      return copyWide(s, doubleQuote);
+      size_ += kShort;
+      s += kShort;
+      const size_t n = wcslen(s);
+      if (doubleQuote) quote = quote || wmemchr(s, L'"', n);
+      if (!reserve(n)) return false;
+      memcpy(units_ + size_, s, n * sizeof(Unit));
+      size_ += n;
+      if (doubleQuote) *doubleQuote = quote;
+      return true;
     }
-  }
-
-  [[gnu::noinline]] bool copyBytes(const Unit *s, bool *doubleQuote) noexcept {
-    const size_t n = strlen(reinterpret_cast<const char *>(s));
-    if (!reserve(n)) return false;
-    memcpy(units_ + size_, s, n);
-    size_ += n;
-    if (doubleQuote) *doubleQuote = memchr(s, '"', n) != nullptr;
-    return true;
-  }
-
-  bool copyWide(const Unit *s, bool *doubleQuote) noexcept {
-    if (!reserve(kShort)) return false;
-    Unit *out = units_ + size_;
-    bool quote = false;
-    for (size_t i = 0; i < kShort; ++i) {
-      const Unit u = s[i];
-      if (u == 0) {
-        size_ += i;
-        if (doubleQuote) *doubleQuote = quote;
-        return true;
-      }
-      quote |= u == Unit('"');
-      out[i] = u;
-    }
-    size_ += kShort;
-    s += kShort;
-    const size_t n = wcslen(s);
-    if (doubleQuote) quote = quote || wmemchr(s, L'"', n);
-    if (!reserve(n)) return false;
-    memcpy(units_ + size_, s, n * sizeof(Unit));
-    size_ += n;
-    if (doubleQuote) *doubleQuote = quote;
-    return true;
   }
 
   Unit *units_ = nullptr;

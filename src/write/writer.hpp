@@ -265,9 +265,8 @@ class TreeWriter {
   // stays as it is.
   bool writeContent(const TreeText &content) noexcept {
     const size_t from = out_.size();
-    bool markup = true;
-    if (!out_.text(content, nullptr, &markup)) return false;
-    return !markup || !cdata_ || region_ != kNoRegion || out_.cdataIfNeeded(from);
+    if (!out_.text(content)) return false;
+    return !cdata_ || region_ != kNoRegion || out_.cdataIfNeeded(from);
   }
 
   bool openComment(Attribute *marker) noexcept {

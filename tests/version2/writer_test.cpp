@@ -226,48 +226,6 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
   }
 }
 
-// Names, values and contents of every length around the writer's short
-// copy, with what decides the output (a '<', a '"') at their first or last
-// character, and texts whose block is followed by markup bytes after the
-// terminator or ends just before a page's end: each is written exactly.
-TEST(Writer, TextsAreWrittenToTheirTerminatorWhateverTheirLength) {
-  for (uint32_t tag : {XML_ENC_CHAR8, XML_ENC_UTF8}) {
-    for (size_t n = 1; n <= 40; ++n) {
-      SCOPED_TRACE(testing::Message() << "tag " << tag << ", " << n << " characters");
-      const std::u32string run(n - 1, U'x'), name = U"n" + run;
-      for (const std::u32string &text : {run + U"<", U"<" + run, run + U"y"}) {
-        const std::u32string value = text == run + U"<" ? run + U"\"" : text;
-        Tree tree = kxtest::build({name, text, {{U"k", value}}}, tag);
-        const bool cdata = text != run + U"y";
-        const std::u32string quoted = value.find(U'"') != std::u32string::npos ? U"'" + value + U"'" : U"\"" + value + U"\"";
-        EXPECT_EQ(write(tree.get(), tag, false),
-                  declaration(tag) + U"<" + name + U" k=" + quoted + U">" +
-                      (cdata ? U"<![CDATA[" + text + U"]]>" : text) + U"</" + name + U">");
-      }
-    }
-    // Bytes after a terminator belong to no text.
-    static char trailing[64] = "plain\0<&\"]]>";
-    // A text whose last bytes end a page, so that no block of it fits there.
-    void *pages = aligned_alloc(4096, 2 * 4096);
-    ASSERT_NE(pages, nullptr);
-    char *atEnd = static_cast<char *>(pages) + 4096 - 6;
-    memcpy(atEnd, "a < b", 6);
-    for (char *data : {trailing, atEnd}) {
-      Tree tree = kxtest::build({U"a", U"", {{U"k", U""}}}, tag);
-      void *content = tree->Content->Data, *value = tree->Attributes->Value->Data;
-      tree->Content->Data = data;
-      tree->Attributes->Value->Data = data;
-      const std::u32string text = units(data);
-      const bool cdata = text.find(U'<') != std::u32string::npos;
-      EXPECT_EQ(write(tree.get(), tag, false), declaration(tag) + U"<a k=\"" + text + U"\">" +
-                                                   (cdata ? U"<![CDATA[" + text + U"]]>" : text) + U"</a>");
-      tree->Content->Data = content;
-      tree->Attributes->Value->Data = value;
-    }
-    free(pages);
-  }
-}
-
 // Inside a comment that the writer makes, contents stay as they stand.
 TEST(Writer, ContentsInsideAWrittenCommentStayAsTheyStand) {
   Tree tree = kxtest::build({U"r", {}, {}, {{U"a", U"1 < 2"}, {U"b", {}, {}, {{U"c", U"x & y"}}}, {U"d", U"<"}}},
