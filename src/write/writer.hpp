@@ -1,6 +1,8 @@
 // The writer: a tree (a node, its descendants and its following siblings)
 // into one output buffer, in document order, with an explicit stack, so the
-// cost is linear and the C stack stays flat for any depth or width.
+// cost is linear and the C stack stays flat for any depth or width. Every
+// few dozen nodes it asks the cache for the records and texts of the next
+// ones (readAhead), so that the misses of a scattered tree overlap.
 //
 // Two layouts. Compact: no white space between elements. Indented: one
 // element per line, four spaces per level of depth, and a node carrying a
@@ -72,15 +74,56 @@ class TreeWriter {
   using Attribute = typename Tree::Attribute;
   static constexpr size_t kNoRegion = static_cast<size_t>(-1);
 
-  // An element whose end tag is still to come. An end tag is written long
-  // after its node was read: on a deep tree the node and its name have left
-  // the cache by then, so everything the end needs is kept here, the name
-  // as the place of its copy in the start tag. What only the indented
-  // layout needs waits on a stack of its own, so that a compact frame stays
-  // small enough for a deep tree's stack to come from the heap's pages.
-  struct Frame {
-    Node *next;
-    size_t nameAt, nameUnits;
+  // The elements whose end tags are still to come. An end tag is written
+  // long after its node was read: on a deep tree the node and its name have
+  // left the cache by then, so everything the end needs is kept here, the
+  // name as the place of its copy in the start tag. A level takes 8 bytes:
+  // the name's place and length and whether a next sibling waits share one
+  // word; the next siblings wait on a stack of their own, and so do the
+  // place and length of the rare name too long or too far into the text for
+  // that word. What only the indented layout needs waits on a stack of its
+  // own too. A deep tree's stack stays small: fewer pages to fault in, less
+  // to copy when it grows.
+  class OpenElements {
+   public:
+    struct End {
+      Node *next;
+      size_t nameAt, nameUnits;
+    };
+
+    bool empty() const noexcept { return ends_.empty(); }
+    // False when a stack cannot grow; the write stops there.
+    [[nodiscard]] bool push(Node *next, size_t nameAt, size_t nameUnits) noexcept {
+      uint64_t end = next ? kHasNext : 0;
+      if (next && !nexts_.push(next)) return false;
+      if (nameUnits < kLongName && nameAt < kFarthest) {
+        end |= uint64_t{nameAt} << kPlaceShift | nameUnits;
+      } else {
+        if (!longNames_.push(nameAt) || !longNames_.push(nameUnits)) return false;
+        end |= kLongName;
+      }
+      return ends_.push(end);
+    }
+    End pop() noexcept {
+      const uint64_t end = ends_.pop();
+      End e{(end & kHasNext) ? nexts_.pop() : nullptr, static_cast<size_t>(end >> kPlaceShift),
+            static_cast<size_t>(end & kLongName)};
+      if (e.nameUnits == kLongName) {
+        e.nameUnits = longNames_.pop();
+        e.nameAt = longNames_.pop();
+      }
+      return e;
+    }
+    // The next siblings still to come, the innermost last.
+    const Growable<Node *> &nexts() const noexcept { return nexts_; }
+
+   private:
+    static constexpr unsigned kPlaceShift = 16;
+    static constexpr uint64_t kLongName = (uint64_t{1} << 15) - 1, kHasNext = uint64_t{1} << 15,
+                              kFarthest = uint64_t{1} << (64 - kPlaceShift);
+    Growable<uint64_t> ends_;
+    Growable<Node *> nexts_;
+    Growable<size_t> longNames_;
   };
   struct Indent {
     const Node *parent;
@@ -98,12 +141,17 @@ class TreeWriter {
         markers_(markers) {}
 
   Status write(Node *first) noexcept {
-    Growable<Frame> open;  // elements whose end tag is still to come
+    OpenElements open;
     Growable<Indent> indents;  // theirs, in the indented layout
     Node *n = first;
     const Node *chainParent = first->Parent;  // the Parent expected of nodes in the current chain
     size_t chainDepth = indented_ && fromLinks_ ? depthOf(first) : 0;
+    size_t untilAhead = 0;
     for (;;) {
+      if (untilAhead-- == 0) {
+        readAhead(n, open.nexts());
+        untilAhead = kAhead - 1;
+      }
       const size_t depth = !indented_                                 ? 0
                            : !fromLinks_ || n->Parent == chainParent ? chainDepth
                                                                      : depthOf(n);
@@ -126,7 +174,8 @@ class TreeWriter {
 
       if (n->Children) {
         ok = out_.unit('>') && (!indented_ || out_.unit('\n'));
-        if (!ok || !open.push({n->Next, nameAt, nameUnits}) || (indented_ && !indents.push({n->Parent, depth, opens})))
+        if (!ok || !open.push(n->Next, nameAt, nameUnits) ||
+            (indented_ && !indents.push({n->Parent, depth, opens})))
           return Status::kNoMemory;
         chainParent = n;
         chainDepth = depth + 1;
@@ -143,7 +192,7 @@ class TreeWriter {
       Node *next = n->Next;
       while (!next) {
         if (open.empty()) return Status::kOk;
-        const Frame f = open.pop();
+        const typename OpenElements::End f = open.pop();
         const Indent in = indented_ ? indents.pop() : Indent{nullptr, 0, false};
         ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") && out_.again(f.nameAt, f.nameUnits) &&
              out_.unit('>') && finishLine(in.opensComment);
@@ -157,6 +206,59 @@ class TreeWriter {
   }
 
  private:
+  // The next kAhead nodes of the walk, from n on, asked of the cache all
+  // together: their records, then the texts and attributes those point to,
+  // then the attributes' texts. A tree built in a heap that other trees
+  // used lies scattered over it, and written one node after the other,
+  // each of its records and texts would be a miss of its own in turn; a
+  // few short loops over many nodes keep many of those misses in flight at
+  // once. The walk here follows the writer's own: it goes back up through
+  // the siblings it saw on the way down, then through those still to come.
+  static constexpr size_t kAhead = 32;
+
+  static void readAhead(Node *n, const Growable<Node *> &nexts) noexcept {
+    Node *batch[kAhead], *later[kAhead];
+    size_t count = 0, pending = 0, waiting = nexts.size();
+    while (n && count < kAhead) {
+      batch[count++] = n;
+      if (n->Children) {
+        later[pending++] = n->Next;
+        n = n->Children;
+        continue;
+      }
+      n = n->Next;
+      while (!n && (pending || waiting)) n = pending ? later[--pending] : nexts[--waiting];
+    }
+    for (size_t i = 0; i < count; ++i) {
+      request(batch[i]->Name);
+      request(batch[i]->Content);
+      request(batch[i]->Attributes);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      requestText(batch[i]->Name);
+      requestText(batch[i]->Content);
+      for (const Attribute *a = batch[i]->Attributes; a; a = a->Next) {
+        request(a->Name);
+        request(a->Value);
+      }
+    }
+    for (size_t i = 0; i < count; ++i)
+      for (const Attribute *a = batch[i]->Attributes; a; a = a->Next) {
+        requestText(a->Name);
+        requestText(a->Value);
+      }
+  }
+  static void request(const void *p) noexcept {
+    if (p) __builtin_prefetch(p);
+  }
+  // The text a string record points to; a plain text was asked for with its node.
+  template <class String>
+  static void requestText(const String *s) noexcept {
+    if constexpr (requires { s->Data; }) {
+      if (s) request(s->Data);
+    }
+  }
+
   // A content that would read as markup goes in a CDATA section, so that the
   // output is XML and reads back the same; inside a comment the writer made,
   // and in the legacy writer's contents (which hold comments as markup), it

@@ -321,6 +321,14 @@ TEST(Writer, LongAndWideTextsAreWrittenWhole) {
   const std::u32string longText(10000, U'x'), longValue(5000, U'v');
   Tree tree = kxtest::build({U"a", longText, {{U"k", longValue}}}, XML_ENC_CHAR8);
   EXPECT_EQ(write(tree.get(), 1, false), declaration(1) + U"<a k=\"" + longValue + U"\">" + longText + U"</a>");
+  // End tags of long names, around what an open element's frame holds,
+  // nested with short ones and followed by siblings.
+  const std::u32string n1(70000, U'n'), n2(32767, U'm'), n3(32766, U'o');
+  Tree names = kxtest::build(
+      {n1, {}, {}, {{U"s", {}, {}, {{n2, {}, {}, {{n3, {}, {}, {{U"t"}}}, {U"u"}}}}}, {U"v"}}}, XML_ENC_UTF8);
+  EXPECT_EQ(write(names.get(), XML_ENC_UTF8, false),
+            declaration(2) + U"<" + n1 + U"><s><" + n2 + U"><" + n3 + U"><t/></" + n3 + U"><u/></" + n2 + U"></s><v/></" +
+                n1 + U">");
   // Characters beyond 8 bits: one UTF-8 character of two bytes, one of four.
   Tree wide = kxtest::build({U"\u00e9", U"\u00e9\U0001F600"}, XML_ENC_WCHAR);
   EXPECT_EQ(write(wide.get(), XML_ENC_UTF8, false),
