@@ -117,14 +117,17 @@ class OutputText {
 
   // Makes units [from, size) one CDATA section when a reader would take them
   // for markup as they stand: they hold a '<', an '&' that begins no
-  // reference, or "]]>" (each split across two sections).
+  // reference, or "]]>". Each "]]>" is split across two sections, and so is
+  // each "<!--": comments are removed from a document before anything else
+  // is read, inside CDATA too.
   [[nodiscard]] bool cdataIfNeeded(size_t from) noexcept {
-    size_t ends = 0;  // "]]>" inside, each to be split
+    size_t ends = 0;  // "]]>" and "<!--" inside, each to be split
     bool needed = false;
     for (size_t i = from; (i = nextMarkupUnit(i)) < size_; ++i) {
       const Unit u = units_[i];
       if (u == Unit('<')) {
         needed = true;
+        ends += commentOpenerAt(i);
       } else if (u == Unit('&')) {
         needed = needed || !beginsReference(i);
       } else if (u == Unit('>') && i >= from + 2 && units_[i - 1] == Unit(']') && units_[i - 2] == Unit(']')) {
@@ -139,13 +142,15 @@ class OutputText {
     const size_t extra = open + close + ends * split;
     if (!reserve(extra)) return false;
     // From the back: the closing marker, the units with each "]]>" split
-    // after its "]]", then the opening marker in front.
+    // after its "]]" and each "<!--" after its "<!-", then the opening
+    // marker in front.
     size_t read = size_, write = size_ + extra;
     for (size_t k = close; k > 0; --k) units_[--write] = Unit(kClose[k - 1]);
     while (read > from) {
       const Unit u = units_[--read];
       units_[--write] = u;
-      if (u == Unit('>') && read >= from + 2 && units_[read - 1] == Unit(']') && units_[read - 2] == Unit(']'))
+      if ((u == Unit('>') && read >= from + 2 && units_[read - 1] == Unit(']') && units_[read - 2] == Unit(']')) ||
+          (u == Unit('-') && read >= from + 3 && commentOpenerAt(read - 3)))
         for (size_t k = split; k > 0; --k) units_[--write] = Unit(kSplit[k - 1]);
     }
     for (size_t k = open; k > 0; --k) units_[--write] = Unit(kOpen[k - 1]);
@@ -166,6 +171,11 @@ class OutputText {
 
  private:
   static constexpr size_t kShort = 32;
+
+  bool commentOpenerAt(size_t i) const noexcept {
+    return i + 3 < size_ && units_[i] == Unit('<') && units_[i + 1] == Unit('!') && units_[i + 2] == Unit('-') &&
+           units_[i + 3] == Unit('-');
+  }
 
   // The first '<', '&' or '>' at or after unit i, or size. Most contents
   // hold none, and long ones are looked at 64 bytes at a time.

@@ -189,6 +189,10 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
       {U"a]]b> ]>", U"a]]b> ]>"},
       {U"<![CDATA[x]]>", U"<![CDATA[<![CDATA[x]]]]><![CDATA[>]]>"},
       {U"café < thé", U"<![CDATA[café < thé]]>"},
+      // A comment opener, which a reader removes before it sees CDATA.
+      {U"a<!--b", U"<![CDATA[a<!-]]><![CDATA[-b]]>"},
+      {U"<!---->", U"<![CDATA[<!-]]><![CDATA[--->]]>"},
+      {U"<!--]]><!--", U"<![CDATA[<!-]]><![CDATA[-]]]]><![CDATA[><!-]]><![CDATA[-]]>"},
   };
   // Long contents, where what needs CDATA stands far in (or nothing does).
   const std::u32string run(150, U'x');
