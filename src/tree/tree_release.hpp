@@ -3,11 +3,24 @@
 // exported release functions and every internal error path come here.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "KestXMLDrv.h"
 
 namespace kx {
+
+// A guess at where a chain goes on: a tree is mostly laid out in the order
+// it was made, so the step from one link to the next tends to repeat. Each
+// link costs a cache and page miss that the walk waits for; fetching a few
+// steps ahead overlaps them. A wrong guess costs one wasted prefetch.
+template <class T>
+void prefetchAhead(const T *from, const T *to) noexcept {
+  constexpr ptrdiff_t kSteps = 8;
+  const auto step = reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from);
+  __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(to) + kSteps * step));
+}
 
 // Reverses a chain linked through next in place; returns its new head.
 // The old head's next becomes tail.
@@ -15,6 +28,7 @@ template <class T>
 T *reverseChain(T *head, T *tail) noexcept {
   while (head) {
     T *next = head->Next;
+    prefetchAhead(head, next);
     head->Next = tail;
     tail = head;
     head = next;
