@@ -3,7 +3,6 @@
 // exported release functions and every internal error path come here.
 #pragma once
 
-#include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 
