@@ -3,6 +3,7 @@
 // exported release functions and every internal error path come here.
 #pragma once
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "KestXMLDrv.h"
@@ -15,6 +16,28 @@ template <class T>
 T *reverseChain(T *head, T *tail) noexcept {
   while (head) {
     T *next = head->Next;
+    head->Next = tail;
+    tail = head;
+    head = next;
+  }
+  return tail;
+}
+
+// reverseChain for the chains of siblings, which may be long. A tree is
+// mostly laid out in the order it was made, so the step from one sibling
+// to the next tends to repeat; each sibling is a cache and page miss the
+// walk would wait for, so the one a few steps further is fetched at each
+// step, which overlaps them. A wrong guess costs a prefetch. Attribute
+// chains are short and lie beside their node: there a guess only costs.
+template <class T>
+T *reverseSiblings(T *head, T *tail) noexcept {
+  constexpr uintptr_t kStepsAhead = 8;
+  while (head) {
+    T *next = head->Next;
+    if (next) {
+      const uintptr_t at = reinterpret_cast<uintptr_t>(next);
+      __builtin_prefetch(reinterpret_cast<const void *>(at + kStepsAhead * (at - reinterpret_cast<uintptr_t>(head))));
+    }
     head->Next = tail;
     tail = head;
     head = next;
@@ -36,7 +59,7 @@ T *reverseChain(T *head, T *tail) noexcept {
 // node itself. Every chain is reversed once, so the cost is linear.
 template <class Node, class ReleaseLate, class ReleaseOwned>
 void releaseTree(Node *node, ReleaseLate releaseLate, ReleaseOwned releaseOwned) noexcept {
-  node = reverseChain(node, static_cast<Node *>(nullptr));
+  node = reverseSiblings(node, static_cast<Node *>(nullptr));
   while (node) {
     releaseLate(node);
     if (Node *children = node->Children) {
@@ -45,7 +68,7 @@ void releaseTree(Node *node, ReleaseLate releaseLate, ReleaseOwned releaseOwned)
       // subtree goes.
       __builtin_prefetch(node->Next);
       node->Children = nullptr;
-      node = reverseChain(children, node);
+      node = reverseSiblings(children, node);
       continue;
     }
     Node *next = node->Next;
