@@ -12,31 +12,23 @@ namespace kx {
 
 // Reverses a chain linked through next in place; returns its new head.
 // The old head's next becomes tail.
-template <class T>
+//
+// Chains of siblings may be long, and each sibling is a cache and page miss
+// the walk would wait for. A tree is mostly laid out in the order it was
+// made, so the step from one sibling to the next tends to repeat: with
+// kFetchAhead, the one a few steps further is fetched at each step, which
+// overlaps the misses (a wrong guess costs a prefetch). Attribute chains
+// are short and lie beside their node: there a guess only costs.
+template <bool kFetchAhead = false, class T>
 T *reverseChain(T *head, T *tail) noexcept {
-  while (head) {
-    T *next = head->Next;
-    head->Next = tail;
-    tail = head;
-    head = next;
-  }
-  return tail;
-}
-
-// reverseChain for the chains of siblings, which may be long. A tree is
-// mostly laid out in the order it was made, so the step from one sibling
-// to the next tends to repeat; each sibling is a cache and page miss the
-// walk would wait for, so the one a few steps further is fetched at each
-// step, which overlaps them. A wrong guess costs a prefetch. Attribute
-// chains are short and lie beside their node: there a guess only costs.
-template <class T>
-T *reverseSiblings(T *head, T *tail) noexcept {
   constexpr uintptr_t kStepsAhead = 8;
   while (head) {
     T *next = head->Next;
-    if (next) {
-      const uintptr_t at = reinterpret_cast<uintptr_t>(next);
-      __builtin_prefetch(reinterpret_cast<const void *>(at + kStepsAhead * (at - reinterpret_cast<uintptr_t>(head))));
+    if constexpr (kFetchAhead) {
+      if (next) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(next);
+        __builtin_prefetch(reinterpret_cast<const void *>(at + kStepsAhead * (at - reinterpret_cast<uintptr_t>(head))));
+      }
     }
     head->Next = tail;
     tail = head;
@@ -59,7 +51,7 @@ T *reverseSiblings(T *head, T *tail) noexcept {
 // node itself. Every chain is reversed once, so the cost is linear.
 template <class Node, class ReleaseLate, class ReleaseOwned>
 void releaseTree(Node *node, ReleaseLate releaseLate, ReleaseOwned releaseOwned) noexcept {
-  node = reverseSiblings(node, static_cast<Node *>(nullptr));
+  node = reverseChain<true>(node, static_cast<Node *>(nullptr));
   while (node) {
     releaseLate(node);
     if (Node *children = node->Children) {
@@ -68,7 +60,7 @@ void releaseTree(Node *node, ReleaseLate releaseLate, ReleaseOwned releaseOwned)
       // subtree goes.
       __builtin_prefetch(node->Next);
       node->Children = nullptr;
-      node = reverseSiblings(children, node);
+      node = reverseChain<true>(children, node);
       continue;
     }
     Node *next = node->Next;
