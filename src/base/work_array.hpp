@@ -8,7 +8,6 @@
 // reported and leaves the contents as they were.
 #pragma once
 
-#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 
@@ -74,8 +73,10 @@ class WorkArray : public ArrayItems<T> {
 };
 
 // One block of working memory for a copy of a whole text, kept out of the
-// heap for the same reason: small ones (requests the heap serves without
-// merging) from malloc, larger ones in pages of their own.
+// heap for the same reason. A small one lives in the object itself: a
+// request of a kilobyte or more makes the heap merge first too, and a
+// mapping costs some microseconds, both more than the parse of a small
+// document.
 class WorkBlock {
  public:
   WorkBlock() noexcept = default;
@@ -86,7 +87,7 @@ class WorkBlock {
   // Room for bytes, replacing what was held; NULL when memory ran out.
   void *make(size_t bytes) noexcept {
     release();
-    if (bytes < kFromHeap) return block_ = ::malloc(bytes ? bytes : 1);
+    if (bytes <= sizeof inline_) return block_ = inline_;
     // All of it is written at once: its pages are mapped in one call, not
     // one fault each.
     void *more = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -98,18 +99,14 @@ class WorkBlock {
 
  private:
   void release() noexcept {
-    if (mapped_) {
-      ::munmap(block_, mapped_);
-    } else {
-      ::free(block_);
-    }
+    if (mapped_) ::munmap(block_, mapped_);
     block_ = nullptr;
     mapped_ = 0;
   }
 
-  static constexpr size_t kFromHeap = 1024;
   void *block_ = nullptr;
-  size_t mapped_ = 0;  // size of the mapping, 0 for a heap block
+  size_t mapped_ = 0;  // size of the mapping, 0 when none is held
+  alignas(16) unsigned char inline_[4096];
 };
 
 }  // namespace kx

@@ -56,7 +56,7 @@ TEST(DocumentInput, CopiesHoldTheTextTheScannerNeeds) {
     EXPECT_EQ(t.bytes[t.length], 0);
     EXPECT_EQ(std::string(text), "<r>a<!-- x -->b</r>");
   }
-  for (const size_t size : {1000u, 1100u, 100000u}) {  // a large copy lives in pages of its own
+  for (const size_t size : {2000u, 2100u, 100000u}) {  // a small copy lives in the text object, a large one in pages of its own
     const std::string body(size, 'x');
     const std::string text = "<r>" + body + "<!-- x -->" + body + "</r>";
     DocumentText t;
