@@ -304,11 +304,10 @@ class Scanner {
     return true;
   }
 
-  // Whether a walk that failed passed through p; when marking, p is
-  // remembered as a point of this failed walk.
+  // Whether a walk that failed passed through p (once any was remembered);
+  // when marking, p is remembered as a point of this failed walk.
   template <bool kMark>
   bool known(const Unit *p, Walk &walk) noexcept {
-    if (!known_.ready()) return false;
     const size_t at = static_cast<size_t>(p - begin_);
     if (known_.has(at)) return true;
     if (dependent_.has(at)) {
