@@ -511,12 +511,13 @@ KESTXML_API XML_ATTRIBUTE2 *getNodeAttributes2(const wchar_t *Text, const wchar_
  * dashes together inside it. An element without Content or children is an
  * empty-element tag; one with children is written without its Content. A
  * Content holding '<', an '&' that begins no reference, or "]]>" is written
- * as one CDATA section ("]]>" split across two), so it reads back the same;
- * other contents are written as they stand (references stay raw), and so is
- * every content inside a comment. An attribute value holding '"' and no '\''
- * is written in single quotes, every other in double quotes, unescaped. A
- * node without a name or with an empty one, or an attribute without a Name,
- * cannot be written; an attribute without a Value is written empty.
+ * as one CDATA section (each "]]>" and "<!--" split across two), so it
+ * reads back the same; other contents are written as they stand (references
+ * stay raw), and so is every content inside a comment. An attribute value
+ * holding '"' and no '\'' is written in single quotes, every other in double
+ * quotes, unescaped. A node without a name or with an empty one, or an
+ * attribute without a Name, cannot be written; an attribute without a Value
+ * is written empty.
  * --------------------------------------------------------------------- */
 
 /* "<", "/>", ">", "</", " ", "\n", "<!-- ", " -->", all tag 1. */
