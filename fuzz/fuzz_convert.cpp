@@ -129,8 +129,8 @@ bool referenceAt(const Chars &t, size_t i) {
   return j > from && j < t.size() && t[j] == U';';
 }
 
-// A content as the writers put it: one CDATA section, "]]>" split across
-// two, when it would otherwise read as markup.
+// A content as the writers put it: one CDATA section, each "]]>" and each
+// "<!--" split across two, when it would otherwise read as markup.
 Chars writtenContent(const Chars &content) {
   bool markup = content.find(U'<') != Chars::npos || content.find(U"]]>") != Chars::npos;
   for (size_t i = 0; !markup && i < content.size(); ++i) markup = content[i] == U'&' && !referenceAt(content, i);
@@ -140,6 +140,9 @@ Chars writtenContent(const Chars &content) {
     if (content.compare(i, 3, U"]]>") == 0) {
       out += U"]]]]><![CDATA[>";
       i += 2;
+    } else if (content.compare(i, 4, U"<!--") == 0) {
+      out += U"<!-]]><![CDATA[-";
+      i += 3;
     } else {
       out += content[i];
     }
