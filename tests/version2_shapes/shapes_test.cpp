@@ -23,16 +23,20 @@ XML_STRING *name8(const char *text) {
   return s;
 }
 
+// A node named text under parent (linking it is the caller's).
+XML_NODE2 *newNode(const char *text, XML_NODE2 *parent) {
+  auto *node = static_cast<XML_NODE2 *>(calloc(1, sizeof(XML_NODE2)));
+  node->Name = name8(text);
+  node->Parent = parent;
+  return node;
+}
+
 // count nodes, each the first child of the one before, with back links;
 // every tenth has an attribute and a content.
 XML_NODE2 *deepChain(size_t count) {
-  auto *root = static_cast<XML_NODE2 *>(calloc(1, sizeof(XML_NODE2)));
-  root->Name = name8("d");
-  XML_NODE2 *last = root;
+  XML_NODE2 *root = newNode("d", nullptr), *last = root;
   for (size_t i = 1; i < count; ++i) {
-    auto *child = static_cast<XML_NODE2 *>(calloc(1, sizeof(XML_NODE2)));
-    child->Name = name8("d");
-    child->Parent = last;
+    XML_NODE2 *child = newNode("d", last);
     if (i % 10 == 0) {
       child->Content = name8("t");
       child->Attributes = static_cast<XML_ATTRIBUTE2 *>(calloc(1, sizeof(XML_ATTRIBUTE2)));
@@ -46,13 +50,9 @@ XML_NODE2 *deepChain(size_t count) {
 }
 
 XML_NODE2 *longChain(size_t count) {
-  auto *root = static_cast<XML_NODE2 *>(calloc(1, sizeof(XML_NODE2)));
-  root->Name = name8("r");
-  XML_NODE2 *last = nullptr;
+  XML_NODE2 *root = newNode("r", nullptr), *last = nullptr;
   for (size_t i = 0; i < count; ++i) {
-    auto *child = static_cast<XML_NODE2 *>(calloc(1, sizeof(XML_NODE2)));
-    child->Name = name8("a");
-    child->Parent = root;
+    XML_NODE2 *child = newNode("a", root);
     child->Prev = last;
     (last ? last->Next : root->Children) = child;
     last = child;
