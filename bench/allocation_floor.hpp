@@ -61,7 +61,8 @@ inline FloorTimes replay(const std::vector<size_t> &sizes, std::vector<void *> &
   const auto t1 = Clock::now();
   for (size_t i = sizes.size(); i-- > 0;) std::free(blocks[i]);
   const auto t2 = Clock::now();
-  return {std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count()};
+  return {std::chrono::duration<double>(t1 - t0).count(),
+          std::chrono::duration<double>(t2 - t1).count()};
 }
 
 }  // namespace floorbench

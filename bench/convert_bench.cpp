@@ -2,12 +2,12 @@
 // through the exported builders: prints MB/s (of the source's bytes) for
 // each, and how much longer the large text took, which stays near 16 when
 // the cost is linear in the size.
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -54,20 +54,30 @@ XML_STRING *toString(wchar_t *wide) {
 
 const Pair kPairs[] = {
     {"8-bit -> UTF-8  ", [](const Texts &t) { return t.char8.size(); },
-     [](const Texts &t) { return xmlstringfromchar8(XML_ENC_UTF8, t.char8.c_str(), t.char8.size()); }},
+     [](const Texts &t) {
+       return xmlstringfromchar8(XML_ENC_UTF8, t.char8.c_str(), t.char8.size());
+     }},
     {"UTF-8 -> 8-bit  ", [](const Texts &t) { return t.utf8.size(); },
-     [](const Texts &t) { return xmlstringfromUtf8(XML_ENC_CHAR8, t.utf8.c_str(), t.utf8.size()); }},
+     [](const Texts &t) {
+       return xmlstringfromUtf8(XML_ENC_CHAR8, t.utf8.c_str(), t.utf8.size());
+     }},
     {"8-bit -> wchar_t", [](const Texts &t) { return t.char8.size(); },
-     [](const Texts &t) { return xmlstringfromchar8(XML_ENC_WCHAR, t.char8.c_str(), t.char8.size()); }},
+     [](const Texts &t) {
+       return xmlstringfromchar8(XML_ENC_WCHAR, t.char8.c_str(), t.char8.size());
+     }},
     {"wchar_t -> 8-bit", [](const Texts &t) { return t.wide.size() * sizeof(wchar_t); },
-     [](const Texts &t) { return xmlstringfromwchar_t(XML_ENC_CHAR8, t.wide.c_str(), t.wide.size()); }},
+     [](const Texts &t) {
+       return xmlstringfromwchar_t(XML_ENC_CHAR8, t.wide.c_str(), t.wide.size());
+     }},
     {"UTF-8 -> wchar_t", [](const Texts &t) { return t.utf8.size(); },
      [](const Texts &t) {
        XML_STRING s = {XML_ENC_UTF8, const_cast<char *>(t.utf8.c_str())};
        return toString(xmlstringtowchar_t(&s));
      }},
     {"wchar_t -> UTF-8", [](const Texts &t) { return t.wide.size() * sizeof(wchar_t); },
-     [](const Texts &t) { return xmlstringfromwchar_t(XML_ENC_UTF8, t.wide.c_str(), t.wide.size()); }},
+     [](const Texts &t) {
+       return xmlstringfromwchar_t(XML_ENC_UTF8, t.wide.c_str(), t.wide.size());
+     }},
 };
 
 // Best of a few runs, in seconds.
@@ -98,11 +108,13 @@ int main() {
   constexpr size_t kSmall = 1u << 20, kLarge = 16u << 20;
   for (bool ascii : {true, false}) {
     const Texts small = makeTexts(kSmall, ascii), large = makeTexts(kLarge, ascii);
-    std::printf("%s text, 1 Mi and 16 Mi characters\n", ascii ? "ASCII" : "Latin-1 (1 in 16 non-ASCII)");
+    std::printf("%s text, 1 Mi and 16 Mi characters\n",
+                ascii ? "ASCII" : "Latin-1 (1 in 16 non-ASCII)");
     std::printf("  %-16s  %12s  %12s  %10s\n", "conversion", "1 MB: MB/s", "16 MB: MB/s", "time x");
     for (const Pair &pair : kPairs) {
       const double ts = timeOf(pair, small, 7), tl = timeOf(pair, large, 3);
-      const double mbS = pair.sourceBytes(small) / 1e6 / ts, mbL = pair.sourceBytes(large) / 1e6 / tl;
+      const double mbS = pair.sourceBytes(small) / 1e6 / ts,
+                   mbL = pair.sourceBytes(large) / 1e6 / tl;
       std::printf("  %-16s  %12.0f  %12.0f  %10.1f\n", pair.name, mbS, mbL, tl / ts);
     }
   }

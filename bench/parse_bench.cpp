@@ -34,7 +34,9 @@ namespace {
 using namespace parsebench;
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
 
 // ---------------------------------------------------------------------------
 // Parsers: each parses the corpus once and releases what it made; only the
@@ -50,8 +52,9 @@ struct Corpus {
 using Parser = std::function<double(const Corpus &)>;
 
 double ours(const Corpus &c, uint32_t tag) {
-  XML_STRING doc{tag, tag == XML_ENC_WCHAR ? static_cast<void *>(const_cast<wchar_t *>(c.wide.data()))
-                                           : static_cast<void *>(const_cast<char *>(c.text.data()))};
+  XML_STRING doc{tag, tag == XML_ENC_WCHAR
+                          ? static_cast<void *>(const_cast<wchar_t *>(c.wide.data()))
+                          : static_cast<void *>(const_cast<char *>(c.text.data()))};
   XML_NODE2 *root = nullptr;
   const auto t0 = Clock::now();
   const EFI_STATUS status = XMLParseDocv2(&gParserInternalXML2, &doc, &root);
@@ -139,7 +142,9 @@ struct Row {
 
 Row measureRow(const Corpus &c, const std::vector<size_t> &sizes, bool isCold, int repeats) {
   std::vector<void *> blocks(sizes.size());
-  auto time = [&](const std::function<double()> &run) { return isCold ? cold(run) : warm(run, repeats); };
+  auto time = [&](const std::function<double()> &run) {
+    return isCold ? cold(run) : warm(run, repeats);
+  };
   Row r;
   r.t1 = time([&] { return ours(c, XML_ENC_CHAR8); });
   r.t2 = time([&] { return ours(c, XML_ENC_UTF8); });
@@ -159,12 +164,15 @@ void print(const Corpus &c, const char *mode, const Row &r) {
   const double mb = c.text.size() / 1e6;
   auto rate = [mb](double t) { return t > 0 ? mb / t : 0.0; };
   auto ratio = [](double peer, double t) { return peer > 0 ? peer / t : 0.0; };
-  std::printf("%-7s %-4s %5.1f MB | MB/s ours t1 %6.1f t2 %6.1f t4 %6.1f | libxml2 %6.1f pugixml %6.1f tinyxml2 %6.1f"
-              " | speed t1: %4.2fx libxml2 %4.2fx pugixml %4.2fx tinyxml2 | t2: %4.2fx %4.2fx %4.2fx"
-              " | floor %6.1f ms, t1 %4.2fx t2 %4.2fx\n",
-              c.name.c_str(), mode, mb, rate(r.t1), rate(r.t2), rate(r.t4), rate(r.xml), rate(r.pugi), rate(r.tiny),
-              ratio(r.xml, r.t1), ratio(r.pugi, r.t1), ratio(r.tiny, r.t1), ratio(r.xml, r.t2), ratio(r.pugi, r.t2),
-              ratio(r.tiny, r.t2), r.floor * 1e3, r.t1 / r.floor, r.t2 / r.floor);
+  std::printf(
+      "%-7s %-4s %5.1f MB | MB/s ours t1 %6.1f t2 %6.1f t4 %6.1f | libxml2 %6.1f pugixml %6.1f "
+      "tinyxml2 %6.1f"
+      " | speed t1: %4.2fx libxml2 %4.2fx pugixml %4.2fx tinyxml2 | t2: %4.2fx %4.2fx %4.2fx"
+      " | floor %6.1f ms, t1 %4.2fx t2 %4.2fx\n",
+      c.name.c_str(), mode, mb, rate(r.t1), rate(r.t2), rate(r.t4), rate(r.xml), rate(r.pugi),
+      rate(r.tiny), ratio(r.xml, r.t1), ratio(r.pugi, r.t1), ratio(r.tiny, r.t1),
+      ratio(r.xml, r.t2), ratio(r.pugi, r.t2), ratio(r.tiny, r.t2), r.floor * 1e3, r.t1 / r.floor,
+      r.t2 / r.floor);
 }
 
 Corpus make(std::string name, std::string text, bool isDeep = false) {
@@ -197,12 +205,15 @@ int main(int argc, char **argv) {
       return floorbench::allocationSizes(root);
     }));
   std::vector<Row> coldRows;
-  for (size_t i = 0; i < corpora.size(); ++i) coldRows.push_back(measureRow(corpora[i], sizes[i], true, 0));
+  for (size_t i = 0; i < corpora.size(); ++i)
+    coldRows.push_back(measureRow(corpora[i], sizes[i], true, 0));
   std::vector<std::string> scaling;
   for (uint32_t tag : {XML_ENC_CHAR8, XML_ENC_UTF8}) {
-    const double t10 = cold([&] { return ours(small, tag); }), t40 = cold([&] { return ours(large, tag); });
+    const double t10 = cold([&] { return ours(small, tag); }),
+                 t40 = cold([&] { return ours(large, tag); });
     char line[160];
-    std::snprintf(line, sizeof line, "scaling cold tag %u: t(40 MB) %.1f ms / t(10 MB) %.1f ms = %.2f\n", tag,
+    std::snprintf(line, sizeof line,
+                  "scaling cold tag %u: t(40 MB) %.1f ms / t(10 MB) %.1f ms = %.2f\n", tag,
                   t40 * 1e3, t10 * 1e3, t40 / t10);
     scaling.push_back(line);
   }
@@ -212,9 +223,10 @@ int main(int argc, char **argv) {
   }
   for (const std::string &line : scaling) std::fputs(line.c_str(), stdout);
   for (uint32_t tag : {XML_ENC_CHAR8, XML_ENC_UTF8}) {
-    const double t10 = warm([&] { return ours(small, tag); }, 2), t40 = warm([&] { return ours(large, tag); }, 2);
-    std::printf("scaling warm tag %u: t(40 MB) %.1f ms / t(10 MB) %.1f ms = %.2f\n", tag, t40 * 1e3, t10 * 1e3,
-                t40 / t10);
+    const double t10 = warm([&] { return ours(small, tag); }, 2),
+                 t40 = warm([&] { return ours(large, tag); }, 2);
+    std::printf("scaling warm tag %u: t(40 MB) %.1f ms / t(10 MB) %.1f ms = %.2f\n", tag, t40 * 1e3,
+                t10 * 1e3, t40 / t10);
   }
   xmlCleanupParser();
   return 0;

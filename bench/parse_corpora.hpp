@@ -9,11 +9,12 @@ inline std::string records(size_t bytes) {
   std::string s = "<?xml version=\"1.0\"?>\n<records>\n";
   for (size_t i = 0; s.size() < bytes; ++i) {
     const std::string n = std::to_string(i);
-    s += "  <record id=\"" + n + "\" type=\"customer\" active=\"" + (i % 3 ? "true" : "false") + "\">\n";
+    s += "  <record id=\"" + n + "\" type=\"customer\" active=\"" + (i % 3 ? "true" : "false") +
+         "\">\n";
     s += "    <name>Customer number " + n + "</name>\n";
     s += "    <email>user" + n + "@example.com</email>\n";
-    s += "    <address city=\"Springfield\" zip=\"" + std::to_string(10000 + i % 90000) +
-         "\">" + n + " Main Street</address>\n";
+    s += "    <address city=\"Springfield\" zip=\"" + std::to_string(10000 + i % 90000) + "\">" +
+         n + " Main Street</address>\n";
     s += "    <balance currency=\"EUR\">" + std::to_string(i * 37 % 100000) + ".50</balance>\n";
     s += "    <notes>Regular customer since " + std::to_string(1990 + i % 30) +
          ", prefers contact by mail.</notes>\n";
@@ -30,7 +31,8 @@ inline std::string emptyElements(size_t count) {
 
 inline std::string longTexts(size_t bytes) {
   std::string paragraph;
-  while (paragraph.size() < 200000) paragraph += "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
+  while (paragraph.size() < 200000)
+    paragraph += "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
   std::string s = "<?xml version=\"1.0\"?>\n<texts>\n";
   while (s.size() < bytes) s += "<text lang=\"la\">" + paragraph + "</text>\n";
   return s + "</texts>\n";

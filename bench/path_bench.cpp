@@ -16,8 +16,9 @@ namespace {
 std::string wideDocument(std::size_t groups) {
   std::string text = "<?xml version=\"1.0\"?><r>";
   for (std::size_t i = 0; i < groups; ++i) {
-    text += "<g><i a=\"1\"/><i a=\"2\"/><i a=\"3\"/><i a=\"4\"/><i a=\"5\"/><i a=\"6\"/><i a=\"7\"/>"
-            "<i a=\"8\"/><i a=\"9\"/></g>";
+    text +=
+        "<g><i a=\"1\"/><i a=\"2\"/><i a=\"3\"/><i a=\"4\"/><i a=\"5\"/><i a=\"6\"/><i a=\"7\"/>"
+        "<i a=\"8\"/><i a=\"9\"/></g>";
   }
   return text + "</r>";
 }
@@ -50,7 +51,8 @@ double timeMatch(const kx::tool::Path &path, XML_NODE2 *root, std::size_t &found
     const auto start = std::chrono::steady_clock::now();
     kx::tool::PathMatcher<kx::tool::Version2Nodes> matcher(path, kStrings);
     found = matcher.elements(root).size();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }
@@ -80,7 +82,8 @@ int main() {
       std::size_t foundSmall = 0, foundLarge = 0;
       const double ts = timeMatch(path, small, foundSmall);
       const double tl = timeMatch(path, large, foundLarge);
-      std::printf("  %-20s  %14.1f  %10zu  %8.1f\n", text, tl * 1e9 / elements, foundLarge, tl / ts);
+      std::printf("  %-20s  %14.1f  %10zu  %8.1f\n", text, tl * 1e9 / elements, foundLarge,
+                  tl / ts);
     }
     FreeXMLData2(&gParserInternalXML2, small);
     FreeXMLData2(&gParserInternalXML2, large);

@@ -6,18 +6,20 @@
 
 #include <libxml/parser.h>
 
+#include <tinyxml2.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <pugixml.hpp>
 #include <string>
-#include <tinyxml2.h>
 
 namespace peerbench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+inline double seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
 
 // Deep documents need XML_PARSE_HUGE, which lifts libxml2's depth limit.
 inline double libxml2(const std::string &text, bool deep) {

@@ -159,28 +159,32 @@ std::string rate(double mb, double t) {
 }
 
 void printParseHeader() {
-  std::printf("\nPARSE  MB/s of the document; xN: the peer's time over ours (above 1: ours is faster);"
-              " /floor: our time over the floor's\n");
-  std::printf("%-9s %-4s %6s | %6s %6s | %6s %6s %6s | %6s %6s %6s | %6s %6s %6s | %7s %6s %6s | %8s\n", "corpus",
-              "heap", "MB", "t1", "t2", "libxml", "pugi", "tiny", "t1xlib", "t1xpug", "t1xtin", "t2xlib", "t2xpug",
-              "t2xtin", "floorms", "t1/fl", "t2/fl", "t1 flts");
+  std::printf(
+      "\nPARSE  MB/s of the document; xN: the peer's time over ours (above 1: ours is faster);"
+      " /floor: our time over the floor's\n");
+  std::printf(
+      "%-9s %-4s %6s | %6s %6s | %6s %6s %6s | %6s %6s %6s | %6s %6s %6s | %7s %6s %6s | %8s\n",
+      "corpus", "heap", "MB", "t1", "t2", "libxml", "pugi", "tiny", "t1xlib", "t1xpug", "t1xtin",
+      "t2xlib", "t2xpug", "t2xtin", "floorms", "t1/fl", "t2/fl", "t1 flts");
 }
 
 void printParse(const Corpus &c, Heap heap, const ParseRow &r) {
   const double mb = c.text.size() / 1e6;
   const double t1 = r.ours[0].first, t2 = r.ours[1].first;
-  std::printf("%-9s %-4s %6.1f | %s %s | %s %s %s | %s %s %s | %s %s %s | %7.1f %s %s | %8ld\n", c.name.c_str(),
-              nameOf(heap), mb, rate(mb, t1).c_str(), rate(mb, t2).c_str(), rate(mb, r.libxml2).c_str(),
-              rate(mb, r.pugixml).c_str(), rate(mb, r.tinyxml2).c_str(), times(r.libxml2, t1).c_str(),
-              times(r.pugixml, t1).c_str(), times(r.tinyxml2, t1).c_str(), times(r.libxml2, t2).c_str(),
-              times(r.pugixml, t2).c_str(), times(r.tinyxml2, t2).c_str(), r.floor[0].first * 1e3,
-              times(t1, r.floor[0].first).c_str(), times(t2, r.floor[1].first).c_str(), r.ours[0].faults);
+  std::printf(
+      "%-9s %-4s %6.1f | %s %s | %s %s %s | %s %s %s | %s %s %s | %7.1f %s %s | %8ld\n",
+      c.name.c_str(), nameOf(heap), mb, rate(mb, t1).c_str(), rate(mb, t2).c_str(),
+      rate(mb, r.libxml2).c_str(), rate(mb, r.pugixml).c_str(), rate(mb, r.tinyxml2).c_str(),
+      times(r.libxml2, t1).c_str(), times(r.pugixml, t1).c_str(), times(r.tinyxml2, t1).c_str(),
+      times(r.libxml2, t2).c_str(), times(r.pugixml, t2).c_str(), times(r.tinyxml2, t2).c_str(),
+      r.floor[0].first * 1e3, times(t1, r.floor[0].first).c_str(),
+      times(t2, r.floor[1].first).c_str(), r.ours[0].faults);
 }
 
 void printReleaseHeader() {
   std::printf("\nRELEASE  FreeXMLData2 against the floor's release of the same blocks, ms\n");
-  std::printf("%-9s %-4s | %9s %9s %6s | %9s %9s %6s\n", "corpus", "heap", "t1 free", "floor", "ratio", "t2 free",
-              "floor", "ratio");
+  std::printf("%-9s %-4s | %9s %9s %6s | %9s %9s %6s\n", "corpus", "heap", "t1 free", "floor",
+              "ratio", "t2 free", "floor", "ratio");
 }
 
 void printRelease(const Corpus &c, Heap heap, const ParseRow &r) {
@@ -196,7 +200,9 @@ void printRelease(const Corpus &c, Heap heap, const ParseRow &r) {
 
 struct StringWriter : pugi::xml_writer {
   std::string out;
-  void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
+  void write(const void *data, size_t size) override {
+    out.append(static_cast<const char *>(data), size);
+  }
 };
 
 struct WriteCell {
@@ -236,7 +242,9 @@ WriteCell measureWrite(XML_NODE2 *root, uint32_t tag, bool indented, Heap heap) 
 
 // The least time any writer over our tree can take: every string of the
 // tree read once, in document order, and nothing written.
-size_t length(const XML_STRING *s) { return s && s->Data ? strlen(static_cast<const char *>(s->Data)) : 0; }
+size_t length(const XML_STRING *s) {
+  return s && s->Data ? strlen(static_cast<const char *>(s->Data)) : 0;
+}
 
 double walk(const XML_NODE2 *root) {
   const auto t0 = Clock::now();
@@ -244,7 +252,8 @@ double walk(const XML_NODE2 *root) {
   std::vector<const XML_NODE2 *> open;
   for (const XML_NODE2 *n = root; n;) {
     units += length(n->Name);
-    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next) units += length(a->Name) + length(a->Value);
+    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next)
+      units += length(a->Name) + length(a->Value);
     if (n->Children) {
       open.push_back(n);
       n = n->Children;
@@ -283,10 +292,14 @@ WriteRow measureWrites(const Corpus &c, Heap heap) {
 }
 
 void printWriteHeader() {
-  std::printf("\nWRITE  ms for the same output (MB, ours/pugixml's, tag 1); xN: pugixml's save time over ours"
-              " (above 1: ours is faster);\n       walk: every string of our tag-1 tree read once, the least any"
-              " writer over it can take\n");
-  std::printf("%-9s %-4s | %-45s | %-45s | %6s\n", "corpus", "heap", "compact: t1 t2 pugixml raw (MB) t1x t2x",
+  std::printf(
+      "\nWRITE  ms for the same output (MB, ours/pugixml's, tag 1); xN: pugixml's save time over "
+      "ours"
+      " (above 1: ours is faster);\n       walk: every string of our tag-1 tree read once, the "
+      "least any"
+      " writer over it can take\n");
+  std::printf("%-9s %-4s | %-45s | %-45s | %6s\n", "corpus", "heap",
+              "compact: t1 t2 pugixml raw (MB) t1x t2x",
               "indented: t1 t2 pugixml indent (MB) t1x t2x", "walk");
 }
 
@@ -297,7 +310,8 @@ void printWriteCells(const WriteCell (&cells)[2]) {
   }
   std::printf(" %7.1f %7.1f %7.1f (%5.1f/%5.1f) %s %s |", cells[0].ours * 1e3, cells[1].ours * 1e3,
               cells[0].pugixml * 1e3, cells[0].ourBytes / 1e6, cells[0].pugiBytes / 1e6,
-              times(cells[0].pugixml, cells[0].ours).c_str(), times(cells[1].pugixml, cells[1].ours).c_str());
+              times(cells[0].pugixml, cells[0].ours).c_str(),
+              times(cells[1].pugixml, cells[1].ours).c_str());
 }
 
 void printWrite(const Corpus &c, Heap heap, const WriteRow &r) {
@@ -399,7 +413,8 @@ int main(int argc, char **argv) {
       {"deep100k", parsebench::deep(count(1e5)), true},
       {"deep1M", parsebench::deep(count(1e6)), true},
   };
-  if (std::string mime = readFile(kMimeDatabase); !mime.empty()) corpora.push_back({"mime-db", std::move(mime)});
+  if (std::string mime = readFile(kMimeDatabase); !mime.empty())
+    corpora.push_back({"mime-db", std::move(mime)});
 
   std::vector<ParseRow> parses[2];
   std::vector<WriteRow> writes[2];
@@ -421,7 +436,8 @@ int main(int argc, char **argv) {
     for (int h = 0; h < 2; ++h) printWrite(corpora[i], h ? Heap::Warm : Heap::Cold, writes[h][i]);
 
   auto indexOf = [&](const char *name) {
-    return std::find_if(corpora.begin(), corpora.end(), [&](const Corpus &c) { return c.name == name; }) -
+    return std::find_if(corpora.begin(), corpora.end(),
+                        [&](const Corpus &c) { return c.name == name; }) -
            corpora.begin();
   };
   const auto small = indexOf("deep100k"), large = indexOf("deep1M");
@@ -431,9 +447,12 @@ int main(int argc, char **argv) {
     for (int t = 0; t < 2; ++t) {
       const double ratio = parses[h][large].ours[t].first / parses[h][small].ours[t].first;
       std::printf("%s tag %u: %.1f ms / %.1f ms = %.2f\n", h ? "warm" : "cold", kTags[t],
-                  parses[h][large].ours[t].first * 1e3, parses[h][small].ours[t].first * 1e3, ratio);
-      targets.check(ratio <= 11, std::string("depth ratio ") + (h ? "warm" : "cold") + " tag " + std::to_string(kTags[t]),
-                    ratio, "<= 11");
+                  parses[h][large].ours[t].first * 1e3, parses[h][small].ours[t].first * 1e3,
+                  ratio);
+      targets.check(
+          ratio <= 11,
+          std::string("depth ratio ") + (h ? "warm" : "cold") + " tag " + std::to_string(kTags[t]),
+          ratio, "<= 11");
     }
 
   std::printf("\nBROKEN  t(1,000,000 tags) / t(100,000 tags), parse, tag 2\n");

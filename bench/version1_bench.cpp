@@ -43,7 +43,8 @@ std::string makeDocument(size_t count, bool deep) {
 double nsPerNode(size_t count, const std::function<void()> &step) {
   const auto start = Clock::now();
   step();
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(count);
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+         static_cast<double>(count);
 }
 
 struct Row {
@@ -57,8 +58,10 @@ int main(int argc, char **argv) {
   const size_t base = argc > 1 ? strtoull(argv[1], nullptr, 10) : 1000000;
   const KEST_EFI_XML_PROTOCOL *v1 = &gParserInternalXML;
   for (bool deep : {false, true}) {
-    std::vector<Row> rows = {{"ParseDoc", {}}, {"internalParseDoc", {}}, {"convertXML1toXML2", {}}, {"convertXML2toXML1", {}}, {"NodeToXML", {}},
-                             {"internalNodeToXML", {}}, {"internalFreeXMLData", {}}};
+    std::vector<Row> rows = {{"ParseDoc", {}},           {"internalParseDoc", {}},
+                             {"convertXML1toXML2", {}},  {"convertXML2toXML1", {}},
+                             {"NodeToXML", {}},          {"internalNodeToXML", {}},
+                             {"internalFreeXMLData", {}}};
     for (int size = 0; size < 2; ++size) {
       const size_t count = size ? base * 10 : base;
       const std::string document = makeDocument(count, deep);
@@ -81,8 +84,10 @@ int main(int argc, char **argv) {
       free(text);
       rows[6].ns[size] = nsPerNode(count, [&] { internalFreeXMLData(tree); });
     }
-    printf("%s tree, ns per node at %zu and %zu nodes (ratio)\n", deep ? "deep" : "flat", base, base * 10);
-    for (const Row &r : rows) printf("  %-20s %8.1f %8.1f  (%.2f)\n", r.step.c_str(), r.ns[0], r.ns[1], r.ns[1] / r.ns[0]);
+    printf("%s tree, ns per node at %zu and %zu nodes (ratio)\n", deep ? "deep" : "flat", base,
+           base * 10);
+    for (const Row &r : rows)
+      printf("  %-20s %8.1f %8.1f  (%.2f)\n", r.step.c_str(), r.ns[0], r.ns[1], r.ns[1] / r.ns[0]);
   }
   return 0;
 }

@@ -6,8 +6,8 @@
 // runs as MB/s of output and the peers' time over ours (above 1: we are
 // faster), then t(40 MB)/t(10 MB) on the records corpus.
 #include <libxml/parser.h>
-#include <sys/resource.h>
 #include <libxml/tree.h>
+#include <sys/resource.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -57,7 +57,9 @@ Timing best(const std::function<size_t()> &body) {
   for (int i = 0; i < kRuns; ++i) {
     const auto start = std::chrono::steady_clock::now();
     t.bytes = body();
-    bestSeconds = std::min(bestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    bestSeconds =
+        std::min(bestSeconds,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   t.seconds = bestSeconds;
   return t;
@@ -67,7 +69,8 @@ struct OurTree {
   XML_NODE2 *root = nullptr;
   OurTree(const std::string &text, uint32_t tag) {
     XML_STRING doc{tag, const_cast<char *>(text.c_str())};
-    if (gParserInternalXML2.XMLParseDocv2(&gParserInternalXML2, &doc, &root) != EFI_SUCCESS) root = nullptr;
+    if (gParserInternalXML2.XMLParseDocv2(&gParserInternalXML2, &doc, &root) != EFI_SUCCESS)
+      root = nullptr;
   }
   ~OurTree() {
     if (root) FreeXMLData2(nullptr, root);
@@ -88,7 +91,9 @@ Timing ours(XML_NODE2 *root, uint32_t tag, bool indented) {
 
 struct StringWriter : pugi::xml_writer {
   std::string out;
-  void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
+  void write(const void *data, size_t size) override {
+    out.append(static_cast<const char *>(data), size);
+  }
 };
 
 struct Row {
@@ -104,7 +109,8 @@ void printRow(const Row &r, const Timing *pugi, const Timing *libxml) {
   std::printf("  %-34s %8.1f MB %8.1f ms %8.0f MB/s", r.writer, r.t.bytes / 1e6, r.t.seconds * 1e3,
               r.t.bytes / 1e6 / r.t.seconds);
   if (pugi && pugi->seconds > 0) std::printf("   pugixml/ours %5.2f", pugi->seconds / r.t.seconds);
-  if (libxml && libxml->seconds > 0) std::printf("   libxml2/ours %5.2f", libxml->seconds / r.t.seconds);
+  if (libxml && libxml->seconds > 0)
+    std::printf("   libxml2/ours %5.2f", libxml->seconds / r.t.seconds);
   std::printf("\n");
 }
 
@@ -112,8 +118,8 @@ void benchCorpus(const Corpus &c) {
   std::printf("%s (%.1f MB of input)\n", c.name.c_str(), c.text.size() / 1e6);
   const bool indent = !c.deep;
 
-  xmlDocPtr xdoc = xmlReadMemory(c.text.data(), static_cast<int>(c.text.size()), "corpus.xml", nullptr,
-                                 XML_PARSE_NOBLANKS | XML_PARSE_HUGE);
+  xmlDocPtr xdoc = xmlReadMemory(c.text.data(), static_cast<int>(c.text.size()), "corpus.xml",
+                                 nullptr, XML_PARSE_NOBLANKS | XML_PARSE_HUGE);
   const Timing libxml = xdoc ? best([&] {
     xmlChar *out = nullptr;
     int n = 0;
@@ -155,8 +161,10 @@ void benchCorpus(const Corpus &c) {
   printRow({"NodeToXMLv2, tag 1", ours(t1.root, XML_ENC_CHAR8, false)}, &pugiRaw, &libxml);
   printRow({"NodeToXMLv2, tag 2", ours(t2.root, XML_ENC_UTF8, false)}, &pugiRaw, &libxml);
   if (indent) {
-    printRow({"NodeToXMLv2wIndents_Comments, tag 1", ours(t1.root, XML_ENC_CHAR8, true)}, &pugiIndent, &libxml);
-    printRow({"NodeToXMLv2wIndents_Comments, tag 2", ours(t2.root, XML_ENC_UTF8, true)}, &pugiIndent, &libxml);
+    printRow({"NodeToXMLv2wIndents_Comments, tag 1", ours(t1.root, XML_ENC_CHAR8, true)},
+             &pugiIndent, &libxml);
+    printRow({"NodeToXMLv2wIndents_Comments, tag 2", ours(t2.root, XML_ENC_UTF8, true)},
+             &pugiIndent, &libxml);
   }
   printRow({"libxml2 xmlDocDumpMemory", libxml}, nullptr, nullptr);
   printRow({"pugixml save raw", pugiRaw}, nullptr, nullptr);
@@ -184,7 +192,9 @@ long faultsOfOneWrite(XML_NODE2 *root, uint32_t tag, bool indented) {
 // page. The 20 MB point shows the cost per byte once both are fresh.
 void scaling() {
   const size_t sizes[] = {10, 20, 40};
-  std::printf("scaling, records corpus: t(10, 20, 40 MB), t(40)/t(10), t(40)/t(20), page faults per write\n");
+  std::printf(
+      "scaling, records corpus: t(10, 20, 40 MB), t(40)/t(10), t(40)/t(20), page faults per "
+      "write\n");
   for (uint32_t tag : {XML_ENC_CHAR8, XML_ENC_UTF8}) {
     for (bool indented : {false, true}) {
       double seconds[3];
@@ -195,8 +205,9 @@ void scaling() {
         faults[i] = faultsOfOneWrite(tree.root, tag, indented);
       }
       std::printf("  %-30s tag %u  %6.1f %6.1f %6.1f ms   %.2f   %.2f   %ld %ld %ld\n",
-                  indented ? "NodeToXMLv2wIndents_Comments" : "NodeToXMLv2", tag, seconds[0] * 1e3, seconds[1] * 1e3,
-                  seconds[2] * 1e3, seconds[2] / seconds[0], seconds[2] / seconds[1], faults[0], faults[1], faults[2]);
+                  indented ? "NodeToXMLv2wIndents_Comments" : "NodeToXMLv2", tag, seconds[0] * 1e3,
+                  seconds[1] * 1e3, seconds[2] * 1e3, seconds[2] / seconds[0],
+                  seconds[2] / seconds[1], faults[0], faults[1], faults[2]);
     }
   }
 }

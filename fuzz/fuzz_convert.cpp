@@ -70,8 +70,12 @@ XML_NODE2 *build(Input &in) {
   XML_NODE2 *current = root;
   for (size_t nodes = 1; !in.empty() && nodes < 200;) {
     switch (in.byte() % 8) {
-      case 0: current = newNode(current, makeString(in)), ++nodes; break;
-      case 1: current = current->Parent ? current->Parent : current; break;
+      case 0:
+        current = newNode(current, makeString(in)), ++nodes;
+        break;
+      case 1:
+        current = current->Parent ? current->Parent : current;
+        break;
       case 2:
       case 3: {
         auto *a = static_cast<XML_ATTRIBUTE2 *>(calloc(1, sizeof(XML_ATTRIBUTE2)));
@@ -89,9 +93,15 @@ XML_NODE2 *build(Input &in) {
         xmlstringfree(current->Content);
         current->Content = makeString(in);
         break;
-      case 5: newNode(current, makeString(in)), ++nodes; break;
-      case 6: newNode(current, nullptr), ++nodes; break;  // nameless below the root
-      default: current = root; break;
+      case 5:
+        newNode(current, makeString(in)), ++nodes;
+        break;
+      case 6:
+        newNode(current, nullptr), ++nodes;
+        break;  // nameless below the root
+      default:
+        current = root;
+        break;
     }
   }
   return root;
@@ -109,7 +119,9 @@ Chars declaration(uint32_t tag) {
 // "&#" digits ";" or "&#x" hex digits ";" (characters from 0x80 on count as
 // name characters).
 bool referenceAt(const Chars &t, size_t i) {
-  auto letter = [](char32_t c) { return ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') || c == U'_' || c == U':' || c >= 0x80; };
+  auto letter = [](char32_t c) {
+    return ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') || c == U'_' || c == U':' || c >= 0x80;
+  };
   auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
   auto hex = [&](char32_t c) { return digit(c) || ((c | 0x20) >= U'a' && (c | 0x20) <= U'f'); };
   size_t j = i + 1, from;
@@ -133,7 +145,8 @@ bool referenceAt(const Chars &t, size_t i) {
 // "<!--" split across two, when it would otherwise read as markup.
 Chars writtenContent(const Chars &content) {
   bool markup = content.find(U'<') != Chars::npos || content.find(U"]]>") != Chars::npos;
-  for (size_t i = 0; !markup && i < content.size(); ++i) markup = content[i] == U'&' && !referenceAt(content, i);
+  for (size_t i = 0; !markup && i < content.size(); ++i)
+    markup = content[i] == U'&' && !referenceAt(content, i);
   if (!markup) return content;
   Chars out = U"<![CDATA[";
   for (size_t i = 0; i < content.size(); ++i) {
@@ -178,7 +191,8 @@ Chars referenceText(const Listing &tree, uint32_t tag, bool indented) {
       open.push_back(&e);
     } else if (e.hasContent) {
       // Tag 1 holds no character above 0xFF: what must be CDATA is judged on the narrowed text.
-      out += U">" + writtenContent(tag == XML_ENC_CHAR8 ? narrowed(e.content) : e.content) + U"</" + e.name + U">";
+      out += U">" + writtenContent(tag == XML_ENC_CHAR8 ? narrowed(e.content) : e.content) + U"</" +
+             e.name + U">";
     } else {
       out += U"/>";
     }
@@ -270,7 +284,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       // The reference writer knows no comments; the parse harnesses read
       // the indented writer's comments back.
       if (!(indented && wasMarked))
-        expectSameText(referenceText(now, tag, indented), charsOf(text), indented ? "indented" : "compact");
+        expectSameText(referenceText(now, tag, indented), charsOf(text),
+                       indented ? "indented" : "compact");
       xmlstringfree(text);
     }
   }

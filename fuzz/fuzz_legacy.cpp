@@ -43,7 +43,8 @@ size_t startTags(const std::string &text, const Chars &name) {
   size_t count = 0;
   for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) {
     const char next = at + pattern.size() < text.size() ? text[at + pattern.size()] : '\0';
-    count += next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '/' || next == '>';
+    count +=
+        next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '/' || next == '>';
   }
   return count;
 }

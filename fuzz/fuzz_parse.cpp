@@ -93,11 +93,11 @@ void searches(XML_NODE2 *root, const Listing &tree, const std::vector<const XML_
     }
     for (const auto &[name, value] : e.attributes) {
       if (name.empty()) continue;
-      Text attributeQuery{xmlstringfromwchar_t(
-          kTag, std::wstring(name.begin(), name.end()).c_str(), name.size())};
+      Text attributeQuery{
+          xmlstringfromwchar_t(kTag, std::wstring(name.begin(), name.end()).c_str(), name.size())};
       XML_ATTRIBUTE2 *found = nullptr;
-      FUZZ_CHECK(GetAttributeByName2(This, const_cast<XML_NODE2 *>(nodes[i]),
-                                     attributeQuery.string, &found) == EFI_SUCCESS);
+      FUZZ_CHECK(GetAttributeByName2(This, const_cast<XML_NODE2 *>(nodes[i]), attributeQuery.string,
+                                     &found) == EFI_SUCCESS);
       FUZZ_CHECK(found && charsOf(found->Name) == name);
       break;
     }
@@ -157,7 +157,8 @@ void sameTreeAsWide(std::string_view bytes, const Listing &expected) {
   Document wide(XML_ENC_WCHAR, bytes);
   Tree fromWide{parse(&wide.string)};
   FUZZ_CHECK(!fromWide.root == expected.empty());
-  if (fromWide.root) expectSame(expected, listing(fromWide.root, true), "UTF-8 document as wchar_t");
+  if (fromWide.root)
+    expectSame(expected, listing(fromWide.root, true), "UTF-8 document as wchar_t");
 }
 
 // wchar_t text and the same characters as UTF-16 behind either mark, passed

@@ -52,7 +52,8 @@ void expectString(const XML_STRING *s, uint32_t tag, const Chars &expected) {
 }
 
 void builders(const std::string &bytes, const std::wstring &wide) {
-  const Chars asBytes = widen(bytes), asUtf8 = decodeUtf8(bytes), asWide = charsOfWide(wide.c_str());
+  const Chars asBytes = widen(bytes), asUtf8 = decodeUtf8(bytes),
+              asWide = charsOfWide(wide.c_str());
   for (uint32_t tag : kTags) {
     String fromChar8(xmlstringfromchar8(tag, bytes.c_str(), bytes.size()));
     expectString(fromChar8.get(), tag, asBytes);
@@ -130,8 +131,8 @@ void appends(const std::string &a, const std::string &b, size_t count) {
     for (uint32_t stag : kTags) {
       // The source: b's bytes under an 8-bit tag (read as UTF-8 under tag
       // 2), or b's bytes widened.
-      String src(xmlstringfromchar8(stag == XML_ENC_WCHAR ? stag : XML_ENC_CHAR8, b.c_str(),
-                                    b.size()));
+      String src(
+          xmlstringfromchar8(stag == XML_ENC_WCHAR ? stag : XML_ENC_CHAR8, b.c_str(), b.size()));
       FUZZ_CHECK(src);
       if (!src->Data) continue;
       src->Encoding = stag;
@@ -143,7 +144,7 @@ void appends(const std::string &a, const std::string &b, size_t count) {
       String init(xmlstringfromchar8(dtag, a.c_str(), a.size()));
       FUZZ_CHECK(init);
       const size_t unit = dtag == XML_ENC_WCHAR ? sizeof(wchar_t) : 1;
-      const size_t before = !init->Data            ? 0
+      const size_t before = !init->Data             ? 0
                             : dtag == XML_ENC_WCHAR ? wcslen(static_cast<wchar_t *>(init->Data))
                                                     : strlen(static_cast<char *>(init->Data));
       const std::string initBytes = bytesBoth && init->Data ? static_cast<char *>(init->Data) : "";

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t i = 0; i < parsed.size() && i < 16; ++i) {
     const std::string name = bytesOf(parsed[i].name);
     size_t chain = 0;
-    while (chain < parsed.size() && parsed[chain].depth == chain && parsed[chain].name != parsed[i].name)
+    while (chain < parsed.size() && parsed[chain].depth == chain &&
+           parsed[chain].name != parsed[i].name)
       ++chain;
     const bool onChain = chain < parsed.size() && parsed[chain].depth == chain;
     XML_NODE *found = kUntouched;
@@ -98,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!parsed[i].attributes.empty()) {
       const std::string attribute = bytesOf(parsed[i].attributes[0].first);
       XML_ATTRIBUTE *hit = nullptr;
-      FUZZ_CHECK(GetAttributeByName(This, start, attribute.c_str(), &hit) == EFI_SUCCESS && hit && hit->Name &&
-                 attribute == hit->Name);
+      FUZZ_CHECK(GetAttributeByName(This, start, attribute.c_str(), &hit) == EFI_SUCCESS && hit &&
+                 hit->Name && attribute == hit->Name);
     }
   }
   FUZZ_CHECK(DebugPrintNode(This, tree.root) == EFI_SUCCESS);

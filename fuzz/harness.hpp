@@ -28,8 +28,7 @@ namespace fuzz {
   abort();
 }
 
-#define FUZZ_CHECK(condition) \
-  ((condition) ? (void)0 : ::fuzz::fail(#condition, __FILE__, __LINE__))
+#define FUZZ_CHECK(condition) ((condition) ? (void)0 : ::fuzz::fail(#condition, __FILE__, __LINE__))
 
 using Chars = std::u32string;  // code points
 
@@ -153,10 +152,14 @@ inline Chars charsOfWide(const wchar_t *w) {
 inline Chars charsOf(const XML_STRING *s) {
   if (!s || !s->Data) return {};
   switch (s->Encoding) {
-    case XML_ENC_CHAR8: return widen(static_cast<const char *>(s->Data));
-    case XML_ENC_UTF8: return decodeUtf8(static_cast<const char *>(s->Data));
-    case XML_ENC_WCHAR: return charsOfWide(static_cast<const wchar_t *>(s->Data));
-    default: return {};
+    case XML_ENC_CHAR8:
+      return widen(static_cast<const char *>(s->Data));
+    case XML_ENC_UTF8:
+      return decodeUtf8(static_cast<const char *>(s->Data));
+    case XML_ENC_WCHAR:
+      return charsOfWide(static_cast<const wchar_t *>(s->Data));
+    default:
+      return {};
   }
 }
 
@@ -237,7 +240,8 @@ Listing listing(const Node *root, bool checkLinks, std::vector<const Node *> *no
     e.content = charsOf(f.node->Content);
     e.hasChildren = f.node->Children != nullptr;
     const auto *attribute = f.node->Attributes;
-    for (decltype(attribute) prev = nullptr; attribute; prev = attribute, attribute = attribute->Next) {
+    for (decltype(attribute) prev = nullptr; attribute;
+         prev = attribute, attribute = attribute->Next) {
       if (checkLinks) FUZZ_CHECK(attribute->Prev == prev);
       e.attributes.emplace_back(charsOf(attribute->Name), charsOf(attribute->Value));
     }
@@ -261,7 +265,8 @@ inline void expectTagged(const XML_NODE2 *root, uint32_t tag) {
     const XML_NODE2 *n = stack.back();
     stack.pop_back();
     FUZZ_CHECK(ok(n->Name) && ok(n->Content));
-    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next) FUZZ_CHECK(ok(a->Name) && ok(a->Value));
+    for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next)
+      FUZZ_CHECK(ok(a->Name) && ok(a->Value));
     if (n->Next) stack.push_back(n->Next);
     if (n->Children) stack.push_back(n->Children);
   }
@@ -317,7 +322,9 @@ inline bool faithful(const Listing &tree, bool sameNameNesting) {
   for (const Entry &e : tree) {
     if (!e.named || !nameOk(e.name, true)) return false;
     if (!e.hasChildren) {
-      if ((!sameNameNesting && e.content.find(U'<') != Chars::npos) || trimmed(e.content) != e.content) return false;
+      if ((!sameNameNesting && e.content.find(U'<') != Chars::npos) ||
+          trimmed(e.content) != e.content)
+        return false;
     }
     for (const auto &[name, value] : e.attributes) {
       if (!nameOk(name, false) || value.find(U'<') != Chars::npos) return false;
@@ -345,13 +352,15 @@ inline bool marked(const Listing &tree) {
 // reading a finding.
 inline void show(const char *label, const Chars &text) {
   fprintf(stderr, "  %s \"", label);
-  for (char32_t c : text) c >= 0x20 && c < 0x7F ? (void)fputc(int(c), stderr) : (void)fprintf(stderr, "\\u{%X}", unsigned(c));
+  for (char32_t c : text)
+    c >= 0x20 && c < 0x7F ? (void)fputc(int(c), stderr)
+                          : (void)fprintf(stderr, "\\u{%X}", unsigned(c));
   fprintf(stderr, "\"\n");
 }
 
 inline void show(const Entry &e) {
-  fprintf(stderr, "  depth %zu, named %d, content %d, children %d, %zu attributes\n", e.depth, e.named,
-          e.hasContent, e.hasChildren, e.attributes.size());
+  fprintf(stderr, "  depth %zu, named %d, content %d, children %d, %zu attributes\n", e.depth,
+          e.named, e.hasContent, e.hasChildren, e.attributes.size());
   show("name", e.name);
   show("content", e.content);
   for (const auto &[name, value] : e.attributes) show("attribute", name), show("  value", value);

@@ -76,11 +76,15 @@ typedef struct {
 } EFI_GUID;
 
 /* 4BB0D497-5FAA-426E-B41D-B905F9A69C64 */
-#define KEST_EFI_XML_PROTOCOL_GUID \
-  {0x4BB0D497, 0x5FAA, 0x426E, {0xB4, 0x1D, 0xB9, 0x05, 0xF9, 0xA6, 0x9C, 0x64}}
+#define KEST_EFI_XML_PROTOCOL_GUID                                                 \
+  {                                                                                \
+    0x4BB0D497, 0x5FAA, 0x426E, { 0xB4, 0x1D, 0xB9, 0x05, 0xF9, 0xA6, 0x9C, 0x64 } \
+  }
 /* 0ED2B96E-12E5-4DA8-A687-89F02BE91C2C */
-#define KEST_EFI_XML_PROTOCOL2_GUID \
-  {0x0ED2B96E, 0x12E5, 0x4DA8, {0xA6, 0x87, 0x89, 0xF0, 0x2B, 0xE9, 0x1C, 0x2C}}
+#define KEST_EFI_XML_PROTOCOL2_GUID                                                \
+  {                                                                                \
+    0x0ED2B96E, 0x12E5, 0x4DA8, { 0xA6, 0x87, 0x89, 0xF0, 0x2B, 0xE9, 0x1C, 0x2C } \
+  }
 
 /* ------------------------------------------------------------------------
  * Encoded strings
@@ -218,8 +222,7 @@ typedef EFI_STATUS (*KEST_XML2_GET_NODE_BY_NAME)(const KEST_EFI_XML_PROTOCOL2 *T
 typedef EFI_STATUS (*KEST_XML2_CONVERT_ENCODING)(const KEST_EFI_XML_PROTOCOL2 *This,
                                                  XML_NODE2 *Root, uint32_t Encoding,
                                                  XML_NODE2 **Copy);
-typedef EFI_STATUS (*KEST_XML2_MARK_COMMENTED)(const KEST_EFI_XML_PROTOCOL2 *This,
-                                               XML_NODE2 *Node);
+typedef EFI_STATUS (*KEST_XML2_MARK_COMMENTED)(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node);
 typedef EFI_STATUS (*KEST_XML2_MARK_COMMENTED_WITH_TEXT)(const KEST_EFI_XML_PROTOCOL2 *This,
                                                          XML_NODE2 *Node, const char *Text);
 
@@ -452,8 +455,7 @@ KESTXML_API void freeAttributes2(XML_ATTRIBUTE2 *Attribute) KESTXML_NOEXCEPT;
  * comment, a missing declaration, no root element, a root tag that never
  * ends or an unclosed DOCTYPE subset; EFI_UNSUPPORTED for the tag;
  * EFI_OUT_OF_RESOURCES. Release the tree with FreeXMLData2. */
-KESTXML_API EFI_STATUS XMLParseDocv2(const KEST_EFI_XML_PROTOCOL2 *This,
-                                     const XML_STRING *Document,
+KESTXML_API EFI_STATUS XMLParseDocv2(const KEST_EFI_XML_PROTOCOL2 *This, const XML_STRING *Document,
                                      XML_NODE2 **Root) KESTXML_NOEXCEPT;
 
 /* The steps below read Text as the parser reads an element's content and
@@ -473,8 +475,7 @@ KESTXML_API wchar_t *getNodeContents2(const wchar_t *Text, const wchar_t *Name) 
  * before it followed by the text after it, trimmed. An empty-element tag is
  * cut out too (the result is NULL); an element without end tag leaves *Text
  * as it was. */
-KESTXML_API wchar_t *getAndCleanNodeContents2(wchar_t **Text,
-                                              const wchar_t *Name) KESTXML_NOEXCEPT;
+KESTXML_API wchar_t *getAndCleanNodeContents2(wchar_t **Text, const wchar_t *Name) KESTXML_NOEXCEPT;
 /* Every element of *Text as a chain of siblings (with their subtrees) whose
  * Parent is Parent (Parent itself is not changed), strings under tag
  * Encoding; *Text becomes the text outside them, made as a Content is made.
@@ -711,23 +712,21 @@ KESTXML_API EFI_STATUS GetAttributeByName(const KEST_EFI_XML_PROTOCOL *This, XML
 /* Node, then its first child, that child's first child, and so on; no
  * sibling is visited. */
 KESTXML_API EFI_STATUS GetNodeByNameDepthFirst(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node,
-                                               const char *Name,
-                                               XML_NODE **Found) KESTXML_NOEXCEPT;
+                                               const char *Name, XML_NODE **Found) KESTXML_NOEXCEPT;
 /* Node, then its later siblings along Next, then its earlier ones along
  * Prev, nearest first; no child is visited. */
-KESTXML_API EFI_STATUS GetNodeByNameBreadthFirst(const KEST_EFI_XML_PROTOCOL *This,
-                                                 XML_NODE *Node, const char *Name,
+KESTXML_API EFI_STATUS GetNodeByNameBreadthFirst(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node,
+                                                 const char *Name,
                                                  XML_NODE **Found) KESTXML_NOEXCEPT;
 /* The indented form of NodeToXML. */
-KESTXML_API EFI_STATUS NodeToXMLwIndents_Comments(const KEST_EFI_XML_PROTOCOL *This,
-                                                  XML_NODE *Node, char **Text) KESTXML_NOEXCEPT;
+KESTXML_API EFI_STATUS NodeToXMLwIndents_Comments(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node,
+                                                  char **Text) KESTXML_NOEXCEPT;
 /* As MarkNodeCommented2 on the 8-bit tree: a CMTNODE attribute at the head
  * of Node's list, its value a copy of Text or "". EFI_OUT_OF_RESOURCES
  * leaves Node unchanged. */
 KESTXML_API EFI_STATUS MarkNodeCommented(const KEST_EFI_XML_PROTOCOL *This,
                                          XML_NODE *Node) KESTXML_NOEXCEPT;
-KESTXML_API EFI_STATUS MarkNodeCommentedWithText(const KEST_EFI_XML_PROTOCOL *This,
-                                                 XML_NODE *Node,
+KESTXML_API EFI_STATUS MarkNodeCommentedWithText(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *Node,
                                                  const char *Text) KESTXML_NOEXCEPT;
 
 /* ------------------------------------------------------------------------

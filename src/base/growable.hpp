@@ -27,7 +27,8 @@ class Growable : public ArrayItems<T> {
   }
 
   [[nodiscard]] bool push(const T &item) noexcept {
-    if (this->size_ == this->capacity_ && !reserve(this->capacity_ ? this->capacity_ * 2 : 16)) return false;
+    if (this->size_ == this->capacity_ && !reserve(this->capacity_ ? this->capacity_ * 2 : 16))
+      return false;
     this->items_[this->size_++] = item;
     return true;
   }

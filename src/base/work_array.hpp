@@ -57,7 +57,8 @@ class WorkArray : public ArrayItems<T> {
     // Below that, the new half is about to be filled in small pages: mapped
     // in one call they cost less than a fault each. Where the system cannot,
     // they fault as before.
-    if (bytes < kHugePage) ::madvise(static_cast<char *>(more) + bytes_, bytes - bytes_, MADV_POPULATE_WRITE);
+    if (bytes < kHugePage)
+      ::madvise(static_cast<char *>(more) + bytes_, bytes - bytes_, MADV_POPULATE_WRITE);
 #endif
     this->items_ = static_cast<T *>(more);
     bytes_ = bytes;
@@ -90,7 +91,8 @@ class WorkBlock {
     if (bytes <= sizeof inline_) return block_ = inline_;
     // All of it is written at once: its pages are mapped in one call, not
     // one fault each.
-    void *more = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void *more = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (more == MAP_FAILED) return nullptr;
     mapped_ = bytes;
     return block_ = more;

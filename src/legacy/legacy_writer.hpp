@@ -20,13 +20,16 @@ inline constexpr size_t kBufferStep = 4096;
 // comments the legacy parser keeps, so they are written as they stand.
 inline char *write(const XML_NODE *node, bool declaration) noexcept {
   char *text = nullptr;
-  return writeText8(node, Layout::kCompact, declaration, &text, Contents::kAsMarkup) == Status::kOk ? text : nullptr;
+  return writeText8(node, Layout::kCompact, declaration, &text, Contents::kAsMarkup) == Status::kOk
+             ? text
+             : nullptr;
 }
 
 // Appends the list as the writer writes it, cut to the size bytes that are
 // free after the destination's text (its terminator included). A list that
 // the writer refuses (an attribute without a name) appends nothing.
-inline void appendAttributes(const XML_ATTRIBUTE *attribute, char *destination, uint64_t size) noexcept {
+inline void appendAttributes(const XML_ATTRIBUTE *attribute, char *destination,
+                             uint64_t size) noexcept {
   OutputText<Char8Form> pieces;
   for (const XML_ATTRIBUTE *a = attribute; a; a = a->Next)
     if (TreeWriter<XML_NODE, Char8Form>::writeAttribute(pieces, a) != Status::kOk) return;

@@ -21,7 +21,9 @@ Status removeCommentsFrom(const Unit *src, size_t n, Unit *dst, size_t *length) 
   const Unit *r = src;
   Unit *w = dst;
   Finder<Unit, 4> close("-->");
-  auto opensComment = [&]() { return w - dst >= 4 && w[-4] == Unit('<') && w[-3] == Unit('!') && w[-2] == Unit('-'); };
+  auto opensComment = [&]() {
+    return w - dst >= 4 && w[-4] == Unit('<') && w[-3] == Unit('!') && w[-2] == Unit('-');
+  };
   for (;;) {
     // An opener can only be completed by a dash.
     const Unit *dash = findUnit(r, end, Unit('-'));

@@ -6,7 +6,7 @@ namespace kx {
 
 struct Dialect {
   bool commentsAreText;  // keep "<!--...-->" in the content, markers included
-  bool nestSameName;     // an element ends at the end tag that balances it, not the first of its name
+  bool nestSameName;  // an element ends at the end tag that balances it, not the first of its name
 };
 
 inline constexpr Dialect kVersion2Dialect{false, true};

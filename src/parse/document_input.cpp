@@ -70,7 +70,8 @@ Status prepareDocument(const XML_STRING &document, DocumentText &text) noexcept 
   const auto *p = static_cast<const unsigned char *>(document.Data);
   if (isUtf16Mark(p)) {
     size_t n;
-    auto *units = static_cast<wchar_t *>(newBlock(XML_ENC_WCHAR, utf16Span(p + 2, utf16Units(p + 2), p[0] == 0xFE), &n));
+    auto *units = static_cast<wchar_t *>(
+        newBlock(XML_ENC_WCHAR, utf16Span(p + 2, utf16Units(p + 2), p[0] == 0xFE), &n));
     if (!units) return Status::kNoMemory;
     text.copy.reset(units);
     Status status = withoutComments<wchar_t>(units, n, text, text.units);

@@ -19,8 +19,8 @@ struct DocumentText {
   const unsigned char *bytes = nullptr;  // tags 1 and 2, unless decoded from UTF-16
   const wchar_t *units = nullptr;        // tag 4, or decoded from UTF-16
   size_t length = 0;
-  Owned<void> copy;                      // the decoded or repaired copy, when one was made
-  WorkBlock pages;                       // the copy without comments, when the caller's text had them
+  Owned<void> copy;  // the decoded or repaired copy, when one was made
+  WorkBlock pages;   // the copy without comments, when the caller's text had them
 };
 
 // Invalid: an empty text, or a comment without its end.

@@ -41,7 +41,8 @@ class NameMatcher {
   // A document uses few names again and again: a small cache by length and
   // first and last unit spares most of the hashing.
   int32_t entryOf(Span<Unit> name, bool add) noexcept {
-    const size_t key = name.size() * 7 + static_cast<uint32_t>(name.b[0]) * 3 + static_cast<uint32_t>(name.e[-1]);
+    const size_t key =
+        name.size() * 7 + static_cast<uint32_t>(name.b[0]) * 3 + static_cast<uint32_t>(name.e[-1]);
     int32_t &cached = recent_[key & 63];
     if (cached != kNone && sameText(entries_[cached].name, name)) return cached;
     const int32_t entry = lookUp(name, add);
@@ -126,8 +127,8 @@ class NameMatcher {
   struct Entry {
     Span<Unit> name;
     uint32_t hash;
-    int32_t top;  // the latest waiting record, kNone when none waits
-    int32_t live;  // waiting records not detached; kept only when they all end together
+    int32_t top;       // the latest waiting record, kNone when none waits
+    int32_t live;      // waiting records not detached; kept only when they all end together
     uint64_t watched;  // the generation it was watched in
   };
 
@@ -136,7 +137,10 @@ class NameMatcher {
   class Watched {
    public:
     Watched(NameMatcher &m, int32_t entry) noexcept
-        : m_(m), entry_(entry), on_(m.entries_[entry].watched == m.generation_), before_(on_ && m.closesAny(entry)) {}
+        : m_(m),
+          entry_(entry),
+          on_(m.entries_[entry].watched == m.generation_),
+          before_(on_ && m.closesAny(entry)) {}
     ~Watched() {
       if (on_ && m_.closesAny(entry_) != before_) ++m_.generation_;
     }
@@ -168,7 +172,8 @@ class NameMatcher {
 
   static uint32_t hash(Span<Unit> name) noexcept {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
-    for (const Unit *p = name.b; p < name.e; ++p) h = (h ^ static_cast<uint32_t>(*p)) * 0x100000001B3ull;
+    for (const Unit *p = name.b; p < name.e; ++p)
+      h = (h ^ static_cast<uint32_t>(*p)) * 0x100000001B3ull;
     return static_cast<uint32_t>(h ^ (h >> 29));
   }
 
@@ -197,9 +202,9 @@ class NameMatcher {
   Owned<uint32_t> slots_;  // open addressing: entry index + 1, 0 for empty
   size_t capacity_ = 0, mask_ = 0;
   const bool nest_;
-  int32_t free_ = kNone;  // records ready for reuse
+  int32_t free_ = kNone;     // records ready for reuse
   uint64_t generation_ = 1;  // no entry is watched at first
-  int32_t recent_[64];  // entries of names met lately, by a cheap key
+  int32_t recent_[64];       // entries of names met lately, by a cheap key
 };
 
 }  // namespace kx

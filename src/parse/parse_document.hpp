@@ -30,7 +30,8 @@ Status parseElements(Span<Unit> text, const Unit *from, Dialect dialect, Tree tr
                      typename Tree::Node **root) noexcept {
   Scanner<Unit> scanner(text.b, text.e, dialect.commentsAreText);
   StartTag<Unit> rootTag;
-  if (!scanner.firstElement(from, rootTag)) return scanner.outOfMemory() ? Status::kNoMemory : Status::kNotFound;
+  if (!scanner.firstElement(from, rootTag))
+    return scanner.outOfMemory() ? Status::kNoMemory : Status::kNotFound;
   TreeBuilder<Unit, Tree> builder(tree, dialect.nestSameName);
   *root = builder.document(scanner, rootTag);
   return *root ? Status::kOk : Status::kNoMemory;

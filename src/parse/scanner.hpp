@@ -19,7 +19,7 @@ struct AttributeSpan {
 
 template <class Unit>
 struct StartTag {
-  const Unit *lt;   // its '<'
+  const Unit *lt;  // its '<'
   Span<Unit> name;
   const Unit *end;  // just after its '>'
   bool selfClosing;
@@ -117,11 +117,13 @@ class Scanner {
   // else the answer that ended the scan.
   template <class Sink>
   Answer content(const Unit *p, Sink &sink) noexcept {
-    dependent_.clear();  // what the last sink answered does not hold for this one
+    dependent_.clear();    // what the last sink answered does not hold for this one
     const Unit *text = p;  // start of the current run of character data
     const Unit *q = p;
     Answer a;
-    auto flush = [&sink](const Unit *b, const Unit *e) { return b < e ? sink.text(b, e) : Answer::kContinue; };
+    auto flush = [&sink](const Unit *b, const Unit *e) {
+      return b < e ? sink.text(b, e) : Answer::kContinue;
+    };
     for (;;) {
       q = findUnit(q, end_, Unit('<'));
       if (!q) return flush(text, end_);
@@ -134,7 +136,9 @@ class Scanner {
       if (c == Unit('/')) {
         EndTag<Unit> tag;
         if (readEndTag(q, tag)) {
-          if ((a = flush(text, q)) != Answer::kContinue || (a = sink.endTag(tag)) != Answer::kContinue) return a;
+          if ((a = flush(text, q)) != Answer::kContinue ||
+              (a = sink.endTag(tag)) != Answer::kContinue)
+            return a;
           text = q = tag.end;
           continue;
         }
@@ -174,7 +178,9 @@ class Scanner {
       } else {
         StartTag<Unit> tag;
         if (startTagAt(q, tag, sink)) {
-          if ((a = flush(text, q)) != Answer::kContinue || (a = sink.startTag(tag)) != Answer::kContinue) return a;
+          if ((a = flush(text, q)) != Answer::kContinue ||
+              (a = sink.startTag(tag)) != Answer::kContinue)
+            return a;
           text = q = tag.end;
           continue;
         }
@@ -291,7 +297,8 @@ class Scanner {
           tag.attributesValid = false;
           return true;
         }
-        if (valid && !attributes_.push({{nameBegin, nameEnd}, {quote + 1, found}})) attributeOverflow_ = true;
+        if (valid && !attributes_.push({{nameBegin, nameEnd}, {quote + 1, found}}))
+          attributeOverflow_ = true;
         p = found + 1;
       } else {
         valid = false;
@@ -390,8 +397,8 @@ class Scanner {
   bool attributeOverflow_ = false;
   bool outOfMemory_ = false;
   static constexpr ptrdiff_t kRememberFrom = 256;
-  PositionSet known_;      // points of failed walks that relied on nothing open
-  PositionSet dependent_;  // points of failed walks that relied on what is open
+  PositionSet known_;        // points of failed walks that relied on nothing open
+  PositionSet dependent_;    // points of failed walks that relied on what is open
   uint64_t generation_ = 0;  // open's generation the dependent points hold for
   Span<Unit> nameRun_{};
   Finder<Unit, 4> cdataEnd_{"]]>"};

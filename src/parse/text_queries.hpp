@@ -21,7 +21,9 @@ struct FirstStartTag : SameAnswers {
     return Answer::kStop;
   }
   Answer endTag(const EndTag<Unit> &) noexcept { return Answer::kContinue; }
-  bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }  // nothing is open in the text
+  bool closesOpen(const EndTag<Unit> &) const noexcept {
+    return false;
+  }  // nothing is open in the text
 };
 
 // Counts the start and end tags of the name after a start tag of it, or,
@@ -52,9 +54,9 @@ struct BalancingEndTag : SameAnswers {
 // The first element of the name in [begin, end) and its end tag, if any.
 template <class Unit>
 struct ElementSpan {
-  bool found = false;     // a start tag of the name stands in the text
+  bool found = false;  // a start tag of the name stands in the text
   StartTag<Unit> start{};
-  bool closed = false;    // it is not an empty-element tag, and an end tag balances it
+  bool closed = false;  // it is not an empty-element tag, and an end tag balances it
   EndTag<Unit> end{};
 };
 

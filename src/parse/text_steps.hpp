@@ -41,7 +41,8 @@ Out *nameOfFirstElement(const Out *text, Dialect dialect) noexcept {
 }
 
 template <class Out, class Tree>
-typename Tree::Attribute *attributesOf(const Out *text, const Out *name, Dialect dialect, const Tree &tree) noexcept {
+typename Tree::Attribute *attributesOf(const Out *text, const Out *name, Dialect dialect,
+                                       const Tree &tree) noexcept {
   if (!text || !name) return nullptr;
   const auto whole = wholeText(text);
   Scanner<UnitOf<Out>> scanner(whole.b, whole.e, dialect.commentsAreText);
@@ -110,7 +111,8 @@ Out *cutElement(Out **text, const Out *name, Dialect dialect) noexcept {
 // Every element of the text, as siblings under parent; the text becomes
 // what stands outside them, as a content is made of it.
 template <class Out, class Tree>
-typename Tree::Node *elementsOf(Out **text, typename Tree::Node *parent, Dialect dialect, const Tree &tree) noexcept {
+typename Tree::Node *elementsOf(Out **text, typename Tree::Node *parent, Dialect dialect,
+                                const Tree &tree) noexcept {
   using Unit = UnitOf<Out>;
   if (!text || !*text || !**text) return nullptr;
   const auto whole = wholeText(*text);

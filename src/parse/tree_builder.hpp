@@ -25,7 +25,8 @@ namespace kx {
 // Links the records of a start tag's attributes at *first in order; false
 // when memory ran out (what was made is linked there, ready for release).
 template <class Tree, class Unit>
-bool attachAttributes(const Tree &tree, Span<AttributeSpan<Unit>> spans, typename Tree::Attribute **first) noexcept {
+bool attachAttributes(const Tree &tree, Span<AttributeSpan<Unit>> spans,
+                      typename Tree::Attribute **first) noexcept {
   using Attribute = typename Tree::Attribute;
   Attribute *last = nullptr;
   for (const AttributeSpan<Unit> *s = spans.b; s < spans.e; ++s) {
@@ -120,7 +121,8 @@ class TreeBuilder {
   // Whether the end tag would end an element that is open now.
   bool closesOpen(const EndTag<Unit> &tag) noexcept {
     const Open &top = stack_.back();
-    if (top.entry != kNone && sameText(matcher_.name(top.entry), tag.name)) return matcher_.closesAny(top.entry);
+    if (top.entry != kNone && sameText(matcher_.name(top.entry), tag.name))
+      return matcher_.closesAny(top.entry);
     const int32_t entry = matcher_.find(tag.name);
     return entry != kNone && matcher_.closesAny(entry);
   }
@@ -137,7 +139,9 @@ class TreeBuilder {
 
   Answer endTag(const EndTag<Unit> &tag) noexcept {
     const Open &top = stack_.back();
-    int32_t entry = top.entry != kNone && sameText(matcher_.name(top.entry), tag.name) ? top.entry : matcher_.find(tag.name);
+    int32_t entry = top.entry != kNone && sameText(matcher_.name(top.entry), tag.name)
+                        ? top.entry
+                        : matcher_.find(tag.name);
     if (entry == kNone) return Answer::kContinue;  // no start tag of that name waits: skipped
     const int32_t depth = matcher_.end(entry);
     if (depth == kNone) return Answer::kContinue;
@@ -152,11 +156,11 @@ class TreeBuilder {
     // The element (or the outside parent, for a whole text: then its entry
     // is kNone and its first child is linked at outside_).
     Node *node;
-    Node *last;       // its last child so far
-    Node *moved;      // first of the children moved in from given-up elements
-    size_t pieces;    // where its text begins on the stack of pieces
-    int32_t entry;    // its name's entry in the matcher
-    int32_t record;   // its start tag waiting there
+    Node *last;      // its last child so far
+    Node *moved;     // first of the children moved in from given-up elements
+    size_t pieces;   // where its text begins on the stack of pieces
+    int32_t entry;   // its name's entry in the matcher
+    int32_t record;  // its start tag waiting there
   };
 
   // NULL when memory ran out.
@@ -166,7 +170,8 @@ class TreeBuilder {
     if (!node) return nullptr;
     *node = Node{};
     node->Name = tree_.text(&tag.name, 1);
-    if (!node->Name || (tag.attributesValid && !attachAttributes(tree_, tag.attributes, &node->Attributes))) {
+    if (!node->Name ||
+        (tag.attributesValid && !attachAttributes(tree_, tag.attributes, &node->Attributes))) {
       tree_.release(node);
       return nullptr;
     }

@@ -12,7 +12,8 @@ namespace kx {
 // Appends sourceLength bytes of source. Returns the length of the text it
 // tried to make, as strlcat does, so that a result of size or more means the
 // append was cut short.
-inline size_t boundedAppend(char *destination, const char *source, size_t sourceLength, size_t size) noexcept {
+inline size_t boundedAppend(char *destination, const char *source, size_t sourceLength,
+                            size_t size) noexcept {
   const size_t kept = strnlen(destination, size);
   if (kept == size) return size + sourceLength;
   const size_t room = size - kept - 1;

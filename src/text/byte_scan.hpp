@@ -47,7 +47,8 @@ inline size_t longAsciiRun(const unsigned char *p, const unsigned char *end) noe
 // First unit equal to c in [p, end), or nullptr. The next few units are
 // looked at directly, since markup is short and a call costs more; runs
 // longer than that go to the library's search, faster on long texts.
-inline const unsigned char *findUnit(const unsigned char *p, const unsigned char *end, unsigned char c) noexcept {
+inline const unsigned char *findUnit(const unsigned char *p, const unsigned char *end,
+                                     unsigned char c) noexcept {
 #if defined(__SSE2__)
   // Sixteen at a time, loads never past end.
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
@@ -56,33 +57,38 @@ inline const unsigned char *findUnit(const unsigned char *p, const unsigned char
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(units, wanted)));
     if (mask) return p + __builtin_ctz(mask);
   }
-  if (end - p >= 16) return static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p)));
+  if (end - p >= 16)
+    return static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p)));
   for (; p < end; ++p)
     if (*p == c) return p;
   return nullptr;
 #else
   for (int i = 0; i < 8 && p < end; ++i, ++p)
     if (*p == c) return p;
-  return p < end ? static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
+  return p < end ? static_cast<const unsigned char *>(memchr(p, c, static_cast<size_t>(end - p)))
+                 : nullptr;
 #endif
 }
 // First unit equal to a or to b in [p, end), or nullptr; sixteen at a time
 // where SSE2 is there.
-inline const unsigned char *findEither(const unsigned char *p, const unsigned char *end, unsigned char a,
-                                       unsigned char b) noexcept {
+inline const unsigned char *findEither(const unsigned char *p, const unsigned char *end,
+                                       unsigned char a, unsigned char b) noexcept {
 #if defined(__SSE2__)
-  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a)), wantB = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a)),
+                wantB = _mm_set1_epi8(static_cast<char>(b));
   for (; end - p >= 16; p += 16) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(units, wantA), _mm_cmpeq_epi8(units, wantB));
-    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) return p + __builtin_ctz(mask);
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
+      return p + __builtin_ctz(mask);
   }
 #endif
   for (; p < end; ++p)
     if (*p == a || *p == b) return p;
   return nullptr;
 }
-inline const wchar_t *findEither(const wchar_t *p, const wchar_t *end, wchar_t a, wchar_t b) noexcept {
+inline const wchar_t *findEither(const wchar_t *p, const wchar_t *end, wchar_t a,
+                                 wchar_t b) noexcept {
   for (; p < end; ++p)
     if (*p == a || *p == b) return p;
   return nullptr;

@@ -75,7 +75,12 @@ inline uint32_t decodeUtf8(const unsigned char *&p, const unsigned char *end) no
 
 // Bytes needed for code point cp.
 inline constexpr unsigned utf8Size(uint32_t cp) noexcept {
-  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : cp < 0x200000 ? 4 : cp < 0x4000000 ? 5 : 6;
+  return cp < 0x80        ? 1
+         : cp < 0x800     ? 2
+         : cp < 0x10000   ? 3
+         : cp < 0x200000  ? 4
+         : cp < 0x4000000 ? 5
+                          : 6;
 }
 
 // Writes the bytes of cp (no terminator) and returns how many. Values of
@@ -158,7 +163,9 @@ inline Utf8Source utf8Span(const void *data, size_t bytes) noexcept {
   auto p = static_cast<const unsigned char *>(data);
   return {p, p + bytes};
 }
-inline WideSource wideSpan(const wchar_t *data, size_t units) noexcept { return {data, data + units}; }
+inline WideSource wideSpan(const wchar_t *data, size_t units) noexcept {
+  return {data, data + units};
+}
 inline Utf16Source utf16Span(const void *data, size_t units, bool bigEndian) noexcept {
   auto p = static_cast<const unsigned char *>(data);
   return {p, p + 2 * units, bigEndian};
@@ -261,7 +268,8 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
       if (n) memcpy(b, src.p, n);
       return n;
     } else if constexpr (std::is_same_v<Source, WideSource>) {
-      for (const wchar_t *q = src.p; q != src.end; ++q) b[n++] = narrowTo8(static_cast<uint32_t>(*q));
+      for (const wchar_t *q = src.p; q != src.end; ++q)
+        b[n++] = narrowTo8(static_cast<uint32_t>(*q));
       return n;
     } else if constexpr (std::is_same_v<Source, Utf8Source>) {
       while (!src.done()) {
@@ -306,7 +314,8 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
 // cheap to measure first.
 template <class Source>
 void *newBlock(uint32_t tag, Source src, size_t *units = nullptr) noexcept {
-  constexpr bool decodes = std::is_same_v<Source, Utf8Source> || std::is_same_v<Source, Utf16Source>;
+  constexpr bool decodes =
+      std::is_same_v<Source, Utf8Source> || std::is_same_v<Source, Utf16Source>;
   const bool onePass = decodes && tag != XML_ENC_UTF8;
   size_t n = onePass ? measureBound(src) : measure(tag, src);
   const size_t width = unitSize(tag);

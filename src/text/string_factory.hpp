@@ -82,7 +82,8 @@ inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcep
 
 // Any other: several spans, or units to be converted.
 template <class Unit>
-[[gnu::noinline]] XML_STRING *newJoinedString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
+[[gnu::noinline]] XML_STRING *newJoinedString(uint32_t tag, const Span<Unit> *spans,
+                                              size_t count) noexcept {
   Owned<XML_STRING> record(static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING))));
   if (!record) return nullptr;
   record->Encoding = tag;
@@ -102,7 +103,8 @@ template <class Unit>
     return record.release();
   }
   size_t units = 0;
-  for (size_t i = 0; i < count; ++i) units += copy ? spans[i].size() : measure(tag, sourceOf(spans[i]));
+  for (size_t i = 0; i < count; ++i)
+    units += copy ? spans[i].size() : measure(tag, sourceOf(spans[i]));
   if (units == 0 && emptyHasNoData(tag)) return record.release();
   auto *data = static_cast<unsigned char *>(::malloc((units + 1) * width));
   if (!data) return nullptr;

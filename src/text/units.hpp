@@ -18,7 +18,9 @@ inline constexpr bool hasTextForm(uint32_t tag) noexcept {
   return tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8 || tag == XML_ENC_WCHAR;
 }
 
-inline constexpr size_t unitSize(uint32_t tag) noexcept { return tag == XML_ENC_WCHAR ? sizeof(wchar_t) : 1; }
+inline constexpr size_t unitSize(uint32_t tag) noexcept {
+  return tag == XML_ENC_WCHAR ? sizeof(wchar_t) : 1;
+}
 
 // Whether an empty text under tag is a record without data, as every empty
 // UTF-8 string made here is; the others hold a lone terminator.
@@ -28,7 +30,8 @@ inline constexpr size_t kNoText = static_cast<size_t>(-1);
 
 // Units before the terminator of text that exists, in a tag with a text form.
 inline size_t unitsAt(const void *data, uint32_t tag) noexcept {
-  return tag == XML_ENC_WCHAR ? wcslen(static_cast<const wchar_t *>(data)) : strlen(static_cast<const char *>(data));
+  return tag == XML_ENC_WCHAR ? wcslen(static_cast<const wchar_t *>(data))
+                              : strlen(static_cast<const char *>(data));
 }
 
 // Units before the terminator, or kNoText for a record that holds no text
@@ -42,7 +45,13 @@ inline size_t unitsOf(const XML_STRING &s) noexcept {
 // continuation byte, FE or FF met where a character should begin counts as
 // a character of one byte.
 inline constexpr unsigned utf8LeadLength(unsigned char b) noexcept {
-  return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : b < 0xFC ? 5 : b < 0xFE ? 6 : 1;
+  return b < 0xC0   ? 1
+         : b < 0xE0 ? 2
+         : b < 0xF0 ? 3
+         : b < 0xF8 ? 4
+         : b < 0xFC ? 5
+         : b < 0xFE ? 6
+                    : 1;
 }
 
 // Characters of zero-terminated UTF-8 by lead bytes; a sequence cut short

@@ -21,8 +21,9 @@ inline void putLocaleCharacter(uint32_t c, mbstate_t &state) noexcept {
     return;
   }
   char bytes[MB_LEN_MAX];
-  const size_t n = c > static_cast<uint32_t>(WCHAR_MAX) ? static_cast<size_t>(-1)
-                                                        : wcrtomb(bytes, static_cast<wchar_t>(c), &state);
+  const size_t n = c > static_cast<uint32_t>(WCHAR_MAX)
+                       ? static_cast<size_t>(-1)
+                       : wcrtomb(bytes, static_cast<wchar_t>(c), &state);
   if (n == static_cast<size_t>(-1)) {
     state = mbstate_t{};
     putc_unlocked('?', stdout);
@@ -35,7 +36,8 @@ inline void putLocaleCharacter(uint32_t c, mbstate_t &state) noexcept {
 inline void putIndent(const wchar_t *prefix, size_t depth) noexcept {
   mbstate_t state{};
   for (const wchar_t *c = prefix; *c; ++c) putLocaleCharacter(static_cast<uint32_t>(*c), state);
-  static constexpr char kSpaces[] = "                                                                ";
+  static constexpr char kSpaces[] =
+      "                                                                ";
   for (size_t spaces = depth * 4; spaces;) {
     const size_t n = spaces < sizeof kSpaces - 1 ? spaces : sizeof kSpaces - 1;
     fwrite_unlocked(kSpaces, 1, n, stdout);
@@ -103,7 +105,8 @@ void printNodes(const Node *node, const wchar_t *prefix) noexcept {
 }
 
 template <class Node>
-void printAttributes(const typename TreeForm<Node>::Attribute *attribute, const wchar_t *prefix) noexcept {
+void printAttributes(const typename TreeForm<Node>::Attribute *attribute,
+                     const wchar_t *prefix) noexcept {
   if (!attribute || !prefix) return;
   Listing<TreeForm<Node>>(prefix).attributes(attribute, 0);
 }

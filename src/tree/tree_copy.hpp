@@ -17,7 +17,8 @@ namespace kx {
 template <class From, class To, class CopyString>
 class TreeCopy {
  public:
-  TreeCopy(To *outerParent, CopyString &copyString) noexcept : parent_(outerParent), copyString_(copyString) {}
+  TreeCopy(To *outerParent, CopyString &copyString) noexcept
+      : parent_(outerParent), copyString_(copyString) {}
 
   bool enter(const From *from) noexcept {
     To *node = zalloc<To>();
@@ -54,7 +55,8 @@ class TreeCopy {
       attribute->Prev = last;
       (last ? last->Next : node->Attributes) = attribute;
       last = attribute;
-      if (!copyString_(from->Name, attribute->Name) || !copyString_(from->Value, attribute->Value)) return false;
+      if (!copyString_(from->Name, attribute->Name) || !copyString_(from->Value, attribute->Value))
+        return false;
     }
     return true;
   }

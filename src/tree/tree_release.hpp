@@ -27,7 +27,8 @@ T *reverseChain(T *head, T *tail) noexcept {
     if constexpr (kFetchAhead) {
       if (next) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(next);
-        __builtin_prefetch(reinterpret_cast<const void *>(at + kStepsAhead * (at - reinterpret_cast<uintptr_t>(head))));
+        __builtin_prefetch(reinterpret_cast<const void *>(
+            at + kStepsAhead * (at - reinterpret_cast<uintptr_t>(head))));
       }
     }
     head->Next = tail;
@@ -73,7 +74,8 @@ void releaseTree(Node *node, ReleaseLate releaseLate, ReleaseOwned releaseOwned)
 // The same for a tree whose nodes own nothing made late.
 template <class Node, class ReleaseOwned>
 void releaseTree(Node *node, ReleaseOwned releaseOwned) noexcept {
-  releaseTree(node, [](Node *) {}, releaseOwned);
+  releaseTree(
+      node, [](Node *) {}, releaseOwned);
 }
 
 // A string's data, then its record: the reverse of how it is made.

@@ -58,7 +58,8 @@ inline bool sameCharacters(const TreeText &a, const TreeText &b) noexcept {
   if (a.tag == b.tag && a.tag != XML_ENC_UTF8) {
     if (a.empty() || b.empty()) return a.empty() && b.empty();
     return a.tag == XML_ENC_WCHAR
-               ? wcscmp(static_cast<const wchar_t *>(a.data), static_cast<const wchar_t *>(b.data)) == 0
+               ? wcscmp(static_cast<const wchar_t *>(a.data),
+                        static_cast<const wchar_t *>(b.data)) == 0
                : strcmp(static_cast<const char *>(a.data), static_cast<const char *>(b.data)) == 0;
   }
   const size_t na = a.units(), nb = b.units();

@@ -15,9 +15,9 @@
 #endif
 
 #include "KestXMLDrv.h"
-#include "tree/tree_text.hpp"
 #include "text/codec.hpp"
 #include "text/output_forms.hpp"
+#include "tree/tree_text.hpp"
 
 namespace kx {
 
@@ -78,7 +78,8 @@ class OutputText {
     if (!t.data) return true;
     if (t.tag == Form::kTag) return copyUnits(static_cast<const Unit *>(t.data), doubleQuote);
     const size_t n = t.units();
-    const size_t perChar = t.tag == XML_ENC_CHAR8 && Form::kTag == XML_ENC_UTF8 ? 2 : Form::kMaxUnitsPerChar;
+    const size_t perChar =
+        t.tag == XML_ENC_CHAR8 && Form::kTag == XML_ENC_UTF8 ? 2 : Form::kMaxUnitsPerChar;
     if (n > SIZE_MAX / 8 || !reserve(n * perChar)) return false;
     Unit *out = units_ + size_;
     size_t written = 0;
@@ -102,14 +103,16 @@ class OutputText {
   // follows a dash in units [from, size) gets a space before it.
   [[nodiscard]] bool separateDashes(size_t from) noexcept {
     size_t extra = 0;
-    for (size_t i = from + 1; i < size_; ++i) extra += units_[i] == Unit('-') && units_[i - 1] == Unit('-');
+    for (size_t i = from + 1; i < size_; ++i)
+      extra += units_[i] == Unit('-') && units_[i - 1] == Unit('-');
     if (extra == 0) return true;
     if (!reserve(extra)) return false;
     size_t read = size_, write = size_ + extra;
     while (read > from) {
       const Unit u = units_[--read];
       units_[--write] = u;
-      if (u == Unit('-') && read > from && units_[read - 1] == Unit('-')) units_[--write] = Unit(' ');
+      if (u == Unit('-') && read > from && units_[read - 1] == Unit('-'))
+        units_[--write] = Unit(' ');
     }
     size_ += extra;
     return true;
@@ -130,7 +133,8 @@ class OutputText {
         ends += commentOpenerAt(i);
       } else if (u == Unit('&')) {
         needed = needed || !beginsReference(i);
-      } else if (u == Unit('>') && i >= from + 2 && units_[i - 1] == Unit(']') && units_[i - 2] == Unit(']')) {
+      } else if (u == Unit('>') && i >= from + 2 && units_[i - 1] == Unit(']') &&
+                 units_[i - 2] == Unit(']')) {
         needed = true;
         ++ends;
       }
@@ -149,7 +153,8 @@ class OutputText {
     while (read > from) {
       const Unit u = units_[--read];
       units_[--write] = u;
-      if ((u == Unit('>') && read >= from + 2 && units_[read - 1] == Unit(']') && units_[read - 2] == Unit(']')) ||
+      if ((u == Unit('>') && read >= from + 2 && units_[read - 1] == Unit(']') &&
+           units_[read - 2] == Unit(']')) ||
           (u == Unit('-') && read >= from + 3 && commentOpenerAt(read - 3)))
         for (size_t k = split; k > 0; --k) units_[--write] = Unit(kSplit[k - 1]);
     }
@@ -173,8 +178,8 @@ class OutputText {
   static constexpr size_t kShort = 32;
 
   bool commentOpenerAt(size_t i) const noexcept {
-    return i + 3 < size_ && units_[i] == Unit('<') && units_[i + 1] == Unit('!') && units_[i + 2] == Unit('-') &&
-           units_[i + 3] == Unit('-');
+    return i + 3 < size_ && units_[i] == Unit('<') && units_[i + 1] == Unit('!') &&
+           units_[i + 2] == Unit('-') && units_[i + 3] == Unit('-');
   }
 
   // The first '<', '&' or '>' at or after unit i, or size. Most contents
@@ -185,13 +190,16 @@ class OutputText {
       const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), gt = _mm_set1_epi8('>');
       auto hits = [&](size_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units_ + at));
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, gt));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                            _mm_cmpeq_epi8(v, gt));
       };
       for (; size_ - i >= 64; i += 64)
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(hits(i), hits(i + 16)), _mm_or_si128(hits(i + 32), hits(i + 48)))))
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(hits(i), hits(i + 16)),
+                                           _mm_or_si128(hits(i + 32), hits(i + 48)))))
           break;
       for (; size_ - i >= 16; i += 16)
-        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits(i)))) return i + __builtin_ctz(mask);
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits(i))))
+          return i + __builtin_ctz(mask);
     }
 #endif
     for (; i < size_; ++i) {
@@ -222,7 +230,9 @@ class OutputText {
       first = j;
       if (j < size_ && letter(units_[j])) {
         ++j;
-        while (j < size_ && (letter(units_[j]) || digit(units_[j]) || units_[j] == Unit('-') || units_[j] == Unit('.'))) ++j;
+        while (j < size_ && (letter(units_[j]) || digit(units_[j]) || units_[j] == Unit('-') ||
+                             units_[j] == Unit('.')))
+          ++j;
       }
     }
     return j > first && j < size_ && units_[j] == Unit(';');

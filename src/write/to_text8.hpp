@@ -17,8 +17,8 @@ inline Status writeText8(const XML_NODE *node, Layout layout, bool declaration, 
   OutputText<Char8Form> out;
   if (declaration && !out.ascii("<?xml version=\"1.0\"?>")) return Status::kNoMemory;
   if (node) {
-    const Status s =
-        writeTree<XML_NODE>(const_cast<XML_NODE *>(node), layout, out, nullptr, Depth::kFromFirst, contents);
+    const Status s = writeTree<XML_NODE>(const_cast<XML_NODE *>(node), layout, out, nullptr,
+                                         Depth::kFromFirst, contents);
     if (s != Status::kOk) return s;
   }
   char *data = reinterpret_cast<char *>(out.release());

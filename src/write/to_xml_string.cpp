@@ -1,7 +1,7 @@
 #include "write/to_xml_string.hpp"
 
-#include "text/output_forms.hpp"
 #include "base/memory.hpp"
+#include "text/output_forms.hpp"
 
 namespace kx {
 namespace {
@@ -40,8 +40,9 @@ Status writeIn(XML_NODE2 *node, Layout layout, bool declaration, XML_STRING **re
 }  // namespace
 
 Status writeDocument(XML_NODE2 *node, uint32_t tag, Layout layout, bool declaration,
-                          XML_STRING **result) noexcept {
-  return withOutputForm(tag, [&](auto form) { return writeIn<decltype(form)>(node, layout, declaration, result); });
+                     XML_STRING **result) noexcept {
+  return withOutputForm(
+      tag, [&](auto form) { return writeIn<decltype(form)>(node, layout, declaration, result); });
 }
 
 }  // namespace kx

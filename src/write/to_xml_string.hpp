@@ -15,6 +15,6 @@ namespace kx {
 // *result. Markers used by the indented layout are removed from the tree
 // only once the whole text has been made.
 Status writeDocument(XML_NODE2 *node, uint32_t tag, Layout layout, bool declaration,
-                          XML_STRING **result) noexcept;
+                     XML_STRING **result) noexcept;
 
 }  // namespace kx

@@ -54,8 +54,9 @@ typename TreeForm<Node>::Attribute *commentMarker(typename TreeForm<Node>::Attri
     const TreeText name = TreeForm<Node>::textOf(a->Name);
     // Most names differ at the first character; read that one unit first.
     if (!name.data) continue;
-    const uint32_t first = name.tag == XML_ENC_WCHAR ? static_cast<uint32_t>(*static_cast<const wchar_t *>(name.data))
-                                                     : *static_cast<const unsigned char *>(name.data);
+    const uint32_t first = name.tag == XML_ENC_WCHAR
+                               ? static_cast<uint32_t>(*static_cast<const wchar_t *>(name.data))
+                               : *static_cast<const unsigned char *>(name.data);
     if (first == 'C' && sameCharacters(name, "CMTNODE")) return a;
   }
   return nullptr;
@@ -152,7 +153,7 @@ class TreeWriter {
         readAhead(n, open.nexts());
         untilAhead = kAhead - 1;
       }
-      const size_t depth = !indented_                                 ? 0
+      const size_t depth = !indented_                                ? 0
                            : !fromLinks_ || n->Parent == chainParent ? chainDepth
                                                                      : depthOf(n);
       const TreeText name = Tree::textOf(n->Name);
@@ -184,7 +185,8 @@ class TreeWriter {
       }
       const TreeText content = Tree::textOf(n->Content);
       if (content.present)
-        ok = out_.unit('>') && writeContent(content) && out_.ascii("</") && out_.text(name) && out_.unit('>');
+        ok = out_.unit('>') && writeContent(content) && out_.ascii("</") && out_.text(name) &&
+             out_.unit('>');
       else
         ok = out_.ascii("/>");
       if (!ok || !finishLine(opens)) return Status::kNoMemory;
@@ -194,8 +196,8 @@ class TreeWriter {
         if (open.empty()) return Status::kOk;
         const typename OpenElements::End f = open.pop();
         const Indent in = indented_ ? indents.pop() : Indent{nullptr, 0, false};
-        ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") && out_.again(f.nameAt, f.nameUnits) &&
-             out_.unit('>') && finishLine(in.opensComment);
+        ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") &&
+             out_.again(f.nameAt, f.nameUnits) && out_.unit('>') && finishLine(in.opensComment);
         if (!ok) return Status::kNoMemory;
         chainParent = in.parent;
         chainDepth = in.depth;
@@ -315,7 +317,8 @@ class TreeWriter {
   // finds the character in tags 1 and 2 alike.
   static bool holds(const TreeText &t, char c) noexcept {
     if (!t.data) return false;
-    if (t.tag == XML_ENC_WCHAR) return wcschr(static_cast<const wchar_t *>(t.data), static_cast<wchar_t>(c)) != nullptr;
+    if (t.tag == XML_ENC_WCHAR)
+      return wcschr(static_cast<const wchar_t *>(t.data), static_cast<wchar_t>(c)) != nullptr;
     return strchr(static_cast<const char *>(t.data), c) != nullptr;
   }
 

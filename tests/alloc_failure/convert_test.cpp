@@ -15,7 +15,8 @@ TEST(AllocationFailure, ReEncodingFailsWholeAndLeavesNoPartialCopy) {
       exhaust([&](size_t n) {
         XML_NODE2 *copy = untouched<XML_NODE2>();
         EFI_STATUS status = EFI_SUCCESS;
-        size_t attempts = armed(n, [&] { status = ConvertEncodingXML2(&gParserInternalXML2, tree.get(), to, &copy); });
+        size_t attempts = armed(
+            n, [&] { status = ConvertEncodingXML2(&gParserInternalXML2, tree.get(), to, &copy); });
         if (attempts >= n) {
           EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
           // Documented: the out node holds NULL when the copy failed.

@@ -13,7 +13,8 @@ using alloc::exhaust;
 
 const char kDocument[] =
     "<?xml version=\"1.0\"?><!-- before --><config id=\"1\" q='say'><name>box</name><debug/>"
-    "<list><item n=\"1\">x</item><item>y<![CDATA[a<b]]>z</item></list>text <!-- kept --> after</config>";
+    "<list><item n=\"1\">x</item><item>y<![CDATA[a<b]]>z</item></list>text <!-- kept --> "
+    "after</config>";
 
 TEST(AllocationFailure, LegacyParserGivesNullAndReleasesItsParts) {
   std::string utf16 = "\xFE\xFF";

@@ -18,7 +18,8 @@ TEST(AllocationFailure, LegacyWriterGivesNullAndReleasesItsParts) {
     std::string expected;
     exhaust([&](size_t n) {
       char *text = nullptr;
-      size_t attempts = armed(n, [&] { text = declaration ? internalNodeToXML(tree) : nodeToXML2(tree, ""); });
+      size_t attempts =
+          armed(n, [&] { text = declaration ? internalNodeToXML(tree) : nodeToXML2(tree, ""); });
       EXPECT_EQ(text == nullptr, attempts >= n);
       if (text && expected.empty()) expected = text;
       if (text) {

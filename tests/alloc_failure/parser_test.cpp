@@ -19,7 +19,8 @@ using alloc::exhaust;
 
 const char kDocument[] =
     "<?xml version=\"1.0\"?><!DOCTYPE config><!-- c --><config id=\"1\" q='say \"hi\"'>"
-    "<name>box \xC3\xBC</name><debug/><list><item n=\"1\">x</item><item>y<![CDATA[a<b]]>z</item></list>"
+    "<name>box \xC3\xBC</name><debug/><list><item "
+    "n=\"1\">x</item><item>y<![CDATA[a<b]]>z</item></list>"
     "<a><a><a>deep</a></a></a>text <?pi x?>after</config>";
 
 std::string utf16(bool bigEndian) {
@@ -36,7 +37,8 @@ void expectParseFailsWhole(const XML_STRING &document) {
   exhaust([&](size_t n) {
     XML_NODE2 *root = untouched<XML_NODE2>();
     EFI_STATUS status = EFI_SUCCESS;
-    size_t attempts = armed(n, [&] { status = XMLParseDocv2(&gParserInternalXML2, &document, &root); });
+    size_t attempts =
+        armed(n, [&] { status = XMLParseDocv2(&gParserInternalXML2, &document, &root); });
     if (attempts >= n) {
       EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
       EXPECT_EQ(root, untouched<XML_NODE2>());

@@ -18,7 +18,8 @@ TEST(AllocationFailure, PrintersLeaveNothingAllocated) {
   XML_NODE *tree1 = sampleTree1();
   captureStdout([&] {
     exhaust([&](size_t n) { return armed(n, [&] { internalDebugPrintNode(tree1); }); });
-    exhaust([&](size_t n) { return armed(n, [&] { DebugPrintNode(&gParserInternalXML, tree1); }); });
+    exhaust(
+        [&](size_t n) { return armed(n, [&] { DebugPrintNode(&gParserInternalXML, tree1); }); });
   });
   internalFreeXMLData(tree1);
 }

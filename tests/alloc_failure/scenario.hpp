@@ -29,7 +29,12 @@ inline std::vector<NodePlan> samplePlan() {
   return {{"config",
            "ignored beside children",
            {{"id", "1"}, {"quote", "say \"hi\""}},
-           {{"name", "box \xC3\xBC"}, {"debug"}, list, level, {"empty", ""}, {"script", "a < b && c"}}}};
+           {{"name", "box \xC3\xBC"},
+            {"debug"},
+            list,
+            level,
+            {"empty", ""},
+            {"script", "a < b && c"}}}};
 }
 inline XML_NODE2 *sampleTree2(uint32_t tag) { return buildV2(samplePlan(), tag); }
 inline XML_NODE *sampleTree1() { return buildV1(samplePlan()); }

@@ -28,16 +28,19 @@ void nullOnFailure(Call call, Release release) {
 
 TEST(AllocationFailure, BuildersGiveNullAndReleaseWhatTheyMade) {
   for (uint32_t tag : kTextTags) {
-    nullOnFailure<XML_STRING *>([&] { return xmlstringfromchar8(tag, kUtf8, strlen(kUtf8)); }, xmlstringfree);
-    nullOnFailure<XML_STRING *>([&] { return xmlstringfromUtf8(tag, kUtf8, strlen(kUtf8)); }, xmlstringfree);
-    nullOnFailure<XML_STRING *>([&] { return xmlstringfromwchar_t(tag, kWide, wcslen(kWide)); }, xmlstringfree);
+    nullOnFailure<XML_STRING *>([&] { return xmlstringfromchar8(tag, kUtf8, strlen(kUtf8)); },
+                                xmlstringfree);
+    nullOnFailure<XML_STRING *>([&] { return xmlstringfromUtf8(tag, kUtf8, strlen(kUtf8)); },
+                                xmlstringfree);
+    nullOnFailure<XML_STRING *>([&] { return xmlstringfromwchar_t(tag, kWide, wcslen(kWide)); },
+                                xmlstringfree);
     nullOnFailure<XML_STRING *>([&] { return xmlstringalloc(tag, 40); }, xmlstringfree);
     String source(xmlstringfromUtf8(tag, kUtf8, strlen(kUtf8)));
     nullOnFailure<XML_STRING *>([&] { return xmlstrdupe(source.get()); }, xmlstringfree);
     nullOnFailure<wchar_t *>([&] { return xmlstringtowchar_t(source.get()); }, free);
   }
-  nullOnFailure<XML_STRING *>([&] { return xmlstringfromUtf8(XML_ENC_UTF16, kUtf8, strlen(kUtf8)); },
-                              xmlstringfree);
+  nullOnFailure<XML_STRING *>(
+      [&] { return xmlstringfromUtf8(XML_ENC_UTF16, kUtf8, strlen(kUtf8)); }, xmlstringfree);
   nullOnFailure<wchar_t *>([&] { return asciiTowchar(kUtf8); }, free);
   nullOnFailure<char *>([&] { return unicodeToAscii(kWide); }, free);
 }

@@ -21,7 +21,8 @@ TEST(AllocationFailure, ParseDocFailsWhole) {
     exhaust([&](size_t n) {
       XML_NODE *root = untouched<XML_NODE>();
       EFI_STATUS status = EFI_SUCCESS;
-      size_t attempts = armed(n, [&] { status = ParseDoc(&gParserInternalXML, document.c_str(), &root); });
+      size_t attempts =
+          armed(n, [&] { status = ParseDoc(&gParserInternalXML, document.c_str(), &root); });
       if (attempts >= n) {
         EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
         EXPECT_EQ(root, untouched<XML_NODE>());

@@ -54,7 +54,8 @@ TEST(AllocationFailure, Version1CreationAndMarking) {
       XML_ATTRIBUTE *before = tree->Attributes;
       EFI_STATUS status = EFI_SUCCESS;
       size_t attempts = armed(n, [&] {
-        status = withText ? MarkNodeCommentedWithText(This, tree, "why") : MarkNodeCommented(This, tree);
+        status =
+            withText ? MarkNodeCommentedWithText(This, tree, "why") : MarkNodeCommented(This, tree);
       });
       if (attempts >= n) {
         EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);

@@ -79,7 +79,8 @@ TEST(AllocationFailure, NodeCreationAndMarkingChangeNothingOnFailure) {
       XML_ATTRIBUTE2 *before = tree.root->Attributes;
       EFI_STATUS status = EFI_SUCCESS;
       size_t attempts = armed(n, [&] {
-        status = withText ? MarkNodeCommentedWithText2(This, tree.root, "why") : MarkNodeCommented2(This, tree.root);
+        status = withText ? MarkNodeCommentedWithText2(This, tree.root, "why")
+                          : MarkNodeCommented2(This, tree.root);
       });
       if (attempts >= n) {
         EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);

@@ -33,8 +33,12 @@ const char kDocument[] =
     "<deep><deep><deep>bottom</deep></deep></deep></config>";
 
 std::vector<NodePlan> treePlan() {
-  return {{"config", nullptr, {{"id", "1"}, {"q", "a\"b"}},
-           {{"name", "box"}, {"debug"}, {"list", nullptr, {}, {{"item", "x", {{"n", "1"}}}, {"item", "y"}}}}}};
+  return {{"config",
+           nullptr,
+           {{"id", "1"}, {"q", "a\"b"}},
+           {{"name", "box"},
+            {"debug"},
+            {"list", nullptr, {}, {{"item", "x", {{"n", "1"}}}, {"item", "y"}}}}}};
 }
 
 // One thread's work on trees of its own; returns what it saw, so every

@@ -41,21 +41,26 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
   const Case cases[] = {
       // A plain name is looked for anywhere, not only along the first children.
       {{"get", config, "Memory"},
-       R"~(<Memory><Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory>)~" "\n"},
+       R"~(<Memory><Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory>)~"
+       "\n"},
       {{"get", config, "/PlatformConfig/Memory/Dimm/@slot"}, "A1\nB1\n"},
       {{"get", config, "/Memory"}, ""},
       {{"get", config, "//Dimm[2]/@slot"}, "B1\n"},
       {{"get", config, "//Option[@id='Net0']/text()"}, "PXE over IPv4\n"},
-      {{"get", config, R"~(//Option[@id="Disk0"]/@device)~"}, "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)\n"},
+      {{"get", config, R"~(//Option[@id="Disk0"]/@device)~"},
+       "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)\n"},
       {{"get", config, "//*[@enabled]/@mode"}, "user\n"},
-      {{"get", config, "/*/*[2]/*[2]"}, R"~(<Tpm version="2.0" pcrBanks="sha256"/>)~" "\n"},
+      {{"get", config, "/*/*[2]/*[2]"},
+       R"~(<Tpm version="2.0" pcrBanks="sha256"/>)~"
+       "\n"},
       {{"get", config, "/PlatformConfig/*/@baud"}, "115200\n"},
       {{"get", config, "//Boot//@id"}, "Disk0\nNet0\n"},
       {{"get", config, "//text()"}, "Internal SSD\nPXE over IPv4\nSerial port COM1\n"},
       {{"get", config, "Boot", "timeout"}, "5\n"},
       {{"get", config, "Dimm[@slot='A1']", "size"}, "16384\n"},
       {{"--v1", "get", config, "//Dimm[@size='16384'][2]/@slot"}, "B1\n"},
-      {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "//String[@id='STR_LANGUAGE_JA']/text()"},
+      {{"--encoding", "wchar", "get", sample("strings-utf16.xml"),
+        "//String[@id='STR_LANGUAGE_JA']/text()"},
        "日本語\n"},
       {{"get", sample("strings-utf16.xml"), "/Strings/String[4]/text()"}, "日本語\n"},
       {{"get", sample("firmware-notes.xml"), "//component[2]/change/@kind"}, "feature\n"},
@@ -111,7 +116,8 @@ TEST_F(InstalledEditor, MalformedPathsSayWhere) {
     const Result result = run(tool({"get", sample("config.xml"), c.path}));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.find("kestxml: malformed path '" + c.path + "' " + c.message), 0u) << result.err;
+    EXPECT_EQ(result.err.find("kestxml: malformed path '" + c.path + "' " + c.message), 0u)
+        << result.err;
   }
   // The path, names and values are checked before the file is read.
   const std::string missing = (scratch / "missing.xml").string();
@@ -129,7 +135,8 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   const std::string config = sample("config.xml");
   const std::string original = run(tool({"compact", config})).out;
   // The sample's one comment is named, as by every command that writes the document.
-  const std::string noted = "kestxml: " + config + ": not written back (the tree does not hold them): 1 comment\n";
+  const std::string noted =
+      "kestxml: " + config + ": not written back (the tree does not hold them): 1 comment\n";
   const std::string dimmB1 = R"~(<Dimm slot="B1" size="16384"/>)~";
   struct Case {
     std::vector<std::string> args;
@@ -137,21 +144,36 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   };
   const Case cases[] = {
       {{"set", config, "//Boot/@timeout", "10"}, R"~(timeout="5")~", R"~(timeout="10")~"},
-      {{"set", config, "//Dimm[2]/@speed", "3200"}, dimmB1, R"~(<Dimm slot="B1" size="16384" speed="3200"/>)~"},
-      {{"set", config, "//Boot/@default", "Net0 &amp; &#8364;"}, R"~(default="Disk0")~",
+      {{"set", config, "//Dimm[2]/@speed", "3200"},
+       dimmB1,
+       R"~(<Dimm slot="B1" size="16384" speed="3200"/>)~"},
+      {{"set", config, "//Boot/@default", "Net0 &amp; &#8364;"},
+       R"~(default="Disk0")~",
        R"~(default="Net0 &amp; &#8364;")~"},
-      {{"set", config, "//Tpm/@note", R"~(say "hi")~"}, R"~(pcrBanks="sha256"/>)~",
+      {{"set", config, "//Tpm/@note", R"~(say "hi")~"},
+       R"~(pcrBanks="sha256"/>)~",
        R"~(pcrBanks="sha256" note='say "hi"'/>)~"},
       {{"set", config, "Console", "Serial port COM2"}, ">Serial port COM1<", ">Serial port COM2<"},
-      {{"set", config, "//Option[@id='Net0']/text()", "PXE über IPv6"}, ">PXE over IPv4<", ">PXE über IPv6<"},
+      {{"set", config, "//Option[@id='Net0']/text()", "PXE über IPv6"},
+       ">PXE over IPv4<",
+       ">PXE über IPv6<"},
       {{"set", config, "//FastBoot", "on"}, "<FastBoot/>", "<FastBoot>on</FastBoot>"},
       {{"add", config, "//Memory", "Dimm"}, "</Memory>", "<Dimm/></Memory>"},
-      {{"add", config, "/PlatformConfig/Security", "Fan", "quiet"}, "</Security>", "<Fan>quiet</Fan></Security>"},
-      {{"add", config, "//FastBoot", "Delay", "3"}, "<FastBoot/>", "<FastBoot><Delay>3</Delay></FastBoot>"},
+      {{"add", config, "/PlatformConfig/Security", "Fan", "quiet"},
+       "</Security>",
+       "<Fan>quiet</Fan></Security>"},
+      {{"add", config, "//FastBoot", "Delay", "3"},
+       "<FastBoot/>",
+       "<FastBoot><Delay>3</Delay></FastBoot>"},
       {{"delete", config, "//FastBoot"}, "<FastBoot/>", ""},
-      {{"delete", config, "Security"}, R"~(<Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/></Security>)~", ""},
-      {{"delete", config, "//Dimm[1]/@size"}, R"~(<Dimm slot="A1" size="16384"/>)~", R"~(<Dimm slot="A1"/>)~"},
-      {{"delete", config, "//Dimm"}, R"~(<Memory><Dimm slot="A1" size="16384"/>)~" + dimmB1 + "</Memory>",
+      {{"delete", config, "Security"},
+       R"~(<Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/></Security>)~",
+       ""},
+      {{"delete", config, "//Dimm[1]/@size"},
+       R"~(<Dimm slot="A1" size="16384"/>)~",
+       R"~(<Dimm slot="A1"/>)~"},
+      {{"delete", config, "//Dimm"},
+       R"~(<Memory><Dimm slot="A1" size="16384"/>)~" + dimmB1 + "</Memory>",
        "<Memory/>"},
   };
   for (const Case &c : cases) {
@@ -183,9 +205,12 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   const Result both = run(tool({"set", config, "//Option/@boot", "yes"}));
   EXPECT_EQ(run(tool({"get", "-", "//Option/@boot"}), withInput(both.out)).out, "yes\nyes\n");
   // A wide tree takes every character of a value, also beyond 16 bits.
-  const Result wide = run(tool({"--encoding", "wchar", "set", sample("strings-utf16.xml"), "//String[4]/@note", "😀 é"}));
+  const Result wide = run(tool(
+      {"--encoding", "wchar", "set", sample("strings-utf16.xml"), "//String[4]/@note", "😀 é"}));
   EXPECT_EQ(wide.status, 0) << wide.err;
-  EXPECT_NE(wide.out.find(R"~(<String id="STR_LANGUAGE_JA" note="😀 é">日本語</String>)~"), std::string::npos) << wide.out;
+  EXPECT_NE(wide.out.find(R"~(<String id="STR_LANGUAGE_JA" note="😀 é">日本語</String>)~"),
+            std::string::npos)
+      << wide.out;
 }
 
 // Text from the command line is decoded by the library, as the document's
@@ -194,13 +219,16 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
 TEST_F(InstalledEditor, CommandLineTextDecodedAsTheLibraryDecodes) {
   const std::string overlong = "\xF8\x80\x80\x80\x80";
   const fs::path file = scratch / "replaced.xml";
-  writeFile(file, R"~(<?xml version="1.0" encoding="UTF-8"?><r><e n="1" a="x�y"/><e n="5" a="x�����y"/></r>)~");
+  writeFile(
+      file,
+      R"~(<?xml version="1.0" encoding="UTF-8"?><r><e n="1" a="x�y"/><e n="5" a="x�����y"/></r>)~");
   struct Case {
     std::vector<std::string> args;
     std::string expected;  // a line of the output
   };
   const Case cases[] = {
-      {{"comment", sample("config.xml"), "Boot", "a" + overlong + "b"}, "    <!-- a?b <Boot timeout=\"5\""},
+      {{"comment", sample("config.xml"), "Boot", "a" + overlong + "b"},
+       "    <!-- a?b <Boot timeout=\"5\""},
       {{"--encoding", "wchar", "comment", sample("config.xml"), "Boot", "a" + overlong + "b"},
        "    <!-- a?b <Boot timeout=\"5\""},
       {{"--encoding", "wchar", "get", file.string(), "//e[@a='x" + overlong + "y']/@n"}, "1"},
@@ -232,14 +260,18 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"set", file, "//Boot/@timeout", "R&D"}, 2, "holds an '&' that begins no reference"},
       {{"set", file, "//Boot/@timeout", "&#x;"}, 2, "holds an '&' that begins no reference"},
       {{"set", file, "//Boot/@timeout", R"~(it's "5")~"}, 2, "holds both ' and \""},
-      {{"set", file, "//Console/@CMTNODE", "x"}, 2, "an attribute named CMTNODE is the comment marker"},
+      {{"set", file, "//Console/@CMTNODE", "x"},
+       2,
+       "an attribute named CMTNODE is the comment marker"},
       {{"set", file, "//Boot", "text"}, 1, "element 'Boot' has child elements"},
       {{"set", file, "//Fan/@speed", "1"}, 1, "nothing in " + file + " matches '//Fan/@speed'"},
       {{"add", file, "//Option[2]", "Note"}, 1, "element 'Option' holds text"},
       {{"add", file, "//Boot/@timeout", "Note"}, 2, "add needs a path to elements"},
       {{"add", file, "//Boot", "1st"}, 2, "'1st' is not an element name"},
       {{"add", file, "//Boot", "a b"}, 2, "'a b' is not an element name"},
-      {{"delete", file, "/PlatformConfig"}, 1, "the root element 'PlatformConfig' cannot be deleted"},
+      {{"delete", file, "/PlatformConfig"},
+       1,
+       "the root element 'PlatformConfig' cannot be deleted"},
       {{"delete", file, "//*"}, 1, "cannot be deleted"},
       {{"delete", file, "//Option/text()"}, 2, "delete removes elements or attributes"},
       {{"delete", file, "//Boot/@delay"}, 1, "matches '//Boot/@delay'"},
@@ -250,7 +282,9 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"get", file, "//Boot"}, 2, "-i writes the document back; get does not write it"},
       {{"format", "-"}, 2, "-i cannot write back to standard input"},
       {{"format", file, "--compact"}, 2, "--compact belongs to set, add and delete"},
-      {{"--max-output", "100", "add", file, "//Memory", "Dimm"}, 1, "would be larger than 100 bytes"},
+      {{"--max-output", "100", "add", file, "//Memory", "Dimm"},
+       1,
+       "would be larger than 100 bytes"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -310,7 +344,8 @@ TEST_F(InstalledEditor, ListNamesEveryElementByAPathThatFindsIt) {
   writeFile(nested, kNested);
   const Result listed = run(tool({"list", nested.string()}));
   ASSERT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.out, "/r\n/r/a[1]\n/r/a[1]/a\n/r/a[1]/a/b\n/r/a[1]/b\n/r/c\n/r/a[2]\n/r/a[2]/b\n");
+  EXPECT_EQ(listed.out,
+            "/r\n/r/a[1]\n/r/a[1]/a\n/r/a[1]/a/b\n/r/a[1]/b\n/r/c\n/r/a[2]\n/r/a[2]/b\n");
   // Each listed path selects exactly one element, in the listing's order.
   std::istringstream lines(listed.out);
   std::string all;
@@ -366,7 +401,8 @@ TEST_F(InstalledEditor, DeepTreesAreWalkedWithoutRecursion) {
   writeFile(deep, text);
   EXPECT_EQ(run(tool({"get", deep.string(), "//a[1]//a/leaf/@k"})).out, "v\n");
   const fs::path edited = scratch / "deep-edited.xml";
-  const Result added = run(tool({"add", deep.string(), "//leaf", "x", "--compact", "-o", edited.string()}));
+  const Result added =
+      run(tool({"add", deep.string(), "//leaf", "x", "--compact", "-o", edited.string()}));
   ASSERT_EQ(added.status, 0) << added.err;
   EXPECT_EQ(run(tool({"get", edited.string(), "//leaf/x"})).out, "<x/>\n");
   const Result deleted = run(tool({"delete", edited.string(), "/a/a/a", "--compact", "-i"}));
@@ -379,10 +415,14 @@ TEST_F(InstalledEditor, DeepTreesAreWalkedWithoutRecursion) {
 TEST_F(InstalledEditor, ElementTextWithMarkupIsWrittenWellFormed) {
   const fs::path edited = scratch / "markup.xml";
   const std::string text = "if (a < b && c) { ]]> }";
-  ASSERT_EQ(run(tool({"set", sample("config.xml"), "//Console", text, "-o", edited.string()})).status, 0);
+  ASSERT_EQ(
+      run(tool({"set", sample("config.xml"), "//Console", text, "-o", edited.string()})).status, 0);
   EXPECT_EQ(run({"xmllint", "--noout", edited.string()}).status, 0);
   EXPECT_EQ(run(tool({"get", edited.string(), "//Console/text()"})).out, text + "\n");
-  ASSERT_EQ(run(tool({"add", sample("config.xml"), "//Memory", "Note", "R&D <lab>", "-o", edited.string()})).status, 0);
+  ASSERT_EQ(run(tool({"add", sample("config.xml"), "//Memory", "Note", "R&D <lab>", "-o",
+                      edited.string()}))
+                .status,
+            0);
   EXPECT_EQ(run({"xmllint", "--noout", edited.string()}).status, 0);
   EXPECT_EQ(run(tool({"get", edited.string(), "//Note/text()"})).out, "R&D <lab>\n");
 }
@@ -393,10 +433,12 @@ TEST_F(InstalledEditor, ManualPageRenders) {
   const Result shown = run({"man", "-l", page.string()}, withEnvironment({"MANWIDTH=80"}));
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.err, "");
-  for (const char *word : {"NAME", "SYNOPSIS", "COMMANDS", "PATHS", "OPTIONS", "ENCODINGS", "EXIT STATUS",
-                           "EXAMPLES", "format", "compact", "dump", "get", "set", "add", "delete", "list",
-                           "check", "comment", "convert", "--in-place", "--compact", "--encoding", "--output",
-                           "--library", "--max-output", "auto", "text()", "&amp;"}) {
+  for (const char *word :
+       {"NAME",         "SYNOPSIS",   "COMMANDS",  "PATHS",      "OPTIONS",  "ENCODINGS",
+        "EXIT STATUS",  "EXAMPLES",   "format",    "compact",    "dump",     "get",
+        "set",          "add",        "delete",    "list",       "check",    "comment",
+        "convert",      "--in-place", "--compact", "--encoding", "--output", "--library",
+        "--max-output", "auto",       "text()",    "&amp;"}) {
     EXPECT_NE(shown.out.find(word), std::string::npos) << word;
   }
 }

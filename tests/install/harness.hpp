@@ -40,7 +40,8 @@ inline std::string readFile(const fs::path &path) {
 }
 
 inline void writeFile(const fs::path &path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<std::string> entries(const fs::path &folder) {
@@ -51,9 +52,9 @@ inline std::vector<std::string> entries(const fs::path &folder) {
 }
 
 struct RunOptions {
-  std::string input;                    // fed to standard input
+  std::string input;                     // fed to standard input
   std::vector<std::string> environment;  // NAME=VALUE added for the child
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE, with SIGXFSZ ignored
   std::optional<std::string> stdoutFile;
 };
 
@@ -185,19 +186,25 @@ inline const std::string kWideDeclaration = R"~(<?xml version="1.0" encoding="UT
 inline const std::string kConfigFormatted = kUtf8Declaration + kConfigBody;
 
 inline std::string stringsBody(std::string_view menu, std::string_view temperature,
-                        std::string_view save, std::string_view japanese) {
+                               std::string_view save, std::string_view japanese) {
   return R"~(<Strings language="de-DE">
-    <String id="STR_BOOT_MENU">)~" + std::string(menu) + R"~(</String>
-    <String id="STR_TEMPERATURE">)~" + std::string(temperature) + R"~(</String>
-    <String id="STR_SAVE_EXIT">)~" + std::string(save) + R"~(</String>
-    <String id="STR_LANGUAGE_JA">)~" + std::string(japanese) + R"~(</String>
+    <String id="STR_BOOT_MENU">)~" +
+         std::string(menu) + R"~(</String>
+    <String id="STR_TEMPERATURE">)~" +
+         std::string(temperature) + R"~(</String>
+    <String id="STR_SAVE_EXIT">)~" +
+         std::string(save) + R"~(</String>
+    <String id="STR_LANGUAGE_JA">)~" +
+         std::string(japanese) + R"~(</String>
 </Strings>
 )~";
 }
-inline const std::string kStringsUtf8 = stringsBody("Startmenü", "Temperatur: 45 °C",
-                                             "Änderungen speichern und beenden", "日本語");
-inline const std::string kStrings8Bit = stringsBody("Startmen\xFC", "Temperatur: 45 \xB0" "C",
-                                             "\xC4nderungen speichern und beenden", "???");
+inline const std::string kStringsUtf8 =
+    stringsBody("Startmenü", "Temperatur: 45 °C", "Änderungen speichern und beenden", "日本語");
+inline const std::string kStrings8Bit = stringsBody("Startmen\xFC",
+                                                    "Temperatur: 45 \xB0"
+                                                    "C",
+                                                    "\xC4nderungen speichern und beenden", "???");
 
 class Installed : public ::testing::Test {
  protected:

@@ -21,7 +21,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
   // What a sample holds that the tree does not, named by every command that
   // writes the document.
   const auto dropped = [](const char *name, const char *what) {
-    return "kestxml: " + sample(name) + ": not written back (the tree does not hold them): " + what + "\n";
+    return "kestxml: " + sample(name) +
+           ": not written back (the tree does not hold them): " + what + "\n";
   };
   const std::string configDropped = dropped("config.xml", "1 comment");
   const Case cases[] = {
@@ -44,9 +45,11 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
        "\n"},
       {{"get", sample("config.xml"), "Boot", "timeout"}, "5\n"},
       {{"--v1", "get", sample("config.xml"), "Option", "device"},
-       "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)\nPciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)\n"},
+       "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)\nPciRoot(0x0)/Pci(0x1C,0x0)/"
+       "MAC(001122334455,0x0)\n"},
       {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "String[1]"},
-       R"~(<String id="STR_BOOT_MENU">Startmenü</String>)~" "\n"},
+       R"~(<String id="STR_BOOT_MENU">Startmenü</String>)~"
+       "\n"},
       {{"comment", sample("config.xml"), "Option[1]", "lab -- only"},
        kUtf8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
     <Boot timeout="5" default="Disk0">
@@ -76,10 +79,14 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
 )~",
        dropped("firmware-notes.xml", "2 comments and the DOCTYPE")},
       {{"format", sample("strings-utf16.xml")}, kUtf8Declaration + kStringsUtf8},
-      {{"--encoding", "char8", "format", sample("strings-utf16.xml")}, kChar8Declaration + kStrings8Bit},
-      {{"--encoding=wchar", "format", sample("strings-utf16.xml")}, kWideDeclaration + kStringsUtf8},
+      {{"--encoding", "char8", "format", sample("strings-utf16.xml")},
+       kChar8Declaration + kStrings8Bit},
+      {{"--encoding=wchar", "format", sample("strings-utf16.xml")},
+       kWideDeclaration + kStringsUtf8},
       {{"convert", sample("strings-utf16.xml"), "--to", "char8"}, kChar8Declaration + kStrings8Bit},
-      {{"convert", "--to=wchar", sample("config.xml")}, kWideDeclaration + kConfigBody, configDropped},
+      {{"convert", "--to=wchar", sample("config.xml")},
+       kWideDeclaration + kConfigBody,
+       configDropped},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -96,7 +103,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
 
 TEST_F(InstalledTool, DumpListsTheTree) {
   const fs::path file = scratch / "dump.xml";
-  writeFile(file, R"~(<?xml version="1.0"?><board id="7"><fan speed="high"/><name>X1</name></board>)~");
+  writeFile(file,
+            R"~(<?xml version="1.0"?><board id="7"><fan speed="high"/><name>X1</name></board>)~");
   const Result result = run(tool({"dump", file.string()}));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
@@ -130,7 +138,8 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
   const std::string blank = file("blank.xml", " <?xml version=\"1.0\"?><a/>");
   const std::string openComment = file("open.xml", "<?xml version=\"1.0\"?><!-- <a/>");
   // A removal joins "<!" and "--" into an opener that is never closed.
-  const std::string joinedComment = file("joined.xml", "<?xml version=\"1.0\"?><r>a<!<!--x-->--b</r>");
+  const std::string joinedComment =
+      file("joined.xml", "<?xml version=\"1.0\"?><r>a<!<!--x-->--b</r>");
   const std::string declarationOnly = file("declaration.xml", "<?xml version=\"1.0\"?>\n");
   const std::string empty = file("empty.xml", "");
   const std::string utf32 = file("utf32.xml", "\xFF\xFE\0\0<\0\0\0"sv);
@@ -142,8 +151,12 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
     std::string message;
   };
   const Case cases[] = {
-      {{"format", (dir / "missing.xml").string()}, 1, "cannot read " + (dir / "missing.xml").string() + ": No such file or directory"},
-      {{"format", (dir / "folder.xml").string()}, 1, "cannot read " + (dir / "folder.xml").string() + ": Is a directory"},
+      {{"format", (dir / "missing.xml").string()},
+       1,
+       "cannot read " + (dir / "missing.xml").string() + ": No such file or directory"},
+      {{"format", (dir / "folder.xml").string()},
+       1,
+       "cannot read " + (dir / "folder.xml").string() + ": Is a directory"},
       {{"format", notXml}, 1, notXml + ": no root element (EFI_INVALID_PARAMETER)"},
       {{"--v1", "compact", notXml}, 1, "no root element (EFI_INVALID_PARAMETER)"},
       {{"format", blank}, 1, "it must begin with <?xml, with nothing before it"},
@@ -151,19 +164,24 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
       {{"format", joinedComment}, 1, "a comment is not closed"},
       {{"format", declarationOnly}, 1, "no root element after the XML declaration"},
       {{"format", empty}, 1, "the document is empty"},
-      {{"--encoding", "utf8", "format", utf32}, 1, "the file is UTF-32: read it without --encoding, or with --encoding wchar"},
+      {{"--encoding", "utf8", "format", utf32},
+       1,
+       "the file is UTF-32: read it without --encoding, or with --encoding wchar"},
       {{"get", config, "Fan"}, 1, "nothing in " + config + " matches 'Fan'"},
       {{"get", config, "Boot", "delay"}, 1, "nothing in " + config + " matches 'Boot/@delay'"},
       {{"comment", config, "Fan"}, 1, "matches 'Fan'"},
       {{"--library", (dir / "none.so").string(), "format", config}, 1, "cannot load the library"},
-      {{"--library", (kLibDir / "libuefilinux.so.1").string(), "format", config}, 1,
+      {{"--library", (kLibDir / "libuefilinux.so.1").string(), "format", config},
+       1,
        "has no init entry kestXmlLinuxInit"},
       {{"format", config, "--indent"}, 2, "unknown option '--indent'"},
       {{"tidy", config}, 2, "unknown command 'tidy'"},
       {{}, 2, "no command given"},
       {{"format"}, 2, "format needs a FILE"},
       {{"get", config}, 2, "wrong number of arguments for get"},
-      {{"--encoding", "latin1", "format", config}, 2, "--encoding takes auto, char8, utf8 or wchar, not 'latin1'"},
+      {{"--encoding", "latin1", "format", config},
+       2,
+       "--encoding takes auto, char8, utf8 or wchar, not 'latin1'"},
       {{"convert", config, "--to", "auto"}, 2, "--to takes char8, utf8 or wchar, not 'auto'"},
       {{"--max-output", "lots", "format", config}, 2, "--max-output takes a size such as"},
       {{"format", config, "-o"}, 2, "-o needs a value"},
@@ -200,20 +218,30 @@ TEST_F(InstalledTool, HostReportsRecordsItCannotUse) {
   };
   const Case cases[] = {
       {"FAKE_UNREGISTERED", "the version-2 record is not in the protocol database"},
-      {"FAKE_REFUSED", "the version-2 record is not in the protocol database (its init entry returned EFI_ABORTED)"},
-      {"FAKE_EMPTY", "this library's version-2 record has no XMLParseDocv2 operation (its slot is empty)"},
+      {"FAKE_REFUSED",
+       "the version-2 record is not in the protocol database (its init entry returned "
+       "EFI_ABORTED)"},
+      {"FAKE_EMPTY",
+       "this library's version-2 record has no XMLParseDocv2 operation (its slot is empty)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.variant);
     const fs::path library = scratch / (std::string(c.variant) + ".so");
-    std::vector<std::string> compile = {KESTXML_C_COMPILER, "-shared", "-fPIC", "-D"s + c.variant,
+    std::vector<std::string> compile = {KESTXML_C_COMPILER,
+                                        "-shared",
+                                        "-fPIC",
+                                        "-D"s + c.variant,
                                         "-I" + (kPrefix / "include").string(),
-                                        std::string(KESTXML_TEST_DIR) + "/fake_driver.c", "-o",
-                                        library.string(), "-L" + kLibDir.string(), "-luefilinux"};
+                                        std::string(KESTXML_TEST_DIR) + "/fake_driver.c",
+                                        "-o",
+                                        library.string(),
+                                        "-L" + kLibDir.string(),
+                                        "-luefilinux"};
     for (const auto &flag : words(KESTXML_CLIENT_FLAGS)) compile.push_back(flag);
     const Result built = run(compile);
     ASSERT_EQ(built.status, 0) << built.err;
-    const Result result = run(tool({"--library", library.string(), "format", sample("config.xml")}));
+    const Result result =
+        run(tool({"--library", library.string(), "format", sample("config.xml")}));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "kestxml: " + c.message + "\n");
@@ -253,7 +281,8 @@ TEST_F(InstalledTool, OutputFileIsWholeOrUntouched) {
   }
   result = run(tool({"format", config, "-o", (dir / "no-folder" / "x.xml").string()}));
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("cannot write " + (dir / "no-folder" / "x.xml").string()), std::string::npos);
+  EXPECT_NE(result.err.find("cannot write " + (dir / "no-folder" / "x.xml").string()),
+            std::string::npos);
 
   // A listing written to a file is the one shown on standard output.
   const fs::path listing = dir / "listing.txt";
@@ -263,7 +292,10 @@ TEST_F(InstalledTool, OutputFileIsWholeOrUntouched) {
 
 TEST_F(InstalledTool, WideOutputIsUtf32InFilesAndUtf8OnScreen) {
   const fs::path wide = scratch / "strings-utf32.xml";
-  ASSERT_EQ(run(tool({"convert", sample("strings-utf16.xml"), "--to", "wchar", "-o", wide.string()})).status, 0);
+  ASSERT_EQ(
+      run(tool({"convert", sample("strings-utf16.xml"), "--to", "wchar", "-o", wide.string()}))
+          .status,
+      0);
   const std::string bytes = readFile(wide);
   EXPECT_TRUE(bytes.starts_with("\xFF\xFE\0\0<\0\0\0?\0\0\0x\0\0\0"sv));
   EXPECT_EQ(bytes.size() % 4, 0u);
@@ -276,15 +308,25 @@ TEST_F(InstalledTool, WideOutputIsUtf32InFilesAndUtf8OnScreen) {
 // ---- Clients built against the installed package ----------------------------
 
 TEST_F(InstalledPackage, ExampleBuildsWithPkgConfig) {
-  const std::vector<std::string> environment = {"PKG_CONFIG_PATH=" + (kLibDir / "pkgconfig").string()};
-  const Result flags = run({"pkg-config", "--cflags", "--libs", "kestxml"}, withEnvironment(environment));
+  const std::vector<std::string> environment = {"PKG_CONFIG_PATH=" +
+                                                (kLibDir / "pkgconfig").string()};
+  const Result flags =
+      run({"pkg-config", "--cflags", "--libs", "kestxml"}, withEnvironment(environment));
   ASSERT_EQ(flags.status, 0) << flags.err;
-  EXPECT_EQ(run({"pkg-config", "--modversion", "kestxml"}, withEnvironment(environment)).out, "1.0.0\n");
+  EXPECT_EQ(run({"pkg-config", "--modversion", "kestxml"}, withEnvironment(environment)).out,
+            "1.0.0\n");
 
   const fs::path program = scratch / "print_indented";
-  std::vector<std::string> compile = {KESTXML_C_COMPILER, "-std=c99", "-Wall", "-Wextra", "-Werror",
-                                      std::string(KESTXML_SOURCE_DIR) + "/examples/print_indented.c",
-                                      "-o", program.string(), "-Wl,-rpath," + kLibDir.string()};
+  std::vector<std::string> compile = {
+      KESTXML_C_COMPILER,
+      "-std=c99",
+      "-Wall",
+      "-Wextra",
+      "-Werror",
+      std::string(KESTXML_SOURCE_DIR) + "/examples/print_indented.c",
+      "-o",
+      program.string(),
+      "-Wl,-rpath," + kLibDir.string()};
   for (const auto &flag : words(flags.out + " " KESTXML_CLIENT_FLAGS)) compile.push_back(flag);
   const Result built = run(compile);
   ASSERT_EQ(built.status, 0) << built.err;
@@ -298,11 +340,11 @@ TEST_F(InstalledPackage, ExampleBuildsWithPkgConfig) {
 
 TEST_F(InstalledPackage, ExampleBuildsWithFindPackage) {
   const fs::path build = scratch / "consumer";
-  const Result configured = run({KESTXML_CMAKE, "-S", std::string(KESTXML_TEST_DIR) + "/consumer",
-                                 "-B", build.string(), "-DCMAKE_PREFIX_PATH=" + kPrefix.string(),
-                                 "-DCMAKE_C_COMPILER=" KESTXML_C_COMPILER,
-                                 "-DCMAKE_C_FLAGS=" KESTXML_CLIENT_FLAGS,
-                                 "-DEXAMPLE_SOURCE=" KESTXML_SOURCE_DIR "/examples/print_indented.c"});
+  const Result configured =
+      run({KESTXML_CMAKE, "-S", std::string(KESTXML_TEST_DIR) + "/consumer", "-B", build.string(),
+           "-DCMAKE_PREFIX_PATH=" + kPrefix.string(), "-DCMAKE_C_COMPILER=" KESTXML_C_COMPILER,
+           "-DCMAKE_C_FLAGS=" KESTXML_CLIENT_FLAGS,
+           "-DEXAMPLE_SOURCE=" KESTXML_SOURCE_DIR "/examples/print_indented.c"});
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
   const Result built = run({KESTXML_CMAKE, "--build", build.string()});
   ASSERT_EQ(built.status, 0) << built.out << built.err;

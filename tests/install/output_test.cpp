@@ -73,13 +73,16 @@ TEST_F(InstalledOutput, PathsKeepWhatTheyName) {
   }
   const Result full = run(tool({"format", config, "-o", "/dev/full"}));
   EXPECT_EQ(full.status, 1);
-  EXPECT_NE(full.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << full.err;
+  EXPECT_NE(full.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+      << full.err;
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 
   // A folder that cannot take the temporary file is named.
-  const Result folder = run(tool({"format", config, "-o", (dir / "target.xml" / "x.xml").string()}));
+  const Result folder =
+      run(tool({"format", config, "-o", (dir / "target.xml" / "x.xml").string()}));
   EXPECT_EQ(folder.status, 1);
-  EXPECT_NE(folder.err.find("the folder " + (dir / "target.xml").string() + " cannot take a temporary file"),
+  EXPECT_NE(folder.err.find("the folder " + (dir / "target.xml").string() +
+                            " cannot take a temporary file"),
             std::string::npos)
       << folder.err;
   const Result intoFolder = run(tool({"format", config, "-o", dir.string()}));
@@ -131,8 +134,8 @@ TEST_F(InstalledOutput, OptionsEndAtDoubleDash) {
   fs::create_directories(dir);
   fs::copy_file(sample("config.xml"), dir / "-config.xml");
   // From its folder the file's name begins with "-".
-  const Result dashed = run({"/bin/sh", "-c", "cd \"$1\" && exec \"$0\" format -- -config.xml", kTool.string(),
-                             dir.string()});
+  const Result dashed = run({"/bin/sh", "-c", "cd \"$1\" && exec \"$0\" format -- -config.xml",
+                             kTool.string(), dir.string()});
   EXPECT_EQ(dashed.status, 0) << dashed.err;
   EXPECT_EQ(dashed.out, kConfigFormatted);
   const Result text = run(tool({"comment", sample("config.xml"), "Boot", "--", "-- lab only"}));
@@ -153,8 +156,9 @@ TEST_F(InstalledOutput, SizeLimitsAreReportedNotHit) {
   const fs::path out = dir / "out.xml";
   Result result = run(tool({"format", file.string(), "-o", out.string()}));
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find(file.string() + ": the indented text would be larger than 1073741824 bytes"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find(file.string() + ": the indented text would be larger than 1073741824 bytes"),
+      std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("'kestxml compact'"), std::string::npos);
   EXPECT_EQ(entries(dir), std::vector<std::string>{"deep.xml"});
@@ -185,8 +189,9 @@ TEST_F(InstalledOutput, OutOfMemoryIsAMessage) {
   // tool read it and the library parse it, but not write it.
   for (const Case &c : {Case{"reading", rlim_t{64} << 20}, Case{"writing", rlim_t{150} << 20}}) {
     SCOPED_TRACE(c.where);
-    const Result result = run({"/bin/sh", "-c", "ulimit -v " + std::to_string(c.limit >> 10) + " && exec \"$0\" \"$@\"",
-                               kTool.string(), "format", file.string(), "-o", out.string()});
+    const Result result = run(
+        {"/bin/sh", "-c", "ulimit -v " + std::to_string(c.limit >> 10) + " && exec \"$0\" \"$@\"",
+         kTool.string(), "format", file.string(), "-o", out.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "kestxml: " + file.string() + ": out of memory\n");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"large.xml"});

@@ -98,9 +98,12 @@ std::vector<std::string> machineXmlFiles() {
   std::vector<std::string> files;
   for (const char *root : {"/etc", "/usr/share/xml"}) {
     std::error_code error;
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, error),
+         end;
          it != end; it.increment(error)) {
-      if (it->is_regular_file(error) && it->path().extension() == ".xml" && it->file_size(error) < (64 << 10)) {
+      if (it->is_regular_file(error) && it->path().extension() == ".xml" &&
+          it->file_size(error) < (64 << 10)) {
         files.push_back(it->path().string());
       }
     }
@@ -113,7 +116,8 @@ std::vector<std::string> machineXmlFiles() {
 // Every file that both readings accept reads the same through both.
 TEST_F(InstalledReading, WideReadingGivesTheSameText) {
   std::vector<std::string> files = machineXmlFiles();
-  for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) files.push_back(sample(name));
+  for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"})
+    files.push_back(sample(name));
   int compared = 0;
   for (const std::string &file : files) {
     SCOPED_TRACE(file);
@@ -136,24 +140,32 @@ TEST_F(InstalledReading, DamageIsRefusedWithItsPlace) {
   const Case cases[] = {
       {"a byte that is not UTF-8", "<?xml version=\"1.0\"?>\n<r>\n  <a>caf\xE9</a>\n</r>\n",
        "3:9: bytes not valid in UTF-8: E9 3C 2F 61"},
-      {"Latin-1 without a declaration", "<r>caf\xE9</r>", "1:7: bytes not valid in UTF-8: E9 3C 2F 72"},
+      {"Latin-1 without a declaration", "<r>caf\xE9</r>",
+       "1:7: bytes not valid in UTF-8: E9 3C 2F 72"},
       {"an overlong form", "<r>\xC0\xBC</r>", "1:4: bytes not valid in UTF-8: C0 BC 3C 2F"},
       {"a surrogate", "<r>\xED\xA0\x80</r>", "1:4: bytes not valid in UTF-8: ED A0 80 3C"},
-      {"a cut sequence at the end", "<r/>\xE6\x97", "1:5: the file ends inside a character of UTF-8"},
+      {"a cut sequence at the end", "<r/>\xE6\x97",
+       "1:5: the file ends inside a character of UTF-8"},
       {"a byte that is not ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r>\xE9</r>",
        "1:45: bytes not valid in US-ASCII: E9 3C 2F 72"},
-      {"a byte that is not Shift_JIS", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<r>\x81\x20</r>",
+      {"a byte that is not Shift_JIS",
+       "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<r>\x81\x20</r>",
        "2:4: bytes not valid in Shift_JIS: 81 20 3C 2F"},
-      {"a lone UTF-16 surrogate", encoded(kMark + "<r>x", "UTF-16LE") + "\x00\xD8"s + encoded("</r>", "UTF-16LE"),
+      {"a lone UTF-16 surrogate",
+       encoded(kMark + "<r>x", "UTF-16LE") + "\x00\xD8"s + encoded("</r>", "UTF-16LE"),
        "1:5: bytes not valid in UTF-16LE: 00 D8 3C 00"},
-      {"a NUL", "<r><a>1</a>\0<b>2</b></r>"s, "1:12: a NUL character; the document would end here and lose the rest"},
-      {"a UTF-16 NUL", encoded(kMark + "<r><a>1</a>", "UTF-16BE") + "\0\0"s + encoded("<b>2</b></r>", "UTF-16BE"),
+      {"a NUL", "<r><a>1</a>\0<b>2</b></r>"s,
+       "1:12: a NUL character; the document would end here and lose the rest"},
+      {"a UTF-16 NUL",
+       encoded(kMark + "<r><a>1</a>", "UTF-16BE") + "\0\0"s + encoded("<b>2</b></r>", "UTF-16BE"),
        "1:12: a NUL character"},
       {"a truncated file", config.substr(0, 600),
        "3:1: element <PlatformConfig> has no end tag; written back, its content would be lost"},
-      {"an element without its end tag", "<r>\n  <a>text\n</r>\n", "2:3: element <a> has no end tag"},
+      {"an element without its end tag", "<r>\n  <a>text\n</r>\n",
+       "2:3: element <a> has no end tag"},
       {"crossed tags", "<r><a><b></a></b></r>", "1:7: element <b> has no end tag"},
-      {"an element after the root", "<r/>\n<s/>\n", "2:1: element <s> stands after the root element"},
+      {"an element after the root", "<r/>\n<s/>\n",
+       "2:1: element <s> stands after the root element"},
       {"a start tag that never ends", "<r><a x=\"1\"", "1:4: the start tag of <a> never ends"},
       {"an undeclared wide encoding", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>",
        " the declaration names UTF-16, but the file is written in 8-bit characters"},
@@ -172,7 +184,8 @@ TEST_F(InstalledReading, DamageIsRefusedWithItsPlace) {
       const Result result = run(tool(args));
       EXPECT_EQ(result.status, 1) << command;
       EXPECT_EQ(result.out, "");
-      EXPECT_TRUE(result.err.starts_with("kestxml: " + file.string() + ":" + c.message)) << result.err;
+      EXPECT_TRUE(result.err.starts_with("kestxml: " + file.string() + ":" + c.message))
+          << result.err;
       EXPECT_EQ(readFile(file), c.bytes) << command;
       EXPECT_EQ(entries(dir), std::vector<std::string>{"damaged.xml"});
     }
@@ -190,13 +203,15 @@ TEST_F(InstalledReading, WhatTheTreeCannotHoldIsNamedNotRefused) {
   const fs::path file = scratch / "kept.xml";
   // Trailing NULs, an unclosed empty-looking tag inside a comment, a
   // processing instruction and a DOCTYPE: nothing the tree would hold is lost.
-  writeFile(file, "<!DOCTYPE r>\n<?style sheet?>\n<r>\n    <!-- <b> -->\n    <a>1</a>\n</r>\n\0\0"s);
+  writeFile(file,
+            "<!DOCTYPE r>\n<?style sheet?>\n<r>\n    <!-- <b> -->\n    <a>1</a>\n</r>\n\0\0"s);
   const Result formatted = run(tool({"format", file.string()}));
   EXPECT_EQ(formatted.status, 0) << formatted.err;
   EXPECT_EQ(formatted.out, kUtf8Declaration + "<r>\n    <a>1</a>\n</r>\n");
-  EXPECT_EQ(formatted.err, "kestxml: " + file.string() +
-                               ": not written back (the tree does not hold them): 1 comment, the DOCTYPE and "
-                               "1 processing instruction\n");
+  EXPECT_EQ(formatted.err,
+            "kestxml: " + file.string() +
+                ": not written back (the tree does not hold them): 1 comment, the DOCTYPE and "
+                "1 processing instruction\n");
   const Result got = run(tool({"get", file.string(), "a"}));
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.err, "");

@@ -26,7 +26,8 @@ std::vector<Example> toolExamples() {
   const std::regex comment(R"(\s{2,}#\s*(.*)$)");
   std::vector<Example> examples;
   for (std::string line; std::getline(section, line);) {
-    if (!line.starts_with("    kestxml ") || line.find("[options]") != line.npos) continue;  // not the synopsis
+    if (!line.starts_with("    kestxml ") || line.find("[options]") != line.npos)
+      continue;  // not the synopsis
     Example example;
     std::smatch match;
     if (std::regex_search(line, match, comment)) {

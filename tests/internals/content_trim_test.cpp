@@ -25,9 +25,9 @@ TEST(ContentTrim, SingleTextLosesSpacesTabsThenSpacesAtBothEnds) {
   struct Case {
     const char *text, *trimmed;
   } cases[] = {
-      {"", ""},          {"a", "a"},           {"  a  ", "a"},      {"\t a \t", "a"},
-      {" \t a", "a"},    {"\t \t a", "\t a"},  {"\na\n", "\na\n"},  {" a b ", "a b"},
-      {"   ", ""},       {" \t ", ""},
+      {"", ""},       {"a", "a"},          {"  a  ", "a"},     {"\t a \t", "a"},
+      {" \t a", "a"}, {"\t \t a", "\t a"}, {"\na\n", "\na\n"}, {" a b ", "a b"},
+      {"   ", ""},    {" \t ", ""},
   };
   for (const Case &c : cases) {
     const std::string s = c.text;

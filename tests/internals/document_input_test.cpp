@@ -13,7 +13,9 @@ namespace {
 
 XML_STRING doc(uint32_t tag, const void *data) { return {tag, const_cast<void *>(data)}; }
 
-std::string bytesOf(const DocumentText &t) { return std::string(reinterpret_cast<const char *>(t.bytes), t.length); }
+std::string bytesOf(const DocumentText &t) {
+  return std::string(reinterpret_cast<const char *>(t.bytes), t.length);
+}
 std::wstring wideOf(const DocumentText &t) { return std::wstring(t.units, t.length); }
 
 TEST(DocumentInput, PlainTextIsReadWhereItStands) {
@@ -27,7 +29,8 @@ TEST(DocumentInput, PlainTextIsReadWhereItStands) {
       EXPECT_EQ(bytesOf(t), "<r>\xC3\xA9</r>");
     } else {
       ASSERT_EQ(prepareDocument(doc(tag, text), t), Status::kOk);
-      EXPECT_EQ(reinterpret_cast<const char *>(t.bytes), text);  // 8-bit text: any byte is a character
+      EXPECT_EQ(reinterpret_cast<const char *>(t.bytes),
+                text);  // 8-bit text: any byte is a character
       EXPECT_EQ(t.length, strlen(text));
     }
     EXPECT_EQ(t.copy.get(), nullptr);
@@ -41,12 +44,18 @@ TEST(DocumentInput, PlainTextIsReadWhereItStands) {
 
 TEST(DocumentInput, CopiesHoldTheTextTheScannerNeeds) {
   {  // bad UTF-8 becomes U+FFFD, in a copy; the caller's text is untouched
-    char text[] = "<r>a\xFF" "b</r>";
+    char text[] =
+        "<r>a\xFF"
+        "b</r>";
     DocumentText t;
     ASSERT_EQ(prepareDocument(doc(XML_ENC_UTF8, text), t), Status::kOk);
-    EXPECT_EQ(bytesOf(t), "<r>a\xEF\xBF\xBD" "b</r>");
+    EXPECT_EQ(bytesOf(t),
+              "<r>a\xEF\xBF\xBD"
+              "b</r>");
     EXPECT_NE(t.copy.get(), nullptr);
-    EXPECT_EQ(std::string(text), "<r>a\xFF" "b</r>");
+    EXPECT_EQ(std::string(text),
+              "<r>a\xFF"
+              "b</r>");
   }
   {  // comments are removed from a copy
     char text[] = "<r>a<!-- x -->b</r>";
@@ -56,7 +65,9 @@ TEST(DocumentInput, CopiesHoldTheTextTheScannerNeeds) {
     EXPECT_EQ(t.bytes[t.length], 0);
     EXPECT_EQ(std::string(text), "<r>a<!-- x -->b</r>");
   }
-  for (const size_t size : {2000u, 2100u, 100000u}) {  // a small copy lives in the text object, a large one in pages of its own
+  for (const size_t size :
+       {2000u, 2100u,
+        100000u}) {  // a small copy lives in the text object, a large one in pages of its own
     const std::string body(size, 'x');
     const std::string text = "<r>" + body + "<!-- x -->" + body + "</r>";
     DocumentText t;

@@ -67,7 +67,8 @@ TEST(NameMatcher, NamesKeepTheirEntriesAcrossCacheCollisionsAndGrowth) {
     EXPECT_EQ(m.intern(name(names[i].c_str())), entries[i]) << names[i];
   }
   EXPECT_EQ(m.find(name("n0000x")), kNone);
-  for (size_t i = names.size(); i-- > 0;) EXPECT_EQ(m.end(entries[i]), static_cast<int32_t>(i)) << names[i];
+  for (size_t i = names.size(); i-- > 0;)
+    EXPECT_EQ(m.end(entries[i]), static_cast<int32_t>(i)) << names[i];
 }
 
 }  // namespace

@@ -53,17 +53,17 @@ TEST(Scanner, EventsOfContent) {
     const char *events;
   } cases[] = {
       {"<a x=\"1\" y='2'>t</a>", "S(a x=1 y=2)T(t)E(a)"},
-      {"<a x=\"1>2\"/>", "S(a x=1>2/)"},                       // a '>' inside a value is not the end
-      {"<a x = \"1\" >", "S(a x=1)"},                           // blanks around '='
-      {"<a x=1 y=\"2\">", "S(a!)"},                             // a value without quotes spoils the list
-      {"<a x>", "S(a!)"},                                       // so does a name without a value
-      {"<a>", "S(a!)"},                                         // no list at all is no valid list
-      {"</a >", "E(a)"},                                        // blanks before an end tag's '>'
-      {"a < b <> c", "T(a < b <> c)"},                          // a '<' that opens no tag is text
-      {"x<![CDATA[<y>]]>z", "T(x)T(<y>)T(z)"},                  // a CDATA body is text as it stands
-      {"x<?pi <y>?>z", "T(x)T(z)"},                             // processing instructions are dropped
-      {"x<!--<y>-->z", "T(x)T(z)"},                             // so are comments
-      {"x<!-->z", "T(x)T(z)"},                                  // "-->" may share the opener's dashes
+      {"<a x=\"1>2\"/>", "S(a x=1>2/)"},        // a '>' inside a value is not the end
+      {"<a x = \"1\" >", "S(a x=1)"},           // blanks around '='
+      {"<a x=1 y=\"2\">", "S(a!)"},             // a value without quotes spoils the list
+      {"<a x>", "S(a!)"},                       // so does a name without a value
+      {"<a>", "S(a!)"},                         // no list at all is no valid list
+      {"</a >", "E(a)"},                        // blanks before an end tag's '>'
+      {"a < b <> c", "T(a < b <> c)"},          // a '<' that opens no tag is text
+      {"x<![CDATA[<y>]]>z", "T(x)T(<y>)T(z)"},  // a CDATA body is text as it stands
+      {"x<?pi <y>?>z", "T(x)T(z)"},             // processing instructions are dropped
+      {"x<!--<y>-->z", "T(x)T(z)"},             // so are comments
+      {"x<!-->z", "T(x)T(z)"},                  // "-->" may share the opener's dashes
   };
   for (const Case &c : cases) {
     Recorder sink;
@@ -81,9 +81,9 @@ TEST(Scanner, QuotesPairWithinTheTextOfTheOpenElement) {
     const char *events;
   } cases[] = {
       {"<b x='>x</r>'", "r", "S(b!)T(x)E(r)T(')"},
-      {"<b x='>x</r>'>", "", "S(b x=>x</r>)"},                   // nothing open: the value runs on
-      {"<b x='>x</r>'", "", "T(<b x='>x)E(r)T(')"},              // no '>' ends the tag: the '<' is text
-      {"<b x=\"1\" y='>z</q>'>", "r", "S(b x=1 y=>z</q>)"},     // an end tag of no open element
+      {"<b x='>x</r>'>", "", "S(b x=>x</r>)"},               // nothing open: the value runs on
+      {"<b x='>x</r>'", "", "T(<b x='>x)E(r)T(')"},          // no '>' ends the tag: the '<' is text
+      {"<b x=\"1\" y='>z</q>'>", "r", "S(b x=1 y=>z</q>)"},  // an end tag of no open element
   };
   for (const Case &c : cases) {
     Recorder sink;
@@ -155,7 +155,8 @@ TEST(Scanner, WideUnitsBeyondAsciiAreText) {
     Answer startTag(const StartTag<wchar_t> &t) {
       log += L"S(" + std::wstring(t.name.b, t.name.e);
       for (const auto *a = t.attributes.b; a < t.attributes.e; ++a)
-        log += L" " + std::wstring(a->name.b, a->name.e) + L"=" + std::wstring(a->value.b, a->value.e);
+        log +=
+            L" " + std::wstring(a->name.b, a->name.e) + L"=" + std::wstring(a->value.b, a->value.e);
       log += L")";
       return Answer::kContinue;
     }

@@ -40,7 +40,8 @@ TEST(LegacyParser, Trees) {
   };
   for (const Case &c : {
            Case{"<a>hi</a>", "\"a\"=\"hi\""},
-           Case{"<r><a x=\"1\" y='2'/><b>t</b></r>", "\"r\"=\"\"(\"a\"[\"x\"=\"1\" \"y\"=\"2\"] \"b\"=\"t\")"},
+           Case{"<r><a x=\"1\" y='2'/><b>t</b></r>",
+                "\"r\"=\"\"(\"a\"[\"x\"=\"1\" \"y\"=\"2\"] \"b\"=\"t\")"},
            Case{"<p>Hello <b>x</b> world</p>", "\"p\"=\"Hello  world\"(\"b\"=\"x\")"},
            Case{"<p>ab<b>x</b>c</p>", "\"p\"=\"abc\"(\"b\"=\"x\")"},
            // The first end tag of a name ends every open element of it.

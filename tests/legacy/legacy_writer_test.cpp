@@ -38,15 +38,21 @@ TEST(InternalNodeToXML, WritesEachElementInItsCompactForm) {
       {"content and attribute", {{"a", "x", {{"k", "v"}}}}, "<a k=\"v\">x</a>"},
       {"empty content is still content", {{"a", ""}}, "<a></a>"},
       {"children replace the content", {{"a", "lost", {}, {{"b"}}}}, "<a><b/></a>"},
-      {"children one after another", {{"r", nullptr, {}, {{"b", "1"}, {"c", "2"}}}}, "<r><b>1</b><c>2</c></r>"},
+      {"children one after another",
+       {{"r", nullptr, {}, {{"b", "1"}, {"c", "2"}}}},
+       "<r><b>1</b><c>2</c></r>"},
       {"later siblings follow", {{"a"}, {"b", "t"}}, "<a/><b>t</b>"},
       // Contents hold the comments the legacy parser keeps: no CDATA here.
       {"nothing escaped", {{"a", "<&>\"'", {{"k", "a<b>&"}}}}, "<a k=\"a<b>&\"><&>\"'</a>"},
       {"a kept comment stays markup", {{"a", "x<!-- c -->y]]>"}}, "<a>x<!-- c -->y]]></a>"},
-      {"a value with only double quotes goes in single ones", {{"a", nullptr, {{"k", "say \"hi\""}}}},
+      {"a value with only double quotes goes in single ones",
+       {{"a", nullptr, {{"k", "say \"hi\""}}}},
        "<a k='say \"hi\"'/>"},
-      {"a value with both quotes stays in double ones", {{"a", nullptr, {{"k", "\"'"}}}}, "<a k=\"\"'\"/>"},
-      {"a missing value is empty, an empty name is allowed", {{"a", nullptr, {{"k", nullptr}, {"", "v"}}}},
+      {"a value with both quotes stays in double ones",
+       {{"a", nullptr, {{"k", "\"'"}}}},
+       "<a k=\"\"'\"/>"},
+      {"a missing value is empty, an empty name is allowed",
+       {{"a", nullptr, {{"k", nullptr}, {"", "v"}}}},
        "<a k=\"\" =\"v\"/>"},
       {"long content comes out whole", {{"a", longText.c_str()}}, "<a>" + longText + "</a>"},
   };
@@ -98,7 +104,8 @@ TEST(CatAttrib, AppendsWithinTheRoomGiven) {
     memset(buffer + 3, '#', sizeof buffer - 3);
     catAttrib(tree->Attributes, buffer, c.size);
     EXPECT_STREQ(buffer, c.expected) << c.size;
-    EXPECT_EQ(buffer[strlen(c.expected) + 1], '#') << "written past the terminator, size " << c.size;
+    EXPECT_EQ(buffer[strlen(c.expected) + 1], '#')
+        << "written past the terminator, size " << c.size;
   }
   char buffer[8] = "<a";
   catAttrib(nullptr, buffer, sizeof buffer);

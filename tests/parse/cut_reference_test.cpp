@@ -89,7 +89,8 @@ struct Reference {
   // close before hi and before any end tag of an element open around it
   // (the names in open), or open no value.
   std::optional<Start> startTag(size_t lt, size_t hi, const std::vector<string> &open) const {
-    if (lt + 1 < hi && (s[lt + 1] == '!' || s[lt + 1] == '?')) return std::nullopt;  // never an element
+    if (lt + 1 < hi && (s[lt + 1] == '!' || s[lt + 1] == '?'))
+      return std::nullopt;  // never an element
     size_t p = lt + 1;
     while (p < hi && !blank(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '<') ++p;
     if (p == lt + 1 || p >= hi || s[p] == '<') return std::nullopt;
@@ -133,7 +134,9 @@ struct Reference {
           tag.selfClosing = s[gt - 1] == '/';
           return tag;
         }
-        if (valid) tag.attributes += (tag.attributes.empty() ? "" : ",") + name + "=" + s.substr(quote + 1, close - quote - 1);
+        if (valid)
+          tag.attributes += (tag.attributes.empty() ? "" : ",") + name + "=" +
+                            s.substr(quote + 1, close - quote - 1);
         p = close + 1;
       } else {
         valid = false;
@@ -200,7 +203,8 @@ struct Reference {
           // balance them: one of those ending a quote is doubtful, and so
           // is one that the list of open names here would take for an
           // outer element of the same name.
-          const std::vector<string> above(open.begin() + static_cast<std::ptrdiff_t>(closes), open.end());
+          const std::vector<string> above(open.begin() + static_cast<std::ptrdiff_t>(closes),
+                                          open.end());
           open.resize(closes - 1);
           for (const string &name : above) {
             if (name[0] == '!') continue;
@@ -248,7 +252,8 @@ struct Reference {
     return out;
   }
 
-  string element(const Start &tag, size_t hi, const std::vector<string> &around, size_t *next) const {
+  string element(const Start &tag, size_t hi, const std::vector<string> &around,
+                 size_t *next) const {
     string out = tag.name + (tag.attributes.empty() ? "" : "[" + tag.attributes + "]");
     const size_t end = tag.selfClosing ? string::npos : endOf(tag.name, tag.end, hi, around);
     if (end == string::npos) {
@@ -269,7 +274,8 @@ struct Reference {
     auto tag = startTag(from, s.size(), {});
     if (!tag) return std::nullopt;
     size_t next;
-    return element(*tag, s.size(), {}, &next);  // a root without end tag keeps neither content nor children
+    return element(*tag, s.size(), {},
+                   &next);  // a root without end tag keeps neither content nor children
   }
 };
 
@@ -281,18 +287,41 @@ string legacyPictureOf(const XML_NODE *n) {
   out += n->Content ? "'" + string(n->Content) + "'" : "!";
   if (n->Children) {
     out += "{";
-    for (const XML_NODE *c = n->Children; c; c = c->Next) out += (c == n->Children ? "" : " ") + legacyPictureOf(c);
+    for (const XML_NODE *c = n->Children; c; c = c->Next)
+      out += (c == n->Children ? "" : " ") + legacyPictureOf(c);
     out += "}";
   }
   return out;
 }
 
 const std::vector<string> kPieces = {
-    "<a>", "</a>", "<b k='1'>", "</b >", "<a/>", "x", " ", "<![CDATA[<a>]]>", "<?pi </a>?>", "<ab>", "</ab>",
+    "<a>",
+    "</a>",
+    "<b k='1'>",
+    "</b >",
+    "<a/>",
+    "x",
+    " ",
+    "<![CDATA[<a>]]>",
+    "<?pi </a>?>",
+    "<ab>",
+    "</ab>",
     // Quotes: closing in the child's text, or only beyond an end tag.
-    "<b k='>", "'", "<a v=\">\" w=\"", "\">", "<b k='</a>'>", "\"", "<a k=\"</b>\"/>",
+    "<b k='>",
+    "'",
+    "<a v=\">\" w=\"",
+    "\">",
+    "<b k='</a>'>",
+    "\"",
+    "<a k=\"</b>\"/>",
     // Comments, and openers that a removal joins.
-    "<!--c-->", "<!", "--", "-->", "<!-", "-", "<",
+    "<!--c-->",
+    "<!",
+    "--",
+    "-->",
+    "<!-",
+    "-",
+    "<",
 };
 
 // Parses body both ways and compares each tree with its reference.
@@ -350,7 +379,9 @@ TEST(CutReference, RandomDocumentsGiveTheDefinedTree) {
 // element opened or closed in between changes what a quote may span.
 TEST(CutReference, LongRunsOfBrokenTagsGiveTheDefinedTree) {
   std::vector<string> pieces = kPieces;
-  for (const char *p : {"<a ", "<b ", "x=", "=", "/", "<a/", "'", "\"", "<a x=\"", "<b k='1'", "</r>"}) pieces.push_back(p);
+  for (const char *p :
+       {"<a ", "<b ", "x=", "=", "/", "<a/", "'", "\"", "<a x=\"", "<b k='1'", "</r>"})
+    pieces.push_back(p);
   pieces.push_back(string(300, ' '));
   pieces.push_back(string(300, 'n'));
   pieces.push_back("\"" + string(300, 'v') + "\"");

@@ -33,12 +33,12 @@ TEST(ParseDocument, ElementsContentsAndLinks) {
       {"<r><a x=\"1\">A</a><b>B</b></r>", "r''{a[x=1]'A' b'B'}"},
       {"<r>pre<e/>post</r>", "r'prepost'{e!}"},
       {"<r/>", "r!"},
-      {"<a>1</a><b>2</b>", "a'1'"},                      // only the first element is the root
+      {"<a>1</a><b>2</b>", "a'1'"},  // only the first element is the root
       {"junk<r>x</r>tail", "r'x'"},
-      {"<r>  x\n</r>", "r'x\n'"},                        // spaces and tabs are trimmed, line feeds stay
-      {"<r> \t<a/> y \t </r>", "r'y'{a!}"},              // trimmed once, across the cut-out child
-      {"<r>\t \ty\t \t</r>", "r'\ty\t'"},                // spaces, tabs, spaces: the inner run stays
-      {"<r\tx=\"1\">t</r>", "r[x=1]'t'"},                // a name ends at any white space
+      {"<r>  x\n</r>", "r'x\n'"},            // spaces and tabs are trimmed, line feeds stay
+      {"<r> \t<a/> y \t </r>", "r'y'{a!}"},  // trimmed once, across the cut-out child
+      {"<r>\t \ty\t \t</r>", "r'\ty\t'"},    // spaces, tabs, spaces: the inner run stays
+      {"<r\tx=\"1\">t</r>", "r[x=1]'t'"},    // a name ends at any white space
       {"<r\nx='1'/>", "r[x=1]!"},
   });
 }
@@ -63,7 +63,7 @@ TEST(ParseDocument, TagsMatchExactly) {
       {"<a>x</a >", "a'x'"},
       {"<a t=\"x>y\" u='</a>'>z</a>", "a[t=x>y,u=</a>]'z'"},
       {"<a><a>x</a></a>", "a''{a'x'}"},
-      {"<r>x</q>y</r>", "r'xy'"},                        // an end tag nothing waits for is skipped
+      {"<r>x</q>y</r>", "r'xy'"},  // an end tag nothing waits for is skipped
       {"<r>1 < 2 <> 3 </ r></r>", "r'1 < 2 <> 3 </ r>'"},
       {"<r>a<<b>x</b></r>", "r'a<'{b'x'}"},
   });
@@ -75,11 +75,11 @@ TEST(ParseDocument, UnclosedElements) {
   expectTrees({
       {"<r><a k='v'><b>t</b></r>", "r''{a[k=v]! b't'}"},
       {"<r><a>one<b>t</b>two</r>", "r'onetwo'{a! b't'}"},
-      {"<r><a><b></a></b></r>", "r''{a''{b!}}"},          // crossed tags: b is unclosed inside a
-      {"<r><a><a></a></r>", "r''{a! a''}"},                // the outer a is never balanced
-      {"<a><c><a></c></a></a>", "a''{c''{a!}}"},           // the end tag meant for the inner a is used up
+      {"<r><a><b></a></b></r>", "r''{a''{b!}}"},  // crossed tags: b is unclosed inside a
+      {"<r><a><a></a></r>", "r''{a! a''}"},       // the outer a is never balanced
+      {"<a><c><a></c></a></a>", "a''{c''{a!}}"},  // the end tag meant for the inner a is used up
       {"<r><x><y><z>1</z></r>", "r''{x! y! z'1'}"},
-      {"<r><a>x</a>", "r!"},                               // a root without end tag
+      {"<r><a>x</a>", "r!"},  // a root without end tag
   });
 }
 
@@ -99,7 +99,9 @@ TEST(ParseDocument, EndTagsFindTheirNamesAcrossTableGrowth) {
   expectTrees({{example.c_str(), expected.c_str()}});
 
   // All names alike in length, first and last letter: one cache slot for all.
-  auto name = [](int i) { return std::string("k") + char('a' + i / 26) + char('a' + i % 26) + "k"; };
+  auto name = [](int i) {
+    return std::string("k") + char('a' + i / 26) + char('a' + i % 26) + "k";
+  };
   for (int count : {31, 32, 33, 64, 65}) {
     SCOPED_TRACE(count);
     // Every name waits while the table grows; then each end tag comes with
@@ -112,7 +114,8 @@ TEST(ParseDocument, EndTagsFindTheirNamesAcrossTableGrowth) {
       if (i > 0) doc += "<" + last + ">";
     }
     std::string tree = name(count - 2) + "'" + std::to_string(count - 2) + "'{" + last + "!}";
-    for (int i = count - 3; i >= 0; --i) tree = name(i) + "'" + std::to_string(i) + "'{" + tree + " " + last + "!}";
+    for (int i = count - 3; i >= 0; --i)
+      tree = name(i) + "'" + std::to_string(i) + "'{" + tree + " " + last + "!}";
     expectTrees({{doc.c_str(), tree.c_str()}});
   }
 }
@@ -122,7 +125,7 @@ TEST(ParseDocument, CdataIsTextKeptExactly) {
       {"<r><![CDATA[a<b]]></r>", "r'a<b'"},
       {"<r><![CDATA[<x>]]>mid<![CDATA[</y> ]]></r>", "r'<x>mid</y>'"},
       {"<r><![CDATA[ x ]]></r>", "r'x'"},
-      {"<r><![CDATA[<b>1</b></r>", "r''{b'1'}"},            // an opener without its end is dropped
+      {"<r><![CDATA[<b>1</b></r>", "r''{b'1'}"},  // an opener without its end is dropped
   });
 }
 
@@ -130,7 +133,8 @@ TEST(ParseDocument, DeclarationsInstructionsAndComments) {
   expectTrees({
       {"<!DOCTYPE r><r>x</r>", "r'x'"},
       {"<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA 'x>'>]>\n<r>x</r>", "r'x'"},
-      {"<!DOCTYPE r [<!ENTITY e \"x > y <b>z</b>\">]><r>t</r>", "r't'"},  // markup in the subset is not the root
+      {"<!DOCTYPE r [<!ENTITY e \"x > y <b>z</b>\">]><r>t</r>",
+       "r't'"},  // markup in the subset is not the root
       {"<?pi x?>\n<?other?><r>x</r>", "r'x'"},
       {"<![CDATA[<q>]]><!x><r>x</r>", "r'x'"},
       {"<r>a<?pi <b>?>b</r>", "r'ab'"},
@@ -138,7 +142,7 @@ TEST(ParseDocument, DeclarationsInstructionsAndComments) {
       {"<r>a<!x>b</r>", "r'a<!x>b'"},
       {"<r>a<!-- c <b> -->b<!---->c</r>", "r'abc'"},
       {"<r x=\"1<!--z-->2\">a<!-->b</r>", "r[x=12]'ab'"},
-      {"<r>a<!<!--x-->--y-->b</r>", "r'ab'"},               // the joined text opens a comment again
+      {"<r>a<!<!--x-->--y-->b</r>", "r'ab'"},  // the joined text opens a comment again
   });
   Parsed p = parseRaw("<!-- first --><?xml?><r/>");
   EXPECT_EQ(p.status, EFI_SUCCESS);
@@ -150,7 +154,7 @@ TEST(ParseDocument, NameEndsAtLessThan) {
       {"<r>1<<b>x</b>2</r>", "r'1<2'{b'x'}"},
       {"<r>x<</r>", "r'x<'"},
       {"<r>a<<<b/>c</r>", "r'a<<c'{b!}"},
-      {"<r>a<b<c/>d</r>", "r'a<bd'{c!}"},              // "<b<" begins no tag
+      {"<r>a<b<c/>d</r>", "r'a<bd'{c!}"},  // "<b<" begins no tag
   });
 }
 
@@ -160,8 +164,8 @@ TEST(ParseDocument, NameEndsAtLessThan) {
 // such '>' makes the '<' text.
 TEST(ParseDocument, QuotesPairWithinTheTextATagIsReadIn) {
   expectTrees({
-      {"<r a=\">\" b=\"1>x</r>", "r'x'"},                   // not at the '>' inside the closed value
-      {"<r><b x='>x</r>'", "r'x'{b!}"},                     // the parent's end tag ends the quote's text
+      {"<r a=\">\" b=\"1>x</r>", "r'x'"},  // not at the '>' inside the closed value
+      {"<r><b x='>x</r>'", "r'x'{b!}"},    // the parent's end tag ends the quote's text
       {"<r><b x='</r>'>y</b></r>", "r'<b x=\''"},
       {"<r><a><b k='</a>'/></a></r>", "r'\'/>'{a'<b k=\''}"},  // so does any open ancestor's
       {"<r><a><b k='</r>'>t</b></a></r>", "r'<b k=\''{a!}"},
@@ -180,7 +184,8 @@ TEST(ParseDocument, QuotesPairWithinTheTextATagIsReadIn) {
 
 // An internal subset without its ']' leaves no root to find.
 TEST(ParseDocument, InternalSubsetWithoutItsEnd) {
-  for (const char *refused : {"<!DOCTYPE r [<r>x</r>", "<!DOCTYPE r [<!ELEMENT r ANY>><r/>", "<!DOCTYPE r [ ] [<r/>"})
+  for (const char *refused :
+       {"<!DOCTYPE r [<r>x</r>", "<!DOCTYPE r [<!ELEMENT r ANY>><r/>", "<!DOCTYPE r [ ] [<r/>"})
     for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide})
       EXPECT_EQ(parse(refused, form).status, EFI_INVALID_PARAMETER) << refused;
   expectTrees({{"<!DOCTYPE r [<!ENTITY e '>'>]><r>x</r>", "r'x'"}, {"<!DOCTYPE r []><r/>", "r!"}});
@@ -194,10 +199,11 @@ TEST(ParseDocument, CommentOpenersJoinedByARemoval) {
       {"<r>a<!<!--x-->--b<!--y-->c-->d</r>", "r'ac-->d'"},
       {"<r>a<!-<!--x-->-b-->c</r>", "r'ac'"},
       {"<r>a<<!--x-->!--b-->c</r>", "r'ac'"},
-      {"<r>a<!--x-->--b</r>", "r'a--b'"},                  // no "<!" before the removal: nothing joins
-      {"<r>a<!<!--x--><!--y-->--b-->c</r>", "r'ac'"},      // joined across two removals
+      {"<r>a<!--x-->--b</r>", "r'a--b'"},              // no "<!" before the removal: nothing joins
+      {"<r>a<!<!--x--><!--y-->--b-->c</r>", "r'ac'"},  // joined across two removals
   });
-  for (const char *refused : {"<r>a<!<!--x-->--b</r>", "<r><!<!--x-->--</r>", "<r>a<!-<!--x-->-b</r>"}) {
+  for (const char *refused :
+       {"<r>a<!<!--x-->--b</r>", "<r><!<!--x-->--</r>", "<r>a<!-<!--x-->-b</r>"}) {
     for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide})
       EXPECT_EQ(parse(refused, form).status, EFI_INVALID_PARAMETER) << refused;
   }
@@ -211,10 +217,10 @@ TEST(ParseDocument, AttributeLists) {
       {"<a =\"v\"/>", "a[=v]!"},
       {"<a x=\" &amp; \"/>", "a[x= &amp; ]!"},
       {"<a x=\"1\"y=\"2\"/>", "a[x=1,y=2]!"},
-      {"<a x=\"1\" y/>", "a!"},                            // one malformed attribute discards all
+      {"<a x=\"1\" y/>", "a!"},  // one malformed attribute discards all
       {"<a x=1/>", "a!"},
       {"<a x='1\"/>", "a!"},
-      {"<a x=\"1>t</a>", "a't'"},                          // an unclosed quote: the tag ends at the first '>'
+      {"<a x=\"1>t</a>", "a't'"},  // an unclosed quote: the tag ends at the first '>'
       {"<a  />", "a!"},
   });
 }
@@ -249,9 +255,10 @@ TEST(ParseDocument, Statuses) {
   EXPECT_EQ(XMLParseDocv2(&narrow, &doc, &root), EFI_UNSUPPORTED);
   EXPECT_EQ(root, nullptr);
 
-  for (const char *refused : {"", " <?xml?><r/>", "\n<?xml?><r/>", "<?xml", "<?xml?>", "<?xml?>text only",
-                              "<?xml?><!DOCTYPE r>", "<?xml?><r/><!-- open", "<?xml?><![CDATA[x<r/>",
-                              "<?xml?><!DOCTYPE r [<r/>", "<?xml?><?pi <r/>", "<?xml?>< r/><>", "<?xml?><r"}) {
+  for (const char *refused :
+       {"", " <?xml?><r/>", "\n<?xml?><r/>", "<?xml", "<?xml?>", "<?xml?>text only",
+        "<?xml?><!DOCTYPE r>", "<?xml?><r/><!-- open", "<?xml?><![CDATA[x<r/>",
+        "<?xml?><!DOCTYPE r [<r/>", "<?xml?><?pi <r/>", "<?xml?>< r/><>", "<?xml?><r"}) {
     for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide})
       EXPECT_EQ(parseRaw(refused, form).status, EFI_INVALID_PARAMETER) << refused;
   }
@@ -261,8 +268,10 @@ TEST(ParseDocument, Statuses) {
 }
 
 TEST(ParseDocument, SameTreeInEveryInputForm) {
-  // é and ÿ are 8-bit text; Ā and € (above U+00FF) and U+1F600 (a surrogate pair in UTF-16) are not.
-  const std::string latin = "<?xml version=\"1.0\"?><r k='é'>caf\xC3\xA9\xC3\xBF<e v=\"\xC3\xA9\"/>x</r>";
+  // é and ÿ are 8-bit text; Ā and € (above U+00FF) and U+1F600 (a surrogate pair in UTF-16) are
+  // not.
+  const std::string latin =
+      "<?xml version=\"1.0\"?><r k='é'>caf\xC3\xA9\xC3\xBF<e v=\"\xC3\xA9\"/>x</r>";
   const std::string expectedLatin = "r[k=\xC3\xA9]'caf\xC3\xA9\xC3\xBFx'{e[v=\xC3\xA9]!}";
   for (Form form : {Form::kChar8, Form::kUtf8, Form::kUtf8Mark, Form::kUtf16Le, Form::kUtf16Be,
                     Form::kUtf16LeAsUtf8, Form::kWide}) {
@@ -271,11 +280,13 @@ TEST(ParseDocument, SameTreeInEveryInputForm) {
     EXPECT_EQ(pictureOf(p.root.get()), expectedLatin) << static_cast<int>(form);
     EXPECT_TRUE(roundTrips(p.root.get())) << static_cast<int>(form);
   }
-  const std::string wide = "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9\xC4\x80\xC3\xBF</r>";
+  const std::string wide =
+      "<?xml?><r k='\xE2\x82\xAC'>\xF0\x9F\x98\x80<e/>\xC3\xA9\xC4\x80\xC3\xBF</r>";
   for (Form form : {Form::kUtf8, Form::kUtf8Mark, Form::kUtf16LeAsUtf8, Form::kWide}) {
     Parsed p = parseRaw(wide, form);
     ASSERT_EQ(p.status, EFI_SUCCESS);
-    EXPECT_EQ(pictureOf(p.root.get()), "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9\xC4\x80\xC3\xBF'{e!}");
+    EXPECT_EQ(pictureOf(p.root.get()),
+              "r[k=\xE2\x82\xAC]'\xF0\x9F\x98\x80\xC3\xA9\xC4\x80\xC3\xBF'{e!}");
   }
   // Tag 1 cannot hold those characters: each, the pair included, becomes one '?'.
   for (Form form : {Form::kUtf16Le, Form::kUtf16Be}) {
@@ -296,7 +307,8 @@ TEST(ParseDocument, BadUtf8BecomesReplacementCharacters) {
   Parsed p = parseRaw(doc, Form::kUtf8);
   ASSERT_EQ(p.status, EFI_SUCCESS);
   const std::string bad = "\xEF\xBF\xBD";
-  EXPECT_EQ(pictureOf(p.root.get()), "r" + bad + "[k=" + bad + "]'A" + bad + bad + bad + "'{b'" + bad + "'}");
+  EXPECT_EQ(pictureOf(p.root.get()),
+            "r" + bad + "[k=" + bad + "]'A" + bad + bad + bad + "'{b'" + bad + "'}");
   EXPECT_TRUE(roundTrips(p.root.get()));
 }
 

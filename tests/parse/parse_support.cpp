@@ -29,7 +29,8 @@ std::string utf8Of(const XML_STRING *s) {
   std::string out;
   if (!s || !s->Data) return out;
   if (s->Encoding == XML_ENC_WCHAR) {
-    for (auto *w = static_cast<const wchar_t *>(s->Data); *w; ++w) appendUtf8(out, static_cast<uint32_t>(*w));
+    for (auto *w = static_cast<const wchar_t *>(s->Data); *w; ++w)
+      appendUtf8(out, static_cast<uint32_t>(*w));
   } else if (s->Encoding == XML_ENC_CHAR8) {
     for (auto *b = static_cast<const unsigned char *>(s->Data); *b; ++b) appendUtf8(out, *b);
   } else {
@@ -72,7 +73,6 @@ std::string pictureOf(const XML_NODE2 *root) {
   return out;
 }
 
-
 std::u32string decodeUtf8(const std::string &s) {
   std::u32string out;
   for (size_t i = 0; i < s.size();) {
@@ -90,9 +90,12 @@ uint32_t tagOf(Form form) {
   switch (form) {
     case Form::kChar8:
     case Form::kUtf16Le:
-    case Form::kUtf16Be: return XML_ENC_CHAR8;
-    case Form::kWide: return XML_ENC_WCHAR;
-    default: return XML_ENC_UTF8;
+    case Form::kUtf16Be:
+      return XML_ENC_CHAR8;
+    case Form::kWide:
+      return XML_ENC_WCHAR;
+    default:
+      return XML_ENC_UTF8;
   }
 }
 
@@ -113,7 +116,8 @@ std::string encodeAs(Form form, const std::string &utf8) {
       }
       return out;
     case Form::kUtf8:
-    case Form::kUtf8Mark: break;
+    case Form::kUtf8Mark:
+      break;
     case Form::kUtf16Le:
     case Form::kUtf16Be:
     case Form::kUtf16LeAsUtf8: {

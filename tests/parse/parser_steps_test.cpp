@@ -41,10 +41,11 @@ TEST(ParserSteps, RemoveComments) {
     const wchar_t *in, *out;
     bool ok;
   };
-  for (const Case &c : {Case{L"<!--a-->x<!--b-->", L"x", true}, Case{L"<!--a<!--b-->c-->", L"c-->", true},
-                        Case{L"a<!-->b", L"ab", true}, Case{L"<!<!--x-->-- y -->z", L"z", true},
-                        Case{L"<!<!--x-->--", L"<!--", false}, Case{L"a<!--b-->c<!--d", L"ac<!--d", false},
-                        Case{L"no comment", L"no comment", true}}) {
+  for (const Case &c :
+       {Case{L"<!--a-->x<!--b-->", L"x", true}, Case{L"<!--a<!--b-->c-->", L"c-->", true},
+        Case{L"a<!-->b", L"ab", true}, Case{L"<!<!--x-->-- y -->z", L"z", true},
+        Case{L"<!<!--x-->--", L"<!--", false}, Case{L"a<!--b-->c<!--d", L"ac<!--d", false},
+        Case{L"no comment", L"no comment", true}}) {
     wchar_t *text = heapText(c.in);
     wchar_t *out = reinterpret_cast<wchar_t *>(1);
     EXPECT_EQ(removeComments(text, &out), c.ok ? EFI_SUCCESS : EFI_INVALID_PARAMETER) << c.in;
@@ -86,7 +87,8 @@ TEST(ParserSteps, TheParserRemovesWhatRemoveCommentsRemoves) {
   const char *pieces[] = {"<!", "<!--", "-->", "--", "-", ">", "x", "<", "<b>", "</b>", " "};
   for (int round = 0; round < 20000; ++round) {
     std::string doc = "<?xml?><r>";
-    for (size_t k = random() % 12; k > 0; --k) doc += pieces[random() % (sizeof pieces / sizeof *pieces)];
+    for (size_t k = random() % 12; k > 0; --k)
+      doc += pieces[random() % (sizeof pieces / sizeof *pieces)];
     doc += "</r>";
     wchar_t *text = heapText(std::wstring(doc.begin(), doc.end()));
     wchar_t *out;
@@ -127,15 +129,18 @@ TEST(ParserSteps, NodeName) {
   struct Case {
     const wchar_t *text, *name;
   };
-  for (const Case &c : {Case{L"<a>x</a>", L"a"}, Case{L"x<![CDATA[<b>]]><!--<c>--><?p <g>?><!DOCTYPE d [<e>]><!x><f/>", L"f"},
-                        Case{L"</x>< y><a\tb='1'>", L"a"}, Case{L"<a/b>", L"a"}, Case{L"<!DOCTYPE r>", L"(null)"},
-                        Case{L"<a", L"(null)"}, Case{L"", L"(null)"}, Case{L"<!-- <a> ", L"(null)"}})
+  for (const Case &c :
+       {Case{L"<a>x</a>", L"a"},
+        Case{L"x<![CDATA[<b>]]><!--<c>--><?p <g>?><!DOCTYPE d [<e>]><!x><f/>", L"f"},
+        Case{L"</x>< y><a\tb='1'>", L"a"}, Case{L"<a/b>", L"a"}, Case{L"<!DOCTYPE r>", L"(null)"},
+        Case{L"<a", L"(null)"}, Case{L"", L"(null)"}, Case{L"<!-- <a> ", L"(null)"}})
     EXPECT_EQ(taken(getNodeName2(c.text)), c.name) << c.text;
   EXPECT_EQ(getNodeName2(nullptr), nullptr);
 }
 
 TEST(ParserSteps, NodeAttributes) {
-  XML_ATTRIBUTE2 *list = getNodeAttributes2(L"<![CDATA[<a k='no'/>]]><ab x='0'/><a x=\"1\" y = '2'/>", L"a", XML_ENC_CHAR8);
+  XML_ATTRIBUTE2 *list = getNodeAttributes2(
+      L"<![CDATA[<a k='no'/>]]><ab x='0'/><a x=\"1\" y = '2'/>", L"a", XML_ENC_CHAR8);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(utf8Of(list->Name) + "=" + utf8Of(list->Value), "x=1");
   ASSERT_NE(list->Next, nullptr);
@@ -161,9 +166,9 @@ TEST(ParserSteps, NodeContentsAreRawAndTrimmed) {
     const wchar_t *text, *name, *content;
   };
   for (const Case &c : {Case{L"<a> x<![CDATA[<y>]]>\t</a>", L"a", L"x<![CDATA[<y>]]>"},
-                        Case{L"<a><a>x</a></a>", L"a", L"<a>x</a>"}, Case{L"<ab>1</ab><a>2</a>", L"a", L"2"},
-                        Case{L"<a/>", L"a", L"(null)"}, Case{L"<a>x", L"a", L"(null)"},
-                        Case{L"<b>x</b>", L"a", L"(null)"}})
+                        Case{L"<a><a>x</a></a>", L"a", L"<a>x</a>"},
+                        Case{L"<ab>1</ab><a>2</a>", L"a", L"2"}, Case{L"<a/>", L"a", L"(null)"},
+                        Case{L"<a>x", L"a", L"(null)"}, Case{L"<b>x</b>", L"a", L"(null)"}})
     EXPECT_EQ(taken(getNodeContents2(c.text, c.name)), c.content) << c.text;
   EXPECT_EQ(getNodeContents2(nullptr, L"a"), nullptr);
   EXPECT_EQ(getNodeContents2(L"<a>x</a>", nullptr), nullptr);

@@ -51,15 +51,30 @@ TEST_F(LoadedLibrary, InitEntriesRegisterBothRecordsUnderTheirGuids) {
   std::memcpy(words, p2, sizeof *p2);
   EXPECT_EQ(words[0], 2u | (7ull << 32));
 
-  const char *v1Slots[] = {"ParseDoc", "DebugPrintNode", "NodeToXML", "CreateXMLNode",
-                           "FreeXMLData", "FreeXMLAttributes", "GetAttributeByName",
-                           "GetNodeByNameDepthFirst", "GetNodeByNameBreadthFirst",
-                           "NodeToXMLwIndents_Comments", "MarkNodeCommented",
+  const char *v1Slots[] = {"ParseDoc",
+                           "DebugPrintNode",
+                           "NodeToXML",
+                           "CreateXMLNode",
+                           "FreeXMLData",
+                           "FreeXMLAttributes",
+                           "GetAttributeByName",
+                           "GetNodeByNameDepthFirst",
+                           "GetNodeByNameBreadthFirst",
+                           "NodeToXMLwIndents_Comments",
+                           "MarkNodeCommented",
                            "MarkNodeCommentedWithText"};
-  const char *v2Slots[] = {"XMLParseDocv2", "NodeToXMLv2", "CreateXMLNode2", "FreeXMLData2",
-                           "GetAttributeByName2", "GetNodeByNameDepthFirstXML2",
-                           "GetNodeByNameBreadthFirstXML2", "ConvertEncodingXML2", nullptr,
-                           nullptr, "NodeToXMLv2wIndents_Comments", "MarkNodeCommented2",
+  const char *v2Slots[] = {"XMLParseDocv2",
+                           "NodeToXMLv2",
+                           "CreateXMLNode2",
+                           "FreeXMLData2",
+                           "GetAttributeByName2",
+                           "GetNodeByNameDepthFirstXML2",
+                           "GetNodeByNameBreadthFirstXML2",
+                           "ConvertEncodingXML2",
+                           nullptr,
+                           nullptr,
+                           "NodeToXMLv2wIndents_Comments",
+                           "MarkNodeCommented2",
                            "MarkNodeCommentedWithText2"};
   void *slots1[12], *slots2[13];
   std::memcpy(slots1, reinterpret_cast<const char *>(p1) + 8, sizeof slots1);

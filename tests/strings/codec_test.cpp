@@ -2,8 +2,8 @@
 // and UTF-8 re-encoded with its bad sequences replaced.
 #include <gtest/gtest.h>
 
-#include "units.hpp"
 #include "text/string_factory.hpp"
+#include "units.hpp"
 
 using namespace std::string_literals;
 using kxtest::Units;
@@ -21,7 +21,10 @@ TEST(Codec, Utf16SourcesCombinePairsInEitherOrder) {
       {"\0A\x20\xAC"s, true, {'A', 0x20AC}},
       {"\x3D\xD8\x00\xDE"s, false, {0x1F600}},
       {"\xD8\x3D\xDE\x00"s, true, {0x1F600}},
-      {"\x3D\xD8" "A\0"s, false, {0xFFFD, 'A'}},
+      {"\x3D\xD8"
+       "A\0"s,
+       false,
+       {0xFFFD, 'A'}},
       {"\x00\xDE\x3D\xD8"s, false, {0xFFFD, 0xFFFD}},
       {"\x3D\xD8"s, false, {0xFFFD}},
   };
@@ -45,7 +48,9 @@ TEST(Codec, Utf8ReencodedReplacesBadSequences) {
     std::string in, out;
   } cases[] = {
       {"abc", "abc"},
-      {"\x41\x80\x42", "A\xEF\xBF\xBD" "B"},
+      {"\x41\x80\x42",
+       "A\xEF\xBF\xBD"
+       "B"},
       {"\xC0\x80", "\xEF\xBF\xBD"},
       {"\xF0\x9F\x98\x80\xC3", "\xF0\x9F\x98\x80\xEF\xBF\xBD"},
       {"", ""},

@@ -28,7 +28,8 @@ kxtest::String build(From from, uint32_t tag, const Units &source, uint64_t leng
     case Utf8:
       return kxtest::String(xmlstringfromUtf8(tag, static_cast<const char *>(data.get()), length));
     default:
-      return kxtest::String(xmlstringfromwchar_t(tag, static_cast<const wchar_t *>(data.get()), length));
+      return kxtest::String(
+          xmlstringfromwchar_t(tag, static_cast<const wchar_t *>(data.get()), length));
   }
 }
 
@@ -56,7 +57,8 @@ TEST(Builders, FollowTheLengthAndEncodingRules) {
       {Char8, units("abcdef"s), 2, XML_ENC_UTF8, units("ab"s), false},
       {Char8, units("ab"s), 10, XML_ENC_UTF8, units("ab"s), false},  // stops at the terminator
       {Char8, units(""s), 0, XML_ENC_UTF8, {}, true},
-      {Char8, units("A\xE9\xFF"s), 1, XML_ENC_WCHAR, units(L"A\u00e9\u00ff"s), false},  // length unused
+      {Char8, units("A\xE9\xFF"s), 1, XML_ENC_WCHAR, units(L"A\u00e9\u00ff"s),
+       false},  // length unused
       {Char8, units("abc"s), kAll, 9, {}, true},
       {Char8, units("abc"s), kAll, XML_ENC_UTF16, {}, true},
       // wchar_t source
@@ -79,14 +81,19 @@ TEST(Builders, FollowTheLengthAndEncodingRules) {
       {Utf8, units("\x41\x80\x42"s), kAll, XML_ENC_WCHAR, units(L"A\uFFFDB"s), false},
       {Utf8, units("\xC3\x41"s), kAll, XML_ENC_WCHAR, units(L"\uFFFDA"s), false},
       {Utf8, units("\x41\xC3"s), kAll, XML_ENC_WCHAR, units(L"A\uFFFD"s), false},
-      {Utf8, units("\xE2\x82\x41\xC0\x80\x42"s), kAll, XML_ENC_WCHAR, units(L"\uFFFDA\uFFFDB"s), false},
+      {Utf8, units("\xE2\x82\x41\xC0\x80\x42"s), kAll, XML_ENC_WCHAR, units(L"\uFFFDA\uFFFDB"s),
+       false},
       {Utf8, units("abc"s), 1, XML_ENC_WCHAR, units(L"abc"s), false},  // length unused
       {Utf8, units(""s), 0, XML_ENC_WCHAR, {}, false},
       {Utf8, units("\xC3\xA9"s), kAll, XML_ENC_CHAR8, units("\xE9"s), false},
-      {Utf8, units("\xC5\x81" "a"s), kAll, XML_ENC_CHAR8, units("?a"s), false},
+      {Utf8,
+       units("\xC5\x81"
+             "a"s),
+       kAll, XML_ENC_CHAR8, units("?a"s), false},
       {Utf8, units("\x41\x80\x42\xF0\x9F\x98\x80"s), kAll, XML_ENC_CHAR8, units("A?B?"s), false},
       {Utf8, units("h\xC3\xA9llo"s), 3, XML_ENC_UTF8, units("h\xC3\xA9"s), false},
-      {Utf8, units("\x41\x80\x42"s), kAll, XML_ENC_UTF8, units("\x41\x80\x42"s), false},  // bytes as they are
+      {Utf8, units("\x41\x80\x42"s), kAll, XML_ENC_UTF8, units("\x41\x80\x42"s),
+       false},  // bytes as they are
       {Utf8, units("ab"s), 10, XML_ENC_UTF8, units("ab"s), false},
       {Utf8, units(""s), 0, XML_ENC_UTF8, {}, true},
       {Utf8, units("abc"s), kAll, 9, {}, true},
@@ -94,7 +101,8 @@ TEST(Builders, FollowTheLengthAndEncodingRules) {
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.from << " to " << c.tag << ": "
                                     << testing::PrintToString(c.source) << " length " << c.length);
-    kxtest::String s = build(c.from, c.tag, c.source, c.length == kAll ? c.source.size() : c.length);
+    kxtest::String s =
+        build(c.from, c.tag, c.source, c.length == kAll ? c.source.size() : c.length);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Encoding, c.tag);
     if (c.noData) {
@@ -107,7 +115,10 @@ TEST(Builders, FollowTheLengthAndEncodingRules) {
 }
 
 TEST(Builders, Utf8ToTheUtf16TagGivesWideText) {
-  kxtest::String s = build(Utf8, XML_ENC_UTF16, units("\xF0\x9F\x98\x80" "a"s), 5);
+  kxtest::String s = build(Utf8, XML_ENC_UTF16,
+                           units("\xF0\x9F\x98\x80"
+                                 "a"s),
+                           5);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Encoding, XML_ENC_UTF16);
   EXPECT_EQ(kxtest::textUnits(s->Data, 4), (Units{0x1F600, 'a'}));
@@ -170,7 +181,8 @@ TEST(PlainBlocks, WidenBytesAndNarrowWithAQuestionMark) {
   for (const auto &c : narrowings) {
     auto text = kxtest::heapText(c.wide);
     char *narrow = unicodeToAscii(static_cast<const wchar_t *>(text.get()));
-    EXPECT_EQ(kxtest::textUnits(narrow, 1), units(c.narrow)) << testing::PrintToString(units(c.wide));
+    EXPECT_EQ(kxtest::textUnits(narrow, 1), units(c.narrow))
+        << testing::PrintToString(units(c.wide));
     free(narrow);
   }
 
@@ -191,7 +203,8 @@ TEST(BadUtf8, NeverSwallowsTheNextCharacter) {
     for (size_t i = 0; i < length; ++i) combinations *= n;
     for (size_t k = 0; k < combinations; ++k) {
       std::string bytes;
-      for (size_t i = 0, rest = k; i < length; ++i, rest /= n) bytes += static_cast<char>(alphabet[rest % n]);
+      for (size_t i = 0, rest = k; i < length; ++i, rest /= n)
+        bytes += static_cast<char>(alphabet[rest % n]);
       bytes += 'Z';
       auto data = kxtest::heapText(bytes);
       XML_STRING s = {XML_ENC_UTF8, data.get()};
@@ -228,7 +241,8 @@ TEST(FastPaths, HandleNonAsciiAtEveryOffset) {
     for (size_t after = 0; after < 10; ++after) {
       const std::string ascii(before, 'a'), tail(after, 'b');
       const std::string utf8 = ascii + "\xC3\xA9\x80" + tail;
-      const std::wstring wide = std::wstring(before, L'a') + L"\u00e9\uFFFD" + std::wstring(after, L'b');
+      const std::wstring wide =
+          std::wstring(before, L'a') + L"\u00e9\uFFFD" + std::wstring(after, L'b');
       const std::string narrow = ascii + "\xE9?" + tail;
       auto data = kxtest::heapText(utf8);
       const char *source = static_cast<const char *>(data.get());

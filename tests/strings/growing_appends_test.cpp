@@ -17,14 +17,12 @@ struct Case {
   std::string expected;
 };
 
-const Case kCases[] = {
-    {"ab", "cd", 5, "abcd"},
-    {"ab", "cd", 9, "abcd"},
-    {"ab", "cd", 4, "abc"},  // too small a size keeps size - 1 units
-    {"ab", "cd", 2, "a"},
-    {"ab", "cd", 1, ""},
-    {"", "cd", 3, "cd"},
-    {"ab", "", 3, "ab"},
+const Case kCases[] =
+    {
+        {"ab", "cd", 5, "abcd"}, {"ab", "cd", 9, "abcd"},
+        {"ab", "cd", 4, "abc"},  // too small a size keeps size - 1 units
+        {"ab", "cd", 2, "a"},    {"ab", "cd", 1, ""},
+        {"", "cd", 3, "cd"},     {"ab", "", 3, "ab"},
 };
 
 template <class Unit, class Append>
@@ -45,7 +43,8 @@ void check(Append append) {
   auto piece = kxtest::heapText(kxtest::units(std::string("x")), sizeof(Unit));
   append(&none, static_cast<const Unit *>(piece.get()), 4);
   EXPECT_EQ(none, nullptr);
-  auto *text = static_cast<Unit *>(kxtest::heapText(kxtest::units(std::string("ab")), sizeof(Unit)).release());
+  auto *text = static_cast<Unit *>(
+      kxtest::heapText(kxtest::units(std::string("ab")), sizeof(Unit)).release());
   Unit *const kept = text;
   append(&text, nullptr, 4);
   append(&text, static_cast<const Unit *>(piece.get()), 0);

@@ -27,8 +27,9 @@ struct Case {
 };
 
 void run(const Case &c, bool sourceHasData = true) {
-  SCOPED_TRACE(testing::Message() << "op " << c.op << " into tag " << c.destTag << " from tag " << c.sourceTag
-                                  << " " << testing::PrintToString(c.source) << " n " << c.sizeOrCount);
+  SCOPED_TRACE(testing::Message() << "op " << c.op << " into tag " << c.destTag << " from tag "
+                                  << c.sourceTag << " " << testing::PrintToString(c.source) << " n "
+                                  << c.sizeOrCount);
   const size_t width = kxtest::widthOf(c.destTag);
   auto destBlock = kxtest::heapBlock(c.before, width);
   auto sourceBlock = kxtest::heapText(c.source, kxtest::widthOf(c.sourceTag));
@@ -46,7 +47,8 @@ void run(const Case &c, bool sourceHasData = true) {
       break;
   }
   EXPECT_EQ(kxtest::blockUnits(d.Data, c.before.size(), width), c.after);
-  EXPECT_EQ(kxtest::textUnits(s.Data ? s.Data : sourceBlock.get(), kxtest::widthOf(c.sourceTag)), c.source);
+  EXPECT_EQ(kxtest::textUnits(s.Data ? s.Data : sourceBlock.get(), kxtest::widthOf(c.sourceTag)),
+            c.source);
 }
 
 constexpr uint32_t T1 = XML_ENC_CHAR8, T2 = XML_ENC_UTF8, T4 = XML_ENC_WCHAR;
@@ -85,7 +87,10 @@ TEST(XmlStrCat, AppendsTheWholeSourceToWideDestinations) {
   const Case cases[] = {
       {Cat, T4, w(L"a\0\0\0zz"s), 0, T4, w(L"bc"s), w(L"abc\0zz"s)},
       {Cat, T4, w(L"a\0\0\0\0z"s), 1, T1, b("\xE9z\xFF"s), w(L"a\u00e9z\u00ff\0z"s)},
-      {Cat, T4, w(L"a\0\0\0\0\0z"s), 0, T2, b("\xF0\x9F\x98\x80" "A\x80\xC3"s), w(L"a\U0001F600A\uFFFD\uFFFD\0z"s)},
+      {Cat, T4, w(L"a\0\0\0\0\0z"s), 0, T2,
+       b("\xF0\x9F\x98\x80"
+         "A\x80\xC3"s),
+       w(L"a\U0001F600A\uFFFD\uFFFD\0z"s)},
   };
   for (const Case &c : cases) run(c);
 }
@@ -94,11 +99,21 @@ TEST(XmlStrNCpy, CopiesCountUnitsOfTheDestination) {
   const Case cases[] = {
       {NCpy, T1, b("\0\0\0\0\0\0\0\0"s), 3, T1, b("abcdef"s), b("abc\0\0\0\0\0"s)},
       {NCpy, T1, b("zzzzzzz\0"s), 3, T1, b("abcdef"s), b("abczzzz\0"s)},
-      {NCpy, T1, b("zzzzzzz\0"s), 5, T1, b("ab"s), b("ab\0\0\0zz\0"s)},  // the rest of count is zeroed
+      {NCpy, T1, b("zzzzzzz\0"s), 5, T1, b("ab"s),
+       b("ab\0\0\0zz\0"s)},  // the rest of count is zeroed
       {NCpy, T2, b("zzzzzzz\0"s), 7, T1, b("\xE9\xE9"s), b("\xE9\xE9\0\0\0\0\0\0"s)},
-      {NCpy, T4, w(L"zzzzzzz"s), 3, T1, b("\xE9" "b"s), w(L"\u00e9b\0zzzz"s)},
-      {NCpy, T4, w(L"zzzzzzz"s), 2, T2, b("\xC3\xA9\x80" "b"s), w(L"\u00e9\uFFFDzzzzz"s)},
-      {NCpy, T4, w(L"zzzzzzz"s), 4, T2, b("\xF0\x9F\x98\x80" "b"s), w(L"\U0001F600b\0\0zzz"s)},
+      {NCpy, T4, w(L"zzzzzzz"s), 3, T1,
+       b("\xE9"
+         "b"s),
+       w(L"\u00e9b\0zzzz"s)},
+      {NCpy, T4, w(L"zzzzzzz"s), 2, T2,
+       b("\xC3\xA9\x80"
+         "b"s),
+       w(L"\u00e9\uFFFDzzzzz"s)},
+      {NCpy, T4, w(L"zzzzzzz"s), 4, T2,
+       b("\xF0\x9F\x98\x80"
+         "b"s),
+       w(L"\U0001F600b\0\0zzz"s)},
       {NCpy, T4, w(L"zzzzzzz"s), 3, T4, w(L"abcdef"s), w(L"abczzzz"s)},
       {NCpy, T1, b("zzzzzzz\0"s), 2, T4, w(L"\u0100xy"s), b("?xzzzzz\0"s)},
       {NCpy, T2, b("zzzzzzz\0"s), 3, T4, w(L"a\u20ac"s), b("a\0\0zzzz\0"s)},
@@ -114,7 +129,10 @@ TEST(XmlStrNCat, AppendsCountUnitsOfTheDestinationAndATerminator) {
       {NCat, T1, b("a\0zzz"s), 2, T1, b("xyz"s), b("axy\0z"s)},
       {NCat, T1, b("a\0zzzz"s), 9, T1, b("xyz"s), b("axyz\0z"s)},
       {NCat, T2, b("a\0zzz"s), 3, T1, b("\xE9\xE9\xE9\xE9"s), b("a\xE9\xE9\xE9\0"s)},
-      {NCat, T4, w(L"a\0zzz"s), 2, T2, b("\xC3\xA9\xE2\x82\xAC" "A"s), w(L"a\u00e9\u20ac\0z"s)},
+      {NCat, T4, w(L"a\0zzz"s), 2, T2,
+       b("\xC3\xA9\xE2\x82\xAC"
+         "A"s),
+       w(L"a\u00e9\u20ac\0z"s)},
       {NCat, T4, w(L"a\0zzz"s), 9, T1, b("bc"s), w(L"abc\0z"s)},
       {NCat, T4, w(L"a\0zzz"s), 2, T4, w(L"bcd"s), w(L"abc\0z"s)},
       {NCat, T2, b("a\0zzzzzz"s), 4, T4, w(L"\u20ac\u20ac"s), b("a\xE2\x82\xAC\0zzz"s)},

@@ -17,11 +17,14 @@ TEST(XmlStrLen, CountsInTheUnitOfTheTag) {
     kxtest::Units text;
     uint64_t length;
   } cases[] = {
-      {XML_ENC_UTF8, units("h\xC3\xA9llo"s), 5},  // characters
+      {XML_ENC_UTF8, units("h\xC3\xA9llo"s), 5},   // characters
       {XML_ENC_CHAR8, units("h\xC3\xA9llo"s), 6},  // bytes
       {XML_ENC_WCHAR, units(L"h\u00e9llo\U0001F600"s), 6},
       {XML_ENC_UTF8, units("\xE2"s), 1},  // cut short by the terminator
-      {XML_ENC_UTF8, units("\x80" "A"s), 2},
+      {XML_ENC_UTF8,
+       units("\x80"
+             "A"s),
+       2},
       {XML_ENC_UTF8, units("\xF0\x9F\x98\x80\xFD\xBF\xBF\xBF\xBF\xBF"s), 2},
       {XML_ENC_UTF16, units("abc"s), 0},
       {0, units("abc"s), 0},
@@ -45,16 +48,21 @@ TEST(Utf8Len, CountsLeadBytesAndStopsAtTheTerminator) {
   } cases[] = {
       {"", 0},
       {"abc", 3},
-      {"\x80" "A", 2},
+      {"\x80"
+       "A",
+       2},
       {"\xFE", 1},
       {"\xFF\xFE", 2},
       {"\xE2", 1},
       {"\xFC\x80\x80", 1},
-      {"A\xE2\x82\xAC" "B", 3},
+      {"A\xE2\x82\xAC"
+       "B",
+       3},
   };
   for (const auto &c : cases) {
     auto text = heapText(c.bytes);
-    EXPECT_EQ(utf8len(static_cast<const char *>(text.get())), c.count) << testing::PrintToString(units(c.bytes));
+    EXPECT_EQ(utf8len(static_cast<const char *>(text.get())), c.count)
+        << testing::PrintToString(units(c.bytes));
   }
   EXPECT_EQ(utf8len(nullptr), 0u);
 }
@@ -81,8 +89,9 @@ TEST(XmlStrDupe, CopiesTheTextOfEachTag) {
     memset(copy->Data, 'q', width);  // the copy is independent
     EXPECT_EQ(kxtest::textUnits(s.Data, width), c.text);
   }
-  for (XML_STRING s : {XML_STRING{XML_ENC_UTF16, const_cast<char *>("abc")}, XML_STRING{9, const_cast<char *>("abc")},
-                       XML_STRING{XML_ENC_UTF8, nullptr}}) {
+  for (XML_STRING s :
+       {XML_STRING{XML_ENC_UTF16, const_cast<char *>("abc")},
+        XML_STRING{9, const_cast<char *>("abc")}, XML_STRING{XML_ENC_UTF8, nullptr}}) {
     kxtest::String copy(xmlstrdupe(&s));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Encoding, s.Encoding);
@@ -97,8 +106,8 @@ TEST(XmlStringAlloc, GivesZeroedRoomInUnitsOfTheTag) {
     uint64_t count;
     bool hasData;
   } cases[] = {
-      {XML_ENC_CHAR8, 5, true}, {XML_ENC_UTF8, 5, true}, {XML_ENC_WCHAR, 10, true},
-      {XML_ENC_UTF16, 10, false}, {7, 10, false},      {0, 10, false},
+      {XML_ENC_CHAR8, 5, true},   {XML_ENC_UTF8, 5, true}, {XML_ENC_WCHAR, 10, true},
+      {XML_ENC_UTF16, 10, false}, {7, 10, false},          {0, 10, false},
   };
   for (const auto &c : cases) {
     kxtest::String s(xmlstringalloc(c.tag, c.count));

@@ -43,15 +43,9 @@ TEST(Trims, WhiteSpaceIsSpacesThenTabsThenSpaces) {
   const struct {
     std::string text, expected;
   } cases[] = {
-      {"  \t\t  x  \t  ", "x"},
-      {" \t \t x", "\t x"},  // only the outer runs go
-      {"x \t \t ", "x \t"},
-      {"x\n ", "x\n"},  // line feeds and returns stay
-      {"\r x\r", "\r x\r"},
-      {"\t \t", ""},
-      {"   ", ""},
-      {"a b", "a b"},
-      {"", ""},
+      {"  \t\t  x  \t  ", "x"}, {" \t \t x", "\t x"},  // only the outer runs go
+      {"x \t \t ", "x \t"},     {"x\n ", "x\n"},       // line feeds and returns stay
+      {"\r x\r", "\r x\r"},     {"\t \t", ""},        {"   ", ""}, {"a b", "a b"}, {"", ""},
   };
   for (const auto &c : cases) {
     std::string narrow = c.text;

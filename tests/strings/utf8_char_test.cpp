@@ -64,15 +64,23 @@ TEST(Utf8ToChar, DecodesAndMovesTheCursor) {
       {"\xF0\x9F\x98\x80", 0x1F600, 4},
       {"\xF8\x88\x80\x80\x80", 0x200000, 5},
       {"\xFD\xBF\xBF\xBF\xBF\xBF", 0x7FFFFFFF, 6},
-      {"\xED\xA0\x80", 0xD800, 3},       // surrogates keep their form
+      {"\xED\xA0\x80", 0xD800, 3},        // surrogates keep their form
       {"\xF4\x90\x80\x80", 0x110000, 4},  // so do values past U+10FFFF
       {"\x80", bad, 1},
-      {"\xBF" "A", bad, 1},
+      {"\xBF"
+       "A",
+       bad, 1},
       {"\xFE", bad, 1},
       {"\xFF", bad, 1},
-      {"\xC3" "A", bad, 1},
-      {"\xE2\x82" "A", bad, 2},
-      {"\xF0\x9F\x98" "A", bad, 3},
+      {"\xC3"
+       "A",
+       bad, 1},
+      {"\xE2\x82"
+       "A",
+       bad, 2},
+      {"\xF0\x9F\x98"
+       "A",
+       bad, 3},
       {"\xC3\xC3\xA9", bad, 1},
       {"\xC0\x80", bad, 2},  // overlong forms are bad as a whole
       {"\xC0\xBC", bad, 2},
@@ -100,8 +108,8 @@ TEST(Utf8ToChar, DecodesAndMovesTheCursor) {
 
 // Every value survives a trip through both single-character functions.
 TEST(Utf8ToChar, ReadsBackWhatCharToUtf8Wrote) {
-  for (uint32_t cp : {0x1u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x10FFFFu, 0x1FFFFFu, 0x200000u,
-                      0x3FFFFFFu, 0x4000000u, 0x7FFFFFFFu}) {
+  for (uint32_t cp : {0x1u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x10FFFFu, 0x1FFFFFu,
+                      0x200000u, 0x3FFFFFFu, 0x4000000u, 0x7FFFFFFFu}) {
     char out[8];
     charToutf8(cp, out);
     const char *cursor = out;

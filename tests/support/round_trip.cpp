@@ -25,7 +25,8 @@ bool writtenAsIs(const XML_NODE2 *tree) {
     chains.pop_back();
     for (; n; n = n->Next) {
       const std::u32string content = readString(n->Content);
-      if (!n->Children && !content.empty() && (trimmable(content.front()) || trimmable(content.back())))
+      if (!n->Children && !content.empty() &&
+          (trimmable(content.front()) || trimmable(content.back())))
         return false;
       for (const XML_ATTRIBUTE2 *a = n->Attributes; a; a = a->Next) {
         const std::u32string value = readString(a->Value);
@@ -49,11 +50,13 @@ bool writtenAsIs(const XML_NODE2 *tree) {
     String owned(text);
     XML_NODE2 *back = nullptr;
     const EFI_STATUS parsed = v2->XMLParseDocv2(v2, text, &back);
-    if (parsed != EFI_SUCCESS) return ::testing::AssertionFailure() << "parse failed on " << printable(text);
+    if (parsed != EFI_SUCCESS)
+      return ::testing::AssertionFailure() << "parse failed on " << printable(text);
     Tree ownedBack(back);
     auto same = equalTrees(expected ? expected : tree, back,
                            indented ? ParentContent::WhitespaceOnly : ParentContent::Empty);
-    if (!same) return same << "\n  " << (indented ? "indented" : "compact") << " text: " << printable(text);
+    if (!same)
+      return same << "\n  " << (indented ? "indented" : "compact") << " text: " << printable(text);
   }
   return ::testing::AssertionSuccess();
 }

@@ -14,7 +14,8 @@ void onSmallStack(const std::function<void()> &body) {
     (*static_cast<const std::function<void()> *>(p))();
     return nullptr;
   };
-  const int started = pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&body));
+  const int started =
+      pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&body));
   pthread_attr_destroy(&attributes);
   ASSERT_EQ(started, 0);
   pthread_join(thread, nullptr);

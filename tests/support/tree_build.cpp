@@ -80,7 +80,8 @@ std::u32string unitsOf(const XML_STRING *s) {
   std::u32string out;
   if (!s || !s->Data) return out;
   if (s->Encoding == XML_ENC_WCHAR) {
-    for (const wchar_t *w = static_cast<const wchar_t *>(s->Data); *w; ++w) out += static_cast<char32_t>(*w);
+    for (const wchar_t *w = static_cast<const wchar_t *>(s->Data); *w; ++w)
+      out += static_cast<char32_t>(*w);
   } else {
     for (const unsigned char *b = static_cast<const unsigned char *>(s->Data); *b; ++b) out += *b;
   }
@@ -99,7 +100,14 @@ std::u32string readString(const XML_STRING *s) {
   std::u32string out;
   for (size_t i = 0; i < units.size();) {
     const uint32_t b = units[i];
-    int n = b < 0x80 ? 1 : b < 0xC0 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : b < 0xFC ? 5 : b < 0xFE ? 6 : 0;
+    int n = b < 0x80   ? 1
+            : b < 0xC0 ? 0
+            : b < 0xE0 ? 2
+            : b < 0xF0 ? 3
+            : b < 0xF8 ? 4
+            : b < 0xFC ? 5
+            : b < 0xFE ? 6
+                       : 0;
     if (n == 0) {
       out += U'\uFFFD';
       ++i;
@@ -107,7 +115,8 @@ std::u32string readString(const XML_STRING *s) {
     }
     uint32_t v = n == 1 ? b : b & (0x7F >> n);
     int k = 1;
-    for (; k < n && i + k < units.size() && (units[i + k] & 0xC0) == 0x80; ++k) v = (v << 6) | (units[i + k] & 0x3F);
+    for (; k < n && i + k < units.size() && (units[i + k] & 0xC0) == 0x80; ++k)
+      v = (v << 6) | (units[i + k] & 0x3F);
     out += k == n ? static_cast<char32_t>(v) : U'\uFFFD';
     i += k;
   }
@@ -117,7 +126,10 @@ std::u32string readString(const XML_STRING *s) {
 Tree build(const Element &e, uint32_t tag) { return Tree(buildNode(e, tag, nullptr)); }
 
 Element configExample() {
-  return {U"config", std::nullopt, {{U"id", U"1"}}, {{U"name", U"box", {}, {}}, {U"debug", std::nullopt, {}, {}}}};
+  return {U"config",
+          std::nullopt,
+          {{U"id", U"1"}},
+          {{U"name", U"box", {}, {}}, {U"debug", std::nullopt, {}, {}}}};
 }
 
 }  // namespace kxtest

@@ -41,7 +41,8 @@ std::string path(const XML_NODE2 *n) {
 
 }  // namespace
 
-::testing::AssertionResult equalTrees(const XML_NODE2 *expected, const XML_NODE2 *actual, ParentContent parents) {
+::testing::AssertionResult equalTrees(const XML_NODE2 *expected, const XML_NODE2 *actual,
+                                      ParentContent parents) {
   // Pairs of sibling chains still to compare, and the path for messages.
   std::vector<std::pair<const XML_NODE2 *, const XML_NODE2 *>> pending{{expected, actual}};
   while (!pending.empty()) {
@@ -53,28 +54,33 @@ std::string path(const XML_NODE2 *n) {
                << path(a ? a : b) << ": " << (a ? "a node is missing" : "an extra node");
       const XML_NODE2 *where = a;
       if (!same(a->Name, b->Name))
-        return ::testing::AssertionFailure() << path(where) << ": name " << show(a->Name) << " vs " << show(b->Name);
+        return ::testing::AssertionFailure()
+               << path(where) << ": name " << show(a->Name) << " vs " << show(b->Name);
       const bool parent = a->Children != nullptr;
       // An element whose children were all commented out keeps the line
       // breaks and indentation around them.
-      const bool emptied = !parent && parents == ParentContent::WhitespaceOnly && a->Content && b->Content &&
-                           readString(a->Content).empty() && whitespaceOnly(b->Content);
+      const bool emptied = !parent && parents == ParentContent::WhitespaceOnly && a->Content &&
+                           b->Content && readString(a->Content).empty() &&
+                           whitespaceOnly(b->Content);
       if (!parent || parents == ParentContent::Exact) {
         if (!emptied && !same(a->Content, b->Content))
           return ::testing::AssertionFailure()
                  << path(where) << ": content " << show(a->Content) << " vs " << show(b->Content);
       } else if (b->Content && (parents == ParentContent::Empty ? !readString(b->Content).empty()
-                                                                 : !whitespaceOnly(b->Content))) {
-        return ::testing::AssertionFailure() << path(where) << ": content between children " << show(b->Content);
+                                                                : !whitespaceOnly(b->Content))) {
+        return ::testing::AssertionFailure()
+               << path(where) << ": content between children " << show(b->Content);
       }
       const XML_ATTRIBUTE2 *x = a->Attributes, *y = b->Attributes;
       for (; x && y; x = x->Next, y = y->Next) {
         if (!same(x->Name, y->Name) || !same(x->Value, y->Value))
-          return ::testing::AssertionFailure() << path(where) << ": attribute " << show(x->Name) << "="
-                                               << show(x->Value) << " vs " << show(y->Name) << "=" << show(y->Value);
+          return ::testing::AssertionFailure()
+                 << path(where) << ": attribute " << show(x->Name) << "=" << show(x->Value)
+                 << " vs " << show(y->Name) << "=" << show(y->Value);
       }
       if (x || y)
-        return ::testing::AssertionFailure() << path(where) << ": " << (x ? "an attribute is missing" : "an extra attribute");
+        return ::testing::AssertionFailure()
+               << path(where) << ": " << (x ? "an attribute is missing" : "an extra attribute");
       if (a->Children || b->Children) pending.push_back({a->Children, b->Children});
     }
   }

@@ -8,7 +8,8 @@ namespace {
 
 ::testing::AssertionResult stringOk(const XML_STRING *s, uint32_t tag, const char *what) {
   if (!s) return ::testing::AssertionFailure() << what << " is missing";
-  if (s->Encoding != tag) return ::testing::AssertionFailure() << what << " has tag " << s->Encoding;
+  if (s->Encoding != tag)
+    return ::testing::AssertionFailure() << what << " has tag " << s->Encoding;
   return ::testing::AssertionSuccess();
 }
 
@@ -33,21 +34,27 @@ bool hasText(const XML_STRING *s) {
     if (!hasText(node->Name)) return ::testing::AssertionFailure() << "a node has an empty name";
     const void *name = node;  // named in messages by address
     if (node->Content) {
-      if (auto r = stringOk(node->Content, tag, "Content"); !r) return r << " (node " << name << ")";
+      if (auto r = stringOk(node->Content, tag, "Content"); !r)
+        return r << " (node " << name << ")";
     } else if (node->Children) {
       return ::testing::AssertionFailure() << name << " has children but no content";
     }
     const XML_ATTRIBUTE2 *previousAttribute = nullptr;
     for (const XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next) {
-      if (a->Prev != previousAttribute) return ::testing::AssertionFailure() << "attribute Prev broken on " << name;
-      if (auto r = stringOk(a->Name, tag, "an attribute's Name"); !r) return r << " (node " << name << ")";
-      if (auto r = stringOk(a->Value, tag, "an attribute's Value"); !r) return r << " (node " << name << ")";
+      if (a->Prev != previousAttribute)
+        return ::testing::AssertionFailure() << "attribute Prev broken on " << name;
+      if (auto r = stringOk(a->Name, tag, "an attribute's Name"); !r)
+        return r << " (node " << name << ")";
+      if (auto r = stringOk(a->Value, tag, "an attribute's Value"); !r)
+        return r << " (node " << name << ")";
       previousAttribute = a;
     }
     const XML_NODE2 *previous = nullptr;
     for (const XML_NODE2 *child = node->Children; child; child = child->Next) {
-      if (child->Parent != node) return ::testing::AssertionFailure() << "a child of " << name << " has another Parent";
-      if (child->Prev != previous) return ::testing::AssertionFailure() << "child Prev broken under " << name;
+      if (child->Parent != node)
+        return ::testing::AssertionFailure() << "a child of " << name << " has another Parent";
+      if (child->Prev != previous)
+        return ::testing::AssertionFailure() << "child Prev broken under " << name;
       previous = child;
       todo.push_back(child);
     }

@@ -110,8 +110,12 @@ XML_NODE2 *buildV2(const std::vector<NodePlan> &nodes, uint32_t tag) {
 
 std::string shapeOf(const XML_NODE *node) { return describeChain(node); }
 std::string shapeOf(const XML_NODE2 *node) { return describeChain(node); }
-std::string linkFaults(const XML_NODE *node, const XML_NODE *parent) { return faults(node, parent); }
-std::string linkFaults(const XML_NODE2 *node, const XML_NODE2 *parent) { return faults(node, parent); }
+std::string linkFaults(const XML_NODE *node, const XML_NODE *parent) {
+  return faults(node, parent);
+}
+std::string linkFaults(const XML_NODE2 *node, const XML_NODE2 *parent) {
+  return faults(node, parent);
+}
 
 int startCapture() {
   fflush(stdout);

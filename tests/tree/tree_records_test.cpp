@@ -92,7 +92,8 @@ TEST(CreateXMLNode2, RefusalsLeaveTheOutNodeAlone) {
     name.Encoding = c.tag;
     XML_NODE2 sentinel{};
     XML_NODE2 *out = &sentinel;
-    EXPECT_EQ(CreateXMLNode2(c.self, c.withName ? &name : nullptr, c.withOut ? &out : nullptr), c.expected);
+    EXPECT_EQ(CreateXMLNode2(c.self, c.withName ? &name : nullptr, c.withOut ? &out : nullptr),
+              c.expected);
     EXPECT_EQ(out, &sentinel);
   }
   XML_NODE2 *node = nullptr;

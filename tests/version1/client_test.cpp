@@ -61,7 +61,8 @@ TEST_F(Client, NullArgumentsAreRefusedBeforeAnythingHappens) {
     const char *what;
     std::function<EFI_STATUS()> call;
   } cases[] = {
-      {"ParseDoc This", [&] { return xml->ParseDoc(nullptr, "<?xml version=\"1.0\"?><a/>", &node); }},
+      {"ParseDoc This",
+       [&] { return xml->ParseDoc(nullptr, "<?xml version=\"1.0\"?><a/>", &node); }},
       {"ParseDoc document", [&] { return xml->ParseDoc(self, nullptr, &node); }},
       {"ParseDoc out", [&] { return xml->ParseDoc(self, "<?xml version=\"1.0\"?><a/>", nullptr); }},
       {"NodeToXML This", [&] { return xml->NodeToXML(nullptr, tree, &text); }},
@@ -79,18 +80,25 @@ TEST_F(Client, NullArgumentsAreRefusedBeforeAnythingHappens) {
       {"FreeXMLData node", [&] { return xml->FreeXMLData(self, nullptr); }},
       {"FreeXMLAttributes This", [&] { return xml->FreeXMLAttributes(nullptr, tree->Attributes); }},
       {"FreeXMLAttributes attribute", [&] { return xml->FreeXMLAttributes(self, nullptr); }},
-      {"GetAttributeByName This", [&] { return xml->GetAttributeByName(nullptr, tree, "k", &attribute); }},
-      {"GetAttributeByName node", [&] { return xml->GetAttributeByName(self, nullptr, "k", &attribute); }},
-      {"GetAttributeByName name", [&] { return xml->GetAttributeByName(self, tree, nullptr, &attribute); }},
+      {"GetAttributeByName This",
+       [&] { return xml->GetAttributeByName(nullptr, tree, "k", &attribute); }},
+      {"GetAttributeByName node",
+       [&] { return xml->GetAttributeByName(self, nullptr, "k", &attribute); }},
+      {"GetAttributeByName name",
+       [&] { return xml->GetAttributeByName(self, tree, nullptr, &attribute); }},
       {"GetAttributeByName out", [&] { return xml->GetAttributeByName(self, tree, "k", nullptr); }},
       {"DepthFirst This", [&] { return xml->GetNodeByNameDepthFirst(nullptr, tree, "a", &node); }},
       {"DepthFirst node", [&] { return xml->GetNodeByNameDepthFirst(self, nullptr, "a", &node); }},
       {"DepthFirst name", [&] { return xml->GetNodeByNameDepthFirst(self, tree, nullptr, &node); }},
       {"DepthFirst out", [&] { return xml->GetNodeByNameDepthFirst(self, tree, "a", nullptr); }},
-      {"BreadthFirst This", [&] { return xml->GetNodeByNameBreadthFirst(nullptr, tree, "a", &node); }},
-      {"BreadthFirst node", [&] { return xml->GetNodeByNameBreadthFirst(self, nullptr, "a", &node); }},
-      {"BreadthFirst name", [&] { return xml->GetNodeByNameBreadthFirst(self, tree, nullptr, &node); }},
-      {"BreadthFirst out", [&] { return xml->GetNodeByNameBreadthFirst(self, tree, "a", nullptr); }},
+      {"BreadthFirst This",
+       [&] { return xml->GetNodeByNameBreadthFirst(nullptr, tree, "a", &node); }},
+      {"BreadthFirst node",
+       [&] { return xml->GetNodeByNameBreadthFirst(self, nullptr, "a", &node); }},
+      {"BreadthFirst name",
+       [&] { return xml->GetNodeByNameBreadthFirst(self, tree, nullptr, &node); }},
+      {"BreadthFirst out",
+       [&] { return xml->GetNodeByNameBreadthFirst(self, tree, "a", nullptr); }},
       {"MarkNodeCommented This", [&] { return xml->MarkNodeCommented(nullptr, tree); }},
       {"MarkNodeCommented node", [&] { return xml->MarkNodeCommented(self, nullptr); }},
       {"WithText This", [&] { return xml->MarkNodeCommentedWithText(nullptr, tree, "t"); }},
@@ -99,7 +107,8 @@ TEST_F(Client, NullArgumentsAreRefusedBeforeAnythingHappens) {
   };
   const std::string before = kxtest::shapeOf(tree);
   for (const Case &c : cases) {
-    std::string printed = kxtest::captureStdout([&] { EXPECT_EQ(c.call(), EFI_INVALID_PARAMETER) << c.what; });
+    std::string printed =
+        kxtest::captureStdout([&] { EXPECT_EQ(c.call(), EFI_INVALID_PARAMETER) << c.what; });
     EXPECT_EQ(printed, "") << c.what;
     EXPECT_EQ(node, &untouchedNode) << c.what;
     EXPECT_EQ(attribute, &untouchedAttribute) << c.what;
@@ -123,7 +132,8 @@ TEST_F(Client, CreatesPrintsAndReleases) {
 }
 
 TEST_F(Client, AttributeLookupIsExactAndTakesTheFirstInListOrder) {
-  tree = kxtest::buildV1({{"a", nullptr, {{nullptr, "x"}, {"Key", "1"}, {"key", "2"}, {"key", "3"}}}});
+  tree =
+      kxtest::buildV1({{"a", nullptr, {{nullptr, "x"}, {"Key", "1"}, {"key", "2"}, {"key", "3"}}}});
   XML_ATTRIBUTE *found = &untouchedAttribute;
   EXPECT_EQ(xml->GetAttributeByName(xml, tree, "KEY", &found), EFI_NOT_FOUND);
   EXPECT_EQ(xml->GetAttributeByName(xml, tree, "ke", &found), EFI_NOT_FOUND);
@@ -135,7 +145,8 @@ TEST_F(Client, AttributeLookupIsExactAndTakesTheFirstInListOrder) {
 }
 
 TEST_F(Client, DepthFirstFollowsFirstChildrenOnly) {
-  tree = kxtest::buildV1({{"r", nullptr, {}, {{nullptr, nullptr, {}, {{"x", "deep"}}}, {"y"}}}, {"s"}});
+  tree = kxtest::buildV1(
+      {{"r", nullptr, {}, {{nullptr, nullptr, {}, {{"x", "deep"}}}, {"y"}}}, {"s"}});
   XML_NODE *found = &untouchedNode;
   EXPECT_EQ(xml->GetNodeByNameDepthFirst(xml, tree, "y", &found), EFI_NOT_FOUND);
   EXPECT_EQ(xml->GetNodeByNameDepthFirst(xml, tree, "s", &found), EFI_NOT_FOUND);
@@ -147,7 +158,8 @@ TEST_F(Client, DepthFirstFollowsFirstChildrenOnly) {
 }
 
 TEST_F(Client, BreadthFirstLooksAtLaterSiblingsFirstThenEarlierOnesNeverChildren) {
-  tree = kxtest::buildV1({{"n", "early"}, {"m"}, {"start", nullptr, {}, {{"c"}}}, {nullptr}, {"n", "late"}});
+  tree = kxtest::buildV1(
+      {{"n", "early"}, {"m"}, {"start", nullptr, {}, {{"c"}}}, {nullptr}, {"n", "late"}});
   XML_NODE *start = tree->Next->Next;
   XML_NODE *found = &untouchedNode;
   ASSERT_EQ(xml->GetNodeByNameBreadthFirst(xml, start, "n", &found), EFI_SUCCESS);
@@ -195,7 +207,8 @@ TEST_F(Client, WritersWriteTheNodeAndItsLaterSiblings) {
             kDeclaration + "<a k=\"v\">\n    <b>1</b>\n</a>\n<c>2</c>\n");
   EXPECT_EQ(written(xml, xml->NodeToXML, tree->Children), kDeclaration + "<b>1</b>");
   // A node below the root is written from the first column.
-  EXPECT_EQ(written(xml, xml->NodeToXMLwIndents_Comments, tree->Children), kDeclaration + "<b>1</b>\n");
+  EXPECT_EQ(written(xml, xml->NodeToXMLwIndents_Comments, tree->Children),
+            kDeclaration + "<b>1</b>\n");
 }
 
 TEST_F(Client, AMarkedNodeIsACommentInTheIndentedTextAndStaysMarked) {
@@ -216,8 +229,9 @@ TEST_F(Client, WritersWriteContentsThatWouldReadAsMarkupAsCdata) {
   struct Case {
     const char *content, *written;
   };
-  for (const Case &c : {Case{"x &amp; y", "x &amp; y"}, Case{"1 < 2", "<![CDATA[1 < 2]]>"},
-                        Case{"a & b", "<![CDATA[a & b]]>"}, Case{"a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>"}}) {
+  for (const Case &c :
+       {Case{"x &amp; y", "x &amp; y"}, Case{"1 < 2", "<![CDATA[1 < 2]]>"},
+        Case{"a & b", "<![CDATA[a & b]]>"}, Case{"a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>"}}) {
     SCOPED_TRACE(c.content);
     tree = kxtest::buildV1({{"r", nullptr, {}, {{"a", c.content}}}});
     const std::string compact = written(xml, xml->NodeToXML, tree);

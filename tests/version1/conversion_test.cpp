@@ -47,14 +47,15 @@ TEST_P(RoundTrip, KeepsEveryTextAndTheShapeAndSetsTheBackLinks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, RoundTrip,
-    ::testing::Values(
-        std::vector<NodePlan>{{"item"}},
-        std::vector<NodePlan>{
-            {"r", "x", {{"id", "7"}, {"k", "v"}, {"k", "w"}}, {{"a", "1"}, {"b", nullptr, {}, {{"c", "deep"}}}}}},
-        // Empty texts stay empty, a nameless node keeps its place.
-        std::vector<NodePlan>{{"", "", {{"", ""}}, {{nullptr, "t"}, {"z"}}}},
-        // Later siblings at the top come along.
-        std::vector<NodePlan>{{"a"}, {"b", "2"}, {"c", nullptr, {{"q", "\"'<>&"}}}}));
+    ::testing::Values(std::vector<NodePlan>{{"item"}},
+                      std::vector<NodePlan>{{"r",
+                                             "x",
+                                             {{"id", "7"}, {"k", "v"}, {"k", "w"}},
+                                             {{"a", "1"}, {"b", nullptr, {}, {{"c", "deep"}}}}}},
+                      // Empty texts stay empty, a nameless node keeps its place.
+                      std::vector<NodePlan>{{"", "", {{"", ""}}, {{nullptr, "t"}, {"z"}}}},
+                      // Later siblings at the top come along.
+                      std::vector<NodePlan>{{"a"}, {"b", "2"}, {"c", nullptr, {{"q", "\"'<>&"}}}}));
 
 TEST(ConvertXML1toXML2, TopLevelNodesShareTheGivenParent) {
   V1Tree chain{kxtest::buildV1({{"a", nullptr, {}, {{"c"}}}, {"b"}})};
@@ -133,10 +134,12 @@ TEST(InternalCreateXMLNode, CopiesTheNameAndSetsNothingElse) {
 }
 
 TEST(InternalFreeXMLData, ReleasesFromTheGivenSiblingOnwardOnly) {
-  XML_NODE *root = kxtest::buildV1({{"a", nullptr, {{"k", "v"}}, {{"x"}}}, {"b", nullptr, {}, {{"y"}}}, {"c"}});
+  XML_NODE *root =
+      kxtest::buildV1({{"a", nullptr, {{"k", "v"}}, {{"x"}}}, {"b", nullptr, {}, {{"y"}}}, {"c"}});
   XML_NODE *second = root->Next;
   root->Next = nullptr;
-  internalFreeXMLData(second);  // b with y, and c; the sanitizer build sees any leak or double release
+  internalFreeXMLData(
+      second);  // b with y, and c; the sanitizer build sees any leak or double release
   internalFreeXMLData(root);
   internalFreeXMLData(nullptr);
   internalFreeAttributes(nullptr);

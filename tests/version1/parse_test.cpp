@@ -124,7 +124,8 @@ TEST(ParseDoc, RefusalsLeaveTheOutRootAlone) {
 }
 
 TEST(ParseDoc, NarrowsAUtf16DocumentBehindItsByteOrderMark) {
-  const char16_t units[] = u"\uFEFF<?xml version=\"1.0\"?><r k=\"\u00e9\u00ff\">a\u20ACb\u0100\u00ff</r>";
+  const char16_t units[] =
+      u"\uFEFF<?xml version=\"1.0\"?><r k=\"\u00e9\u00ff\">a\u20ACb\u0100\u00ff</r>";
   XML_NODE *root = nullptr;
   ASSERT_EQ(v1->ParseDoc(v1, reinterpret_cast<const char *>(units), &root), EFI_SUCCESS);
   EXPECT_EQ(kxtest::shapeOf(root), "\"r\"=\"a?b?\xff\"[\"k\"=\"\xe9\xff\"]");
@@ -150,7 +151,8 @@ TEST(ParseDoc, DiffersFromTheLegacyParserOnCommentsAndSameNameNesting) {
   } cases[] = {
       {"<r>a<!-- <x>c</x> -->b</r>", R"("r"="ab")", R"("r"="a<!-- <x>c</x> -->b")"},
       {"<a><a>in</a>out</a>", R"("a"="out"("a"="in"))", R"("a"="in"("a"))"},
-      {"<r><a><a>in</a>out</a><b/></r>", R"("r"=""("a"="out"("a"="in") "b"))", R"("r"="out"("a"="in"("a") "b"))"},
+      {"<r><a><a>in</a>out</a><b/></r>", R"("r"=""("a"="out"("a"="in") "b"))",
+       R"("r"="out"("a"="in"("a") "b"))"},
   };
   for (const Case &c : cases) {
     const std::string text = std::string("<?xml version=\"1.0\"?>") + c.body;

@@ -130,7 +130,8 @@ TEST(Shapes, DeepAndLongDocumentsRoundTrip) {
     flat += "</r>";
     for (const std::string *text : {&deep, &flat}) {
       XML_NODE *root = nullptr;
-      ASSERT_EQ(gParserInternalXML.ParseDoc(&gParserInternalXML, text->c_str(), &root), EFI_SUCCESS);
+      ASSERT_EQ(gParserInternalXML.ParseDoc(&gParserInternalXML, text->c_str(), &root),
+                EFI_SUCCESS);
       char *written = nullptr;
       ASSERT_EQ(gParserInternalXML.NodeToXML(&gParserInternalXML, root, &written), EFI_SUCCESS);
       internalFreeXMLData(root);

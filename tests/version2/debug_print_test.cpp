@@ -30,7 +30,8 @@ TEST(DebugPrint, ExampleListingFromEveryEncoding) {
 
 TEST(DebugPrint, PrefixesMissingRecordsEmptyTextsAndDepth) {
   for (uint32_t tag : kxtest::kTextTags) {
-    Tree tree = kxtest::build({U"r", U"", {{U"k", U""}}, {{U"a", {}, {}, {{U"b", {}, {}, {{U"c"}}}}}}}, tag);
+    Tree tree = kxtest::build(
+        {U"r", U"", {{U"k", U""}}, {{U"a", {}, {}, {{U"b", {}, {}, {{U"c"}}}}}}}, tag);
     xmlstringfree(std::exchange(tree->Attributes->Value, nullptr));
     EXPECT_EQ(kxtest::captureStdout([&] { debugPrintNodeXml2(tree.get(), L"> "); }),
               "> Name   : r\n"
@@ -63,11 +64,14 @@ TEST(DebugPrint, WhatTheLocaleCannotShowIsAQuestionMark) {
     const char *locale;
     std::string line;
   };
-  for (const Case &c : {Case{"C", "Name   : a??b\n"}, Case{"C.UTF-8", "Name   : a\xC3\xA9\xF0\x9F\x98\x80" "b\n"}}) {
+  for (const Case &c : {Case{"C", "Name   : a??b\n"}, Case{"C.UTF-8",
+                                                           "Name   : a\xC3\xA9\xF0\x9F\x98\x80"
+                                                           "b\n"}}) {
     if (!setlocale(LC_CTYPE, c.locale)) continue;
     for (uint32_t tag : {XML_ENC_UTF8, XML_ENC_WCHAR}) {
       Tree tree = kxtest::build({U"a\u00e9\U0001F600b"}, tag);
-      EXPECT_EQ(kxtest::captureStdout([&] { internalDebugPrintNode2(tree.get()); }), c.line) << c.locale;
+      EXPECT_EQ(kxtest::captureStdout([&] { internalDebugPrintNode2(tree.get()); }), c.line)
+          << c.locale;
     }
   }
   setlocale(LC_CTYPE, saved.c_str());

@@ -15,13 +15,14 @@ TEST(Queries, AttributesAreFoundByCharactersInAnyPairOfEncodings) {
   for (uint32_t treeTag : kxtest::kTextTags) {
     for (uint32_t queryTag : kxtest::kTextTags) {
       SCOPED_TRACE(testing::Message() << "tree " << treeTag << ", query " << queryTag);
-      Tree tree = kxtest::build({U"n", {}, {{U"x", U"1"}, {U"\u00e9", U"2"}, {U"x", U"3"}, {U"xy", U"4"}}}, treeTag);
+      Tree tree = kxtest::build(
+          {U"n", {}, {{U"x", U"1"}, {U"\u00e9", U"2"}, {U"x", U"3"}, {U"xy", U"4"}}}, treeTag);
       struct Case {
         std::u32string query;
         const char *value;  // NULL: not found
       };
-      for (const Case &c : {Case{U"x", "1"}, Case{U"\u00e9", "2"}, Case{U"xy", "4"}, Case{U"X", nullptr},
-                            Case{U"y", nullptr}, Case{U"", nullptr}}) {
+      for (const Case &c : {Case{U"x", "1"}, Case{U"\u00e9", "2"}, Case{U"xy", "4"},
+                            Case{U"X", nullptr}, Case{U"y", nullptr}, Case{U"", nullptr}}) {
         String query(kxtest::makeString(queryTag, c.query));
         if (!query->Data) continue;  // an empty UTF-8 query has no data: refused below
         XML_ATTRIBUTE2 *found = nullptr;
@@ -79,7 +80,8 @@ TEST(Queries, NodesAreFoundAlongTheChainOfFirstChildrenOnly) {
       String query(kxtest::makeString(XML_ENC_WCHAR, k.name));
       for (auto search : {v2->GetNodeByNameDepthFirstXML2, v2->GetNodeByNameBreadthFirstXML2}) {
         XML_NODE2 *found = nullptr;
-        EXPECT_EQ(search(v2, tree.get(), query.get(), &found), k.expected ? EFI_SUCCESS : EFI_NOT_FOUND);
+        EXPECT_EQ(search(v2, tree.get(), query.get(), &found),
+                  k.expected ? EFI_SUCCESS : EFI_NOT_FOUND);
         EXPECT_EQ(found, k.expected);
       }
     }

@@ -38,8 +38,9 @@ std::vector<fs::path> documentsOf(const Corpus &corpus) {
   if (!fs::is_directory(corpus.folder, error)) return files;
   for (const auto &entry : fs::directory_iterator(corpus.folder, error)) {
     const std::string name = entry.path().filename().string();
-    const bool wanted = entry.path().extension() == ".xml" ||
-                        std::find(corpus.names.begin(), corpus.names.end(), name) != corpus.names.end();
+    const bool wanted =
+        entry.path().extension() == ".xml" ||
+        std::find(corpus.names.begin(), corpus.names.end(), name) != corpus.names.end();
     if (entry.is_regular_file() && wanted) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
@@ -103,8 +104,9 @@ TEST(RealDocuments, WrittenCompactAndIndentedTheyAreXmlAndReadBackTheSame) {
         XML_NODE2 *back = nullptr;
         ASSERT_EQ(v2->XMLParseDocv2(v2, written, &back), EFI_SUCCESS);
         kxtest::Tree ownedBack(back);
-        EXPECT_TRUE(kxtest::equalTrees(root, back,
-                                       indented ? kxtest::ParentContent::WhitespaceOnly : kxtest::ParentContent::Empty));
+        EXPECT_TRUE(kxtest::equalTrees(
+            root, back,
+            indented ? kxtest::ParentContent::WhitespaceOnly : kxtest::ParentContent::Empty));
       }
     }
   }

@@ -34,7 +34,8 @@ TEST(Reencoding, EveryPairOfEncodingsKeepsEveryCharacterTheTargetCanHold) {
       EXPECT_EQ(copy->Name->Encoding, to);
       EXPECT_EQ(copy->Attributes->Next->Value->Encoding, to);
       EXPECT_EQ(kxtest::linkFaults(copy), "");
-      EXPECT_TRUE(kxtest::equalTrees(kxtest::build(sample(from == XML_ENC_CHAR8), from).get(), source.get()));
+      EXPECT_TRUE(kxtest::equalTrees(kxtest::build(sample(from == XML_ENC_CHAR8), from).get(),
+                                     source.get()));
     }
   }
 }
@@ -65,9 +66,11 @@ TEST(Reencoding, StatusesLeaveTheOutNodeAlone) {
   EXPECT_EQ(ConvertEncodingXML2(nullptr, source.get(), 2, &copy), EFI_INVALID_PARAMETER);
   EXPECT_EQ(ConvertEncodingXML2(v2, nullptr, 2, &copy), EFI_INVALID_PARAMETER);
   EXPECT_EQ(ConvertEncodingXML2(v2, source.get(), 2, nullptr), EFI_INVALID_PARAMETER);
-  for (uint32_t target : {0u, 3u, 5u, 7u, 9u}) EXPECT_EQ(ConvertEncodingXML2(v2, source.get(), target, &copy), EFI_UNSUPPORTED);
+  for (uint32_t target : {0u, 3u, 5u, 7u, 9u})
+    EXPECT_EQ(ConvertEncodingXML2(v2, source.get(), target, &copy), EFI_UNSUPPORTED);
   source->Name->Encoding = 7;
-  for (uint32_t target : {1u, 7u}) EXPECT_EQ(ConvertEncodingXML2(v2, source.get(), target, &copy), EFI_UNSUPPORTED);
+  for (uint32_t target : {1u, 7u})
+    EXPECT_EQ(ConvertEncodingXML2(v2, source.get(), target, &copy), EFI_UNSUPPORTED);
   xmlstringfree(std::exchange(source->Name, nullptr));
   EXPECT_EQ(ConvertEncodingXML2(v2, source.get(), 2, &copy), EFI_INVALID_PARAMETER);
   EXPECT_EQ(copy, preset);
@@ -75,10 +78,12 @@ TEST(Reencoding, StatusesLeaveTheOutNodeAlone) {
 
 TEST(Reencoding, WorkersGiveDatalessStringsForATagWithoutText) {
   Tree source = kxtest::build({U"r", U"x", {{U"k", U"v"}}}, XML_ENC_CHAR8);
-  for (auto worker : {ConvertAsciitonewEncoding, ConvertUtf8tonewEncoding, ConvertwchartonewEncoding}) {
+  for (auto worker :
+       {ConvertAsciitonewEncoding, ConvertUtf8tonewEncoding, ConvertwchartonewEncoding}) {
     Tree copy(worker(source.get(), 9));
     ASSERT_NE(copy, nullptr);
-    for (const XML_STRING *s : {copy->Name, copy->Content, copy->Attributes->Name, copy->Attributes->Value}) {
+    for (const XML_STRING *s :
+         {copy->Name, copy->Content, copy->Attributes->Name, copy->Attributes->Value}) {
       EXPECT_EQ(s->Encoding, 9u);
       EXPECT_EQ(s->Data, nullptr);
     }

@@ -64,12 +64,21 @@ TEST(RoundTrip, MarkedElementsAreGoneAndNothingElseIs) {
       "<r k=\"v\"><a x='say \"hi\"'>caf\xC3\xA9</a><b><c>1</c><d><e/></d></b><f>--></f><g/></r>";
   const Case cases[] = {
       {"the worked example", config, {{{1}, "off"}}, "<config id=\"1\"><name>box</name></config>"},
-      {"a leaf with content", rich, {{{0}, nullptr}}, "<r k=\"v\"><b><c>1</c><d><e/></d></b><f>--></f><g/></r>"},
-      {"an element with children, and a marked child inside it", rich, {{{1, 1}, "inner"}, {{1}, "outer"}},
+      {"a leaf with content",
+       rich,
+       {{{0}, nullptr}},
+       "<r k=\"v\"><b><c>1</c><d><e/></d></b><f>--></f><g/></r>"},
+      {"an element with children, and a marked child inside it",
+       rich,
+       {{{1, 1}, "inner"}, {{1}, "outer"}},
        "<r k=\"v\"><a x='say \"hi\"'>caf\xC3\xA9</a><f>--></f><g/></r>"},
-      {"dashes in the comment text and the content cannot end the comment", rich,
-       {{{2}, "a -- b --"}, {{3}, "-->"}}, "<r k=\"v\"><a x='say \"hi\"'>caf\xC3\xA9</a><b><c>1</c><d><e/></d></b></r>"},
-      {"the last child of a parent", rich, {{{1, 1, 0}, nullptr}},
+      {"dashes in the comment text and the content cannot end the comment",
+       rich,
+       {{{2}, "a -- b --"}, {{3}, "-->"}},
+       "<r k=\"v\"><a x='say \"hi\"'>caf\xC3\xA9</a><b><c>1</c><d><e/></d></b></r>"},
+      {"the last child of a parent",
+       rich,
+       {{{1, 1, 0}, nullptr}},
        "<r k=\"v\"><a x='say \"hi\"'>caf\xC3\xA9</a><b><c>1</c><d></d></b><f>--></f><g/></r>"},
   };
   for (const Case &c : cases) {
@@ -78,7 +87,8 @@ TEST(RoundTrip, MarkedElementsAreGoneAndNothingElseIs) {
       Tree tree = parse(c.document, tag), expected = parse(c.without, tag);
       for (const Mark &m : c.marks) {
         XML_NODE2 *target = at(tree.get(), m.path);
-        ASSERT_EQ(m.text ? MarkNodeCommentedWithText2(v2, target, m.text) : MarkNodeCommented2(v2, target),
+        ASSERT_EQ(m.text ? MarkNodeCommentedWithText2(v2, target, m.text)
+                         : MarkNodeCommented2(v2, target),
                   EFI_SUCCESS);
       }
       XML_STRING *text = nullptr;

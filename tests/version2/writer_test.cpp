@@ -64,7 +64,8 @@ TEST(Writer, WorkedExamplesInEveryPairOfTreeAndOutputEncoding) {
       // The marker was consumed: the second indented write has no comment.
       EXPECT_EQ(child(tree.get(), 1)->Attributes, nullptr);
       EXPECT_EQ(write(tree.get(), outTag, true),
-                declaration(outTag) + U"<config id=\"1\">\n    <name>box</name>\n    <debug/>\n</config>\n");
+                declaration(outTag) +
+                    U"<config id=\"1\">\n    <name>box</name>\n    <debug/>\n</config>\n");
     }
   }
 }
@@ -73,23 +74,29 @@ TEST(Writer, WorkedExamplesInEveryPairOfTreeAndOutputEncoding) {
 // names, a commented subtree whose dashes get separated) name the same
 // element as the start tag.
 TEST(Writer, EndTagsNameTheirElementsInEveryPairOfTreeAndOutputEncoding) {
-  const Element nested{U"fa\u00e7ade", {}, {{U"k", U"v"}}, {{U"a-", {}, {}, {{U"b--c", {}, {}, {{U"d", U"1"}}}}}, {U"e"}}};
+  const Element nested{U"fa\u00e7ade",
+                       {},
+                       {{U"k", U"v"}},
+                       {{U"a-", {}, {}, {{U"b--c", {}, {}, {{U"d", U"1"}}}}}, {U"e"}}};
   for (uint32_t treeTag : kxtest::kTextTags) {
     for (uint32_t outTag : kxtest::kTextTags) {
       SCOPED_TRACE(testing::Message() << "tree " << treeTag << ", output " << outTag);
       const std::u32string name = outTag == XML_ENC_UTF8 ? U"fa\u00c3\u00a7ade" : U"fa\u00e7ade";
       Tree tree = kxtest::build(nested, treeTag);
       EXPECT_EQ(write(tree.get(), outTag, false),
-                declaration(outTag) + U"<" + name + U" k=\"v\"><a-><b--c><d>1</d></b--c></a-><e/></" + name + U">");
+                declaration(outTag) + U"<" + name +
+                    U" k=\"v\"><a-><b--c><d>1</d></b--c></a-><e/></" + name + U">");
       ASSERT_EQ(v2->MarkNodeCommentedWithText2(v2, tree->Children, "x"), EFI_SUCCESS);
-      EXPECT_EQ(write(tree.get(), outTag, true), declaration(outTag) + U"<" + name + U" k=\"v\">\n" +
+      EXPECT_EQ(write(tree.get(), outTag, true), declaration(outTag) + U"<" + name +
+                                                     U" k=\"v\">\n" +
                                                      U"    <!-- x <a->\n"
                                                      U"        <b- -c>\n"
                                                      U"            <d>1</d>\n"
                                                      U"        </b- -c>\n"
                                                      U"    </a-> -->\n"
                                                      U"    <e/>\n"
-                                                     U"</" + name + U">\n");
+                                                     U"</" +
+                                                     name + U">\n");
     }
   }
 }
@@ -100,7 +107,8 @@ TEST(Writer, ArgumentsTagsAndTheMissingNode) {
     XML_STRING *result = nullptr;
     EXPECT_EQ(op(nullptr, tree.get(), 1, &result), EFI_INVALID_PARAMETER);
     EXPECT_EQ(op(v2, tree.get(), 1, nullptr), EFI_INVALID_PARAMETER);
-    for (uint32_t tag : {0u, 3u, 5u, 6u, 7u, 8u}) EXPECT_EQ(op(v2, tree.get(), tag, &result), EFI_UNSUPPORTED) << tag;
+    for (uint32_t tag : {0u, 3u, 5u, 6u, 7u, 8u})
+      EXPECT_EQ(op(v2, tree.get(), tag, &result), EFI_UNSUPPORTED) << tag;
     EXPECT_EQ(result, nullptr);
     KEST_EFI_XML_PROTOCOL2 narrow = *v2;
     narrow.SupportedEncodings = XML_ENC_CHAR8;
@@ -132,8 +140,14 @@ TEST(Writer, Layouts) {
        {U"a", U"1 < 2 & 3", {{U"k", U"<&>"}}},
        "<a k=\"<&>\"><![CDATA[1 < 2 & 3]]></a>",
        nullptr},
-      {"a double quote alone picks single quotes", {U"a", {}, {{U"k", U"say \"hi\""}}}, "<a k='say \"hi\"'/>", nullptr},
-      {"both quotes stay in double quotes", {U"a", {}, {{U"k", U"it's \"x\""}}}, "<a k=\"it's \"x\"\"/>", nullptr},
+      {"a double quote alone picks single quotes",
+       {U"a", {}, {{U"k", U"say \"hi\""}}},
+       "<a k='say \"hi\"'/>",
+       nullptr},
+      {"both quotes stay in double quotes",
+       {U"a", {}, {{U"k", U"it's \"x\""}}},
+       "<a k=\"it's \"x\"\"/>",
+       nullptr},
       {"attributes in list order, empty name allowed",
        {U"a", {}, {{U"x", U"1"}, {U"", U"2"}, {U"y", U""}}},
        "<a x=\"1\" =\"2\" y=\"\"/>",
@@ -161,7 +175,8 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
   // Characters rather than units, so that one table serves every tag.
   auto writtenText = [](XML_NODE2 *node, uint32_t tag, bool indented) {
     XML_STRING *result = nullptr;
-    EXPECT_EQ(indented ? v2->NodeToXMLv2wIndents_Comments(v2, node, tag, &result) : v2->NodeToXMLv2(v2, node, tag, &result),
+    EXPECT_EQ(indented ? v2->NodeToXMLv2wIndents_Comments(v2, node, tag, &result)
+                       : v2->NodeToXMLv2(v2, node, tag, &result),
               EFI_SUCCESS);
     String owned(result);
     return kxtest::readString(result);
@@ -175,7 +190,8 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
       {U"1 < 2", U"<![CDATA[1 < 2]]>"},
       {U"<b>x</b>", U"<![CDATA[<b>x</b>]]>"},
       {U"fish & chips", U"<![CDATA[fish & chips]]>"},
-      {U"&amp; &#38; &#x26; &l.t-1; &é;", U"&amp; &#38; &#x26; &l.t-1; &é;"},  // references stay raw
+      {U"&amp; &#38; &#x26; &l.t-1; &é;",
+       U"&amp; &#38; &#x26; &l.t-1; &é;"},  // references stay raw
       {U"&", U"<![CDATA[&]]>"},
       {U"&amp", U"<![CDATA[&amp]]>"},
       {U"&#;", U"<![CDATA[&#;]]>"},
@@ -200,14 +216,16 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
   const std::u32string longBare = run + run + U"&" + run;
   const Case longCases[] = {
       {longPlain, longPlain},
-      {run + U"&amp;" + run + U"]]>" + run, U"<![CDATA[" + run + U"&amp;" + run + U"]]]]><![CDATA[>" + run + U"]]>"},
+      {run + U"&amp;" + run + U"]]>" + run,
+       U"<![CDATA[" + run + U"&amp;" + run + U"]]]]><![CDATA[>" + run + U"]]>"},
       {longBare, U"<![CDATA[" + longBare + U"]]>"},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), std::begin(longCases), std::end(longCases));
   for (const Case &c : all) {
     for (uint32_t tag : kxtest::kTextTags) {
-      SCOPED_TRACE(testing::Message() << "tag " << tag << ", " << c.content.size() << " characters");
+      SCOPED_TRACE(testing::Message()
+                   << "tag " << tag << ", " << c.content.size() << " characters");
       Tree tree = kxtest::build({U"r", {}, {}, {{U"a", c.content}}}, tag);
       const std::u32string compact = writtenText(tree.get(), tag, false);
       EXPECT_EQ(compact, declaration(tag) + U"<r><a>" + c.written + U"</a></r>");
@@ -224,7 +242,8 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
       // The exported steps write contents the same way.
       kxtest::String step(NodeToXMLv2wPrefix(tree.get(), tag, nullptr));
       EXPECT_EQ(kxtest::readString(step.get()), U"<r><a>" + c.written + U"</a></r>");
-      kxtest::String indentedStep(NodeToXMLv2wPrefix_Indents_Comments(tree->Children, tag, nullptr));
+      kxtest::String indentedStep(
+          NodeToXMLv2wPrefix_Indents_Comments(tree->Children, tag, nullptr));
       EXPECT_EQ(kxtest::readString(indentedStep.get()), U"    <a>" + c.written + U"</a>\n");
     }
   }
@@ -232,22 +251,26 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
 
 // Inside a comment that the writer makes, contents stay as they stand.
 TEST(Writer, ContentsInsideAWrittenCommentStayAsTheyStand) {
-  Tree tree = kxtest::build({U"r", {}, {}, {{U"a", U"1 < 2"}, {U"b", {}, {}, {{U"c", U"x & y"}}}, {U"d", U"<"}}},
-                            XML_ENC_UTF8);
+  Tree tree = kxtest::build(
+      {U"r", {}, {}, {{U"a", U"1 < 2"}, {U"b", {}, {}, {{U"c", U"x & y"}}}, {U"d", U"<"}}},
+      XML_ENC_UTF8);
   ASSERT_EQ(v2->MarkNodeCommented2(v2, tree->Children), EFI_SUCCESS);
   ASSERT_EQ(v2->MarkNodeCommented2(v2, child(tree.get(), 1)), EFI_SUCCESS);
-  EXPECT_EQ(write(tree.get(), XML_ENC_UTF8, true),
-            declaration(XML_ENC_UTF8) +
-                U"<r>\n    <!-- <a>1 < 2</a> -->\n    <!-- <b>\n        <c>x & y</c>\n    </b> -->\n"
-                U"    <d><![CDATA[<]]></d>\n</r>\n");
+  EXPECT_EQ(
+      write(tree.get(), XML_ENC_UTF8, true),
+      declaration(XML_ENC_UTF8) +
+          U"<r>\n    <!-- <a>1 < 2</a> -->\n    <!-- <b>\n        <c>x & y</c>\n    </b> -->\n"
+          U"    <d><![CDATA[<]]></d>\n</r>\n");
 }
 
 TEST(Writer, SubtreesKeepTheirPlaceAndFollowingSiblingsAreWritten) {
-  Tree tree = kxtest::build({U"r", {}, {}, {{U"a"}, {U"b", {}, {}, {{U"x", {}, {}, {{U"y", U"1"}}}}}, {U"c"}}},
-                            XML_ENC_CHAR8);
+  Tree tree = kxtest::build(
+      {U"r", {}, {}, {{U"a"}, {U"b", {}, {}, {{U"x", {}, {}, {{U"y", U"1"}}}}}, {U"c"}}},
+      XML_ENC_CHAR8);
   XML_NODE2 *b = child(tree.get(), 1);
   EXPECT_EQ(write(b, 1, false), declaration(1) + U"<b><x><y>1</y></x></b><c/>");
-  EXPECT_EQ(write(b->Children, 1, true), declaration(1) + U"        <x>\n            <y>1</y>\n        </x>\n");
+  EXPECT_EQ(write(b->Children, 1, true),
+            declaration(1) + U"        <x>\n            <y>1</y>\n        </x>\n");
   // A node whose Parent is not set counts as a root.
   b->Children->Parent = nullptr;
   EXPECT_EQ(write(b->Children, 1, true), declaration(1) + U"<x>\n    <y>1</y>\n</x>\n");
@@ -266,10 +289,15 @@ TEST(Writer, CommentedElements) {
       {"empty marker", nullptr, 1, config,
        "<config id=\"1\">\n    <name>box</name>\n    <!-- <debug/> -->\n</config>\n"},
       {"root leaf with a text", "off", -1, {U"config"}, "<!-- off <config/> -->\n"},
-      {"element with children lies in one comment with its subtree", "old", 0,
+      {"element with children lies in one comment with its subtree",
+       "old",
+       0,
        {U"r", {}, {}, {{U"a", {}, {{U"k", U"v"}}, {{U"b", U"1"}, {U"c"}}}, {U"d"}}},
-       "<r>\n    <!-- old <a k=\"v\">\n        <b>1</b>\n        <c/>\n    </a> -->\n    <d/>\n</r>\n"},
-      {"no two dashes stand together inside", "a--b", 0,
+       "<r>\n    <!-- old <a k=\"v\">\n        <b>1</b>\n        <c/>\n    </a> -->\n    "
+       "<d/>\n</r>\n"},
+      {"no two dashes stand together inside",
+       "a--b",
+       0,
        {U"r", {}, {}, {{U"x", U"--->", {{U"k", U"-"}}}}},
        "<r>\n    <!-- a- -b <x k=\"-\">- - -></x> -->\n</r>\n"},
   };
@@ -277,7 +305,8 @@ TEST(Writer, CommentedElements) {
     SCOPED_TRACE(c.what);
     Tree tree = kxtest::build(c.tree, XML_ENC_WCHAR);
     XML_NODE2 *target = c.markedChild < 0 ? tree.get() : child(tree.get(), c.markedChild);
-    ASSERT_EQ(c.text ? v2->MarkNodeCommentedWithText2(v2, target, c.text) : v2->MarkNodeCommented2(v2, target),
+    ASSERT_EQ(c.text ? v2->MarkNodeCommentedWithText2(v2, target, c.text)
+                     : v2->MarkNodeCommented2(v2, target),
               EFI_SUCCESS);
     EXPECT_EQ(write(tree.get(), XML_ENC_WCHAR, true), declaration(4) + units(c.indented));
   }
@@ -288,9 +317,11 @@ TEST(Writer, MarkersInsideACommentedSubtreeAreConsumedWithoutOpeningComments) {
   XML_NODE2 *a = tree->Children;
   ASSERT_EQ(v2->MarkNodeCommented2(v2, a->Children), EFI_SUCCESS);
   ASSERT_EQ(v2->MarkNodeCommentedWithText2(v2, a, "x"), EFI_SUCCESS);
-  ASSERT_EQ(v2->MarkNodeCommentedWithText2(v2, a, "y"), EFI_SUCCESS);  // the second marker is an attribute
-  EXPECT_EQ(write(tree.get(), 1, true),
-            declaration(1) + U"<r>\n    <!-- y <a CMTNODE=\"x\">\n        <b/>\n    </a> -->\n</r>\n");
+  ASSERT_EQ(v2->MarkNodeCommentedWithText2(v2, a, "y"),
+            EFI_SUCCESS);  // the second marker is an attribute
+  EXPECT_EQ(
+      write(tree.get(), 1, true),
+      declaration(1) + U"<r>\n    <!-- y <a CMTNODE=\"x\">\n        <b/>\n    </a> -->\n</r>\n");
   EXPECT_EQ(a->Children->Attributes, nullptr);
   ASSERT_NE(a->Attributes, nullptr);
   EXPECT_EQ(a->Attributes->Next, nullptr);
@@ -324,15 +355,17 @@ TEST(Writer, UnwritableNodesFailTheWholeWriteAndLeaveTheTreeAsItWas) {
 TEST(Writer, LongAndWideTextsAreWrittenWhole) {
   const std::u32string longText(10000, U'x'), longValue(5000, U'v');
   Tree tree = kxtest::build({U"a", longText, {{U"k", longValue}}}, XML_ENC_CHAR8);
-  EXPECT_EQ(write(tree.get(), 1, false), declaration(1) + U"<a k=\"" + longValue + U"\">" + longText + U"</a>");
+  EXPECT_EQ(write(tree.get(), 1, false),
+            declaration(1) + U"<a k=\"" + longValue + U"\">" + longText + U"</a>");
   // End tags of long names, around what an open element's frame holds,
   // nested with short ones and followed by siblings.
   const std::u32string n1(70000, U'n'), n2(32767, U'm'), n3(32766, U'o');
   Tree names = kxtest::build(
-      {n1, {}, {}, {{U"s", {}, {}, {{n2, {}, {}, {{n3, {}, {}, {{U"t"}}}, {U"u"}}}}}, {U"v"}}}, XML_ENC_UTF8);
-  EXPECT_EQ(write(names.get(), XML_ENC_UTF8, false),
-            declaration(2) + U"<" + n1 + U"><s><" + n2 + U"><" + n3 + U"><t/></" + n3 + U"><u/></" + n2 + U"></s><v/></" +
-                n1 + U">");
+      {n1, {}, {}, {{U"s", {}, {}, {{n2, {}, {}, {{n3, {}, {}, {{U"t"}}}, {U"u"}}}}}, {U"v"}}},
+      XML_ENC_UTF8);
+  EXPECT_EQ(write(names.get(), XML_ENC_UTF8, false), declaration(2) + U"<" + n1 + U"><s><" + n2 +
+                                                         U"><" + n3 + U"><t/></" + n3 + U"><u/></" +
+                                                         n2 + U"></s><v/></" + n1 + U">");
   // Characters beyond 8 bits: one UTF-8 character of two bytes, one of four.
   Tree wide = kxtest::build({U"\u00e9", U"\u00e9\U0001F600"}, XML_ENC_WCHAR);
   EXPECT_EQ(write(wide.get(), XML_ENC_UTF8, false),
@@ -384,7 +417,8 @@ TEST(WriterSteps, GrowingTheWorkingBuffer) {
     uint64_t room;
     bool grows;
   };
-  for (const Case &c : {Case{0, true}, Case{1, false}, Case{4095, false}, Case{4096, true}, Case{~0ull, true}}) {
+  for (const Case &c :
+       {Case{0, true}, Case{1, false}, Case{4095, false}, Case{4096, true}, Case{~0ull, true}}) {
     for (uint32_t tag : kxtest::kTextTags) {
       SCOPED_TRACE(testing::Message() << "room " << c.room << " tag " << tag);
       XML_STRING *buffer = kxtest::makeString(tag, U"abc\u00e9");
@@ -403,7 +437,8 @@ TEST(WriterSteps, GrowingTheWorkingBuffer) {
     }
   }
   uint64_t room = 5, capacity = 0;
-  EXPECT_EQ(extendBuffer(nullptr, kxtest::makeString(1, U"x"), &capacity), nullptr);  // released, not leaked
+  EXPECT_EQ(extendBuffer(nullptr, kxtest::makeString(1, U"x"), &capacity),
+            nullptr);  // released, not leaked
   EXPECT_EQ(extendBuffer(&room, nullptr, &capacity), nullptr);
   EXPECT_EQ(checkforoverflow2(nullptr, kxtest::makeString(1, U"x"), &capacity), nullptr);
 }

@@ -20,11 +20,16 @@ struct CommandSyntax {
 };
 
 constexpr std::array kCommands = {
-    CommandSyntax{"format", Command::Format, 0, 0},   CommandSyntax{"compact", Command::Compact, 0, 0},
-    CommandSyntax{"dump", Command::Dump, 0, 0},       CommandSyntax{"get", Command::Get, 1, 2},
-    CommandSyntax{"comment", Command::Comment, 1, 2}, CommandSyntax{"convert", Command::Convert, 0, 0},
-    CommandSyntax{"set", Command::Set, 2, 2},         CommandSyntax{"add", Command::Add, 2, 3},
-    CommandSyntax{"delete", Command::Delete, 1, 1},   CommandSyntax{"list", Command::List, 0, 0},
+    CommandSyntax{"format", Command::Format, 0, 0},
+    CommandSyntax{"compact", Command::Compact, 0, 0},
+    CommandSyntax{"dump", Command::Dump, 0, 0},
+    CommandSyntax{"get", Command::Get, 1, 2},
+    CommandSyntax{"comment", Command::Comment, 1, 2},
+    CommandSyntax{"convert", Command::Convert, 0, 0},
+    CommandSyntax{"set", Command::Set, 2, 2},
+    CommandSyntax{"add", Command::Add, 2, 3},
+    CommandSyntax{"delete", Command::Delete, 1, 1},
+    CommandSyntax{"list", Command::List, 0, 0},
     CommandSyntax{"check", Command::Check, 0, 0},
 };
 
@@ -49,7 +54,11 @@ std::uint64_t sizeFromText(std::string_view option, std::string_view text) {
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
-  int shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+  int shift = unit.empty()                 ? 0
+              : unit == "K" || unit == "k" ? 10
+              : unit == "M"                ? 20
+              : unit == "G"                ? 30
+                                           : -1;
   if (error != std::errc() || end == text.data() || shift < 0 || value > (UINT64_MAX >> shift)) {
     usageError(std::string(option) + " takes a size such as 1048576, 512K, 64M or 2G, not '" +
                std::string(text) + "'");
@@ -221,13 +230,16 @@ Parsed parseCommandLine(int argc, char **argv) {
 
   const std::string name(syntax.name);
   if (request.inPlace) {
-    if (!writesTheDocument(syntax.command)) usageError("-i writes the document back; " + name + " does not write it");
+    if (!writesTheDocument(syntax.command))
+      usageError("-i writes the document back; " + name + " does not write it");
     if (request.output) usageError("-i and -o both name the output: give one");
     if (request.file == "-") usageError("-i cannot write back to standard input");
     request.output = request.file;
   }
   if (request.compact && !editsTheDocument(syntax.command)) {
-    usageError("--compact belongs to set, add and delete (the compact command writes any document compact)");
+    usageError(
+        "--compact belongs to set, add and delete (the compact command writes any document "
+        "compact)");
   }
   if (editsTheDocument(syntax.command) && request.version1) {
     usageError(name + " edits through the version-2 record, not --v1");
@@ -241,10 +253,11 @@ Parsed parseCommandLine(int argc, char **argv) {
     const char *why = syntax.command == Command::Dump
                           ? "dump works through the version-1 record, which reads 8-bit text"
                           : "the version-1 record reads 8-bit text";
-    if (syntax.command == Command::Convert) usageError("convert needs the version-2 record, not --v1");
+    if (syntax.command == Command::Convert)
+      usageError("convert needs the version-2 record, not --v1");
     if (encodingGiven && request.encoding != XML_ENC_CHAR8) {
-      usageError(std::string(why) + "; --encoding " +
-                 encodingName(request.encoding) + " does not apply");
+      usageError(std::string(why) + "; --encoding " + encodingName(request.encoding) +
+                 " does not apply");
     }
     request.encoding = XML_ENC_CHAR8;
   }

@@ -12,15 +12,15 @@ enum class Command { Format, Compact, Dump, Get, Comment, Convert, Set, Add, Del
 
 struct Request {
   Command command = Command::Format;
-  std::string file;                   // "-" is standard input
-  std::vector<std::string> operands;  // PATH [ATTR], PATH VALUE, PATH NAME [TEXT], ...
-  std::uint32_t encoding = 0;         // kAutoEncoding, or the tag the document is parsed with
+  std::string file;                     // "-" is standard input
+  std::vector<std::string> operands;    // PATH [ATTR], PATH VALUE, PATH NAME [TEXT], ...
+  std::uint32_t encoding = 0;           // kAutoEncoding, or the tag the document is parsed with
   std::optional<std::uint32_t> target;  // convert --to
   bool version1 = false;
-  std::optional<std::string> output;   // -o FILE, or FILE itself with -i
-  bool inPlace = false;                // -i: the output is FILE
-  bool compact = false;                // an edited document is written compact
-  std::optional<std::string> library;  // --library PATH
+  std::optional<std::string> output;                 // -o FILE, or FILE itself with -i
+  bool inPlace = false;                              // -i: the output is FILE
+  bool compact = false;                              // an edited document is written compact
+  std::optional<std::string> library;                // --library PATH
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
 

@@ -54,7 +54,8 @@ std::optional<Path> pathOf(const Request &request) {
   switch (request.command) {
     case Command::Get: {
       Path path = parsePath(request.operands[0]);
-      return request.operands.size() == 2 ? withAttribute(std::move(path), request.operands[1]) : path;
+      return request.operands.size() == 2 ? withAttribute(std::move(path), request.operands[1])
+                                          : path;
     }
     case Command::Comment:
     case Command::Add: {
@@ -69,7 +70,8 @@ std::optional<Path> pathOf(const Request &request) {
     }
     case Command::Delete: {
       Path path = parsePath(request.operands[0]);
-      if (path.selects == Selects::Text) usageError("delete removes elements or attributes, not text()");
+      if (path.selects == Selects::Text)
+        usageError("delete removes elements or attributes, not text()");
       return path;
     }
     case Command::Set: {
@@ -87,8 +89,10 @@ std::optional<Path> pathOf(const Request &request) {
 
 // The elements found, or a document error when there are none.
 template <class Node>
-std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path, const Document &document) {
-  if (elements.empty()) documentError("nothing in " + document.name() + " matches '" + path.text + "'");
+std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path,
+                           const Document &document) {
+  if (elements.empty())
+    documentError("nothing in " + document.name() + " matches '" + path.text + "'");
   return elements;
 }
 
@@ -128,11 +132,14 @@ void edit(const Request &request, const Path &path, const Host &host, const Vers
   switch (request.command) {
     case Command::Set:
       // An attribute is set on every element reached, whether it had it or not.
-      editor.set(path, orFail(reachedElements(path, root, host.strings()), path, document), request.operands[1]);
+      editor.set(path, orFail(reachedElements(path, root, host.strings()), path, document),
+                 request.operands[1]);
       break;
     case Command::Add:
-      editor.add(orFail(selectedElements(path, root, host.strings()), path, document), request.operands[1],
-                 request.operands.size() == 3 ? std::optional<std::string>(request.operands[2]) : std::nullopt);
+      editor.add(orFail(selectedElements(path, root, host.strings()), path, document),
+                 request.operands[1],
+                 request.operands.size() == 3 ? std::optional<std::string>(request.operands[2])
+                                              : std::nullopt);
       break;
     case Command::Delete:
       editor.remove(path, orFail(selectedElements(path, root, host.strings()), path, document));
@@ -143,8 +150,8 @@ void edit(const Request &request, const Path &path, const Host &host, const Vers
 }
 
 template <class Client>
-void run(const Request &request, const std::optional<Path> &path, const Host &host, const Client &client,
-         const Document &document, Output &output) {
+void run(const Request &request, const std::optional<Path> &path, const Host &host,
+         const Client &client, const Document &document, Output &output) {
   refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
@@ -166,11 +173,13 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       printCompact();
       break;
     case Command::Get:
-      get(client, *path, orFail(selectedElements(*path, root, host.strings()), *path, document), output);
+      get(client, *path, orFail(selectedElements(*path, root, host.strings()), *path, document),
+          output);
       break;
     case Command::Comment: {
-      const std::optional<std::string> text =
-          request.operands.size() == 2 ? std::optional<std::string>(request.operands[1]) : std::nullopt;
+      const std::optional<std::string> text = request.operands.size() == 2
+                                                  ? std::optional<std::string>(request.operands[1])
+                                                  : std::nullopt;
       const auto marked = orFail(selectedElements(*path, root, host.strings()), *path, document);
       // A document whose root lies in a comment has no element left to read.
       if (marked.front() == root) {

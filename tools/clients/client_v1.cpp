@@ -34,8 +34,9 @@ std::optional<TextView> Version1Client::attribute(Node *node, std::string_view n
 
 void Version1Client::mark(Node *node, const std::optional<std::string> &text) const {
   const auto &xml = host_.version1();
-  const EFI_STATUS status = text ? KX_NEED1(host_, MarkNodeCommentedWithText)(&xml, node, text->c_str())
-                                 : KX_NEED1(host_, MarkNodeCommented)(&xml, node);
+  const EFI_STATUS status =
+      text ? KX_NEED1(host_, MarkNodeCommentedWithText)(&xml, node, text->c_str())
+           : KX_NEED1(host_, MarkNodeCommented)(&xml, node);
   check(status, "cannot mark the element");
 }
 

@@ -10,7 +10,7 @@ void writeFailed(EFI_STATUS status) {
   if (status == EFI_OUT_OF_RESOURCES) throw std::bad_alloc();
   documentError(std::string("cannot write the document: ") +
                 (status == EFI_INVALID_PARAMETER ? "the tree holds an element without a name"
-                                                  : "the writer refused it") +
+                                                 : "the writer refused it") +
                 " (" + statusName(status) + ")");
 }
 

@@ -49,9 +49,7 @@ Operation need(Operation slot, const char *record, const char *name) {
   return slot;
 }
 
-#define KX_NEED1(host, slot) \
-  ::kx::tool::need((host).version1().slot, "version-1", #slot)
-#define KX_NEED2(host, slot) \
-  ::kx::tool::need((host).version2().slot, "version-2", #slot)
+#define KX_NEED1(host, slot) ::kx::tool::need((host).version1().slot, "version-1", #slot)
+#define KX_NEED2(host, slot) ::kx::tool::need((host).version2().slot, "version-2", #slot)
 
 }  // namespace kx::tool

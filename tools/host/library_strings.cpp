@@ -4,7 +4,8 @@
 
 namespace kx::tool {
 
-LibraryStrings::String LibraryStrings::make(std::uint32_t tag, const std::string &text, bool utf8) const {
+LibraryStrings::String LibraryStrings::make(std::uint32_t tag, const std::string &text,
+                                            bool utf8) const {
   // Some conversions read up to the zero byte whatever the length says, so
   // the text goes in terminated.
   XML_STRING *made = (utf8 ? fromUtf8_ : fromChar8_)(tag, text.c_str(), text.size());

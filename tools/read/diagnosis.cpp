@@ -25,7 +25,8 @@ std::string malformedReason(const Document &document) {
                ? "the document is empty"
                : "the file is UTF-32: read it without --encoding, or with --encoding wchar";
   }
-  const bool hasUtf16Mark = bytes.substr(0, 2) == "\xFF\xFE"sv || bytes.substr(0, 2) == "\xFE\xFF"sv;
+  const bool hasUtf16Mark =
+      bytes.substr(0, 2) == "\xFF\xFE"sv || bytes.substr(0, 2) == "\xFE\xFF"sv;
   if (encoding == XML_ENC_CHAR8 && !hasUtf16Mark && bytes.substr(0, 3) == "\xEF\xBB\xBF"sv) {
     return "not an XML document: it must begin with <?xml (8-bit text allows no UTF-8 "
            "byte-order mark; read it with --encoding utf8)";
@@ -57,8 +58,9 @@ std::string malformedReason(const Document &document) {
   text = std::move(kept);
   if (text.empty()) return "the document is empty";
   if (!text.starts_with("<?xml")) {
-    return isBlank(text[0]) ? "not an XML document: it must begin with <?xml, with nothing before it"
-                            : "not an XML document: it must begin with <?xml";
+    return isBlank(text[0])
+               ? "not an XML document: it must begin with <?xml, with nothing before it"
+               : "not an XML document: it must begin with <?xml";
   }
   const std::size_t end = text.find("?>");
   const bool onlyDeclaration =
@@ -74,10 +76,18 @@ std::string malformedReason(const Document &document) {
 std::string explainRefusal(EFI_STATUS status, const Document &document) {
   std::string reason;
   switch (status) {
-    case EFI_INVALID_PARAMETER: reason = malformedReason(document); break;
-    case EFI_UNSUPPORTED: reason = "the record does not support this encoding"; break;
-    case EFI_OUT_OF_RESOURCES: reason = "out of memory"; break;
-    default: reason = "the parser gave up"; break;
+    case EFI_INVALID_PARAMETER:
+      reason = malformedReason(document);
+      break;
+    case EFI_UNSUPPORTED:
+      reason = "the record does not support this encoding";
+      break;
+    case EFI_OUT_OF_RESOURCES:
+      reason = "out of memory";
+      break;
+    default:
+      reason = "the parser gave up";
+      break;
   }
   return reason + " (" + statusName(status) + ")";
 }

@@ -1,10 +1,10 @@
 #include "read/document.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "host/failure.hpp"
 #include "read/encoding.hpp"
@@ -69,8 +69,8 @@ Document::Document(const std::string &file, std::uint32_t reading, const Host &h
   std::string raw = readFile(file, name_);
   if (reading == kAutoEncoding || reading == XML_ENC_WCHAR) {
     const FileEncoding encoding = detectEncoding(raw, name_);
-    prepare(decodeStrictly(std::move(raw), encoding, name_), encoding.form == Form::EightBit, reading,
-            host);
+    prepare(decodeStrictly(std::move(raw), encoding, name_), encoding.form == Form::EightBit,
+            reading, host);
   } else {
     tag_ = reading;
     prepareBytes(std::move(raw));

@@ -45,7 +45,8 @@ std::optional<std::string> declaredEncoding(std::string_view text) {
   if (at == text.npos) return std::nullopt;
   const std::size_t end = text.find("?>", at);
   std::string_view declaration = text.substr(at, end == text.npos ? text.npos : end - at);
-  for (std::size_t key = 0; (key = declaration.find("encoding", key)) != declaration.npos; key += 8) {
+  for (std::size_t key = 0; (key = declaration.find("encoding", key)) != declaration.npos;
+       key += 8) {
     if (!isBlank(declaration[key - 1])) continue;
     std::size_t i = key + 8;
     while (i < declaration.size() && isBlank(declaration[i])) ++i;
@@ -173,7 +174,8 @@ std::optional<Stop> firstNonAscii(std::string_view text) {
 
 [[noreturn]] void refuseBytes(const std::string &file, Position at, const FileEncoding &encoding,
                               std::string_view rest, const Stop &stop) {
-  std::string message = file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+  std::string message =
+      file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
   if (stop.incomplete) {
     message += "the file ends inside a character of " + encoding.name;
   } else {
@@ -198,7 +200,8 @@ std::size_t declarationStart(std::string_view text) {
     if (close == text.npos) return text.npos;
     at = close + 3;
   }
-  const bool declaration = text.substr(at, 5) == "<?xml" && at + 5 < text.size() && isBlank(text[at + 5]);
+  const bool declaration =
+      text.substr(at, 5) == "<?xml" && at + 5 < text.size() && isBlank(text[at + 5]);
   return declaration ? at : text.npos;
 }
 
@@ -223,8 +226,10 @@ FileEncoding encodingByMark(std::string_view bytes) {
   };
   // UTF-32LE before UTF-16LE: their marks begin alike.
   static constexpr std::array kMarks = {
-      Mark{"\xFF\xFE\0\0"sv, Form::Wide, "UTF-32LE"}, Mark{"\0\0\xFE\xFF"sv, Form::Wide, "UTF-32BE"},
-      Mark{"\xFF\xFE"sv, Form::Utf16, "UTF-16LE"},    Mark{"\xFE\xFF"sv, Form::Utf16, "UTF-16BE"},
+      Mark{"\xFF\xFE\0\0"sv, Form::Wide, "UTF-32LE"},
+      Mark{"\0\0\xFE\xFF"sv, Form::Wide, "UTF-32BE"},
+      Mark{"\xFF\xFE"sv, Form::Utf16, "UTF-16LE"},
+      Mark{"\xFE\xFF"sv, Form::Utf16, "UTF-16BE"},
       Mark{"\xEF\xBB\xBF"sv, Form::Utf8, "UTF-8"},
   };
   for (const Mark &mark : kMarks) {
@@ -248,7 +253,8 @@ FileEncoding detectEncoding(std::string_view bytes, const std::string &file) {
     return {Form::EightBit, *declared, 0};
   }
   const std::string_view name = *declared;
-  for (std::string_view wide : {"UTF-16"sv, "UTF16"sv, "UTF-32"sv, "UTF32"sv, "UCS-2"sv, "UCS-4"sv}) {
+  for (std::string_view wide :
+       {"UTF-16"sv, "UTF16"sv, "UTF-32"sv, "UTF32"sv, "UCS-2"sv, "UCS-4"sv}) {
     if (sameName(name.substr(0, wide.size()), wide)) {
       documentError(file + ": the declaration names " + *declared +
                     ", but the file is written in 8-bit characters and has no byte-order mark");
@@ -258,28 +264,34 @@ FileEncoding detectEncoding(std::string_view bytes, const std::string &file) {
   return {Form::Converted, *declared, 0};
 }
 
-std::string decodeStrictly(std::string bytes, const FileEncoding &encoding, const std::string &file) {
+std::string decodeStrictly(std::string bytes, const FileEncoding &encoding,
+                           const std::string &file) {
   if (encoding.form == Form::Utf8 || encoding.form == Form::EightBit) {
     // Text the library reads as it is: checked in place, not copied.
     bytes.erase(0, encoding.markSize);
     const bool utf8 = encoding.form == Form::Utf8;
-    const auto stop = utf8 ? firstBadUtf8(bytes) : encoding.ascii ? firstNonAscii(bytes) : std::nullopt;
+    const auto stop = utf8             ? firstBadUtf8(bytes)
+                      : encoding.ascii ? firstNonAscii(bytes)
+                                       : std::nullopt;
     if (stop) {
       const std::string_view text(bytes);
-      refuseBytes(file, positionAt(text, stop->offset, utf8), encoding, text.substr(stop->offset), *stop);
+      refuseBytes(file, positionAt(text, stop->offset, utf8), encoding, text.substr(stop->offset),
+                  *stop);
     }
     return bytes;
   }
   const auto converter = openToUtf8(encoding.name);
   if (!converter) {
     documentError(file + (encoding.form == Form::Converted
-                              ? ": the declared encoding '" + encoding.name + "' is not one this system can convert"
+                              ? ": the declared encoding '" + encoding.name +
+                                    "' is not one this system can convert"
                               : ": this system cannot convert " + encoding.name));
   }
   const std::string_view text = std::string_view(bytes).substr(encoding.markSize);
   std::string out;
   if (const auto stop = convert(*converter, text, out)) {
-    refuseBytes(file, positionAt(out, out.size(), true), encoding, text.substr(stop->offset), *stop);
+    refuseBytes(file, positionAt(out, out.size(), true), encoding, text.substr(stop->offset),
+                *stop);
   }
   return out;
 }

@@ -42,15 +42,16 @@ struct FileEncoding {
 // (UTF-16 or UTF-32 without a mark); UTF-8 with no mark when neither.
 FileEncoding encodingByMark(std::string_view bytes);
 
-// The mark first, then the declaration. Throws a Failure naming file when the declared encoding cannot be what
-// the file is written in.
+// The mark first, then the declaration. Throws a Failure naming file when the declared encoding
+// cannot be what the file is written in.
 FileEncoding detectEncoding(std::string_view bytes, const std::string &file);
 
 // The characters of the file after its byte-order mark: UTF-8 for every form
 // but EightBit, whose bytes stay as they are. Throws a Failure naming file
 // when this system cannot convert the encoding, or with the line and column
 // of the first bytes that are not valid in the encoding.
-std::string decodeStrictly(std::string bytes, const FileEncoding &encoding, const std::string &file);
+std::string decodeStrictly(std::string bytes, const FileEncoding &encoding,
+                           const std::string &file);
 
 // The same for a UTF-16 file, where a unit that does not decode reads as
 // U+FFFD, as the library reads it.

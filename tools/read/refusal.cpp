@@ -22,7 +22,8 @@ class Scanner {
   Survey run() {
     std::size_t at = 0;
     while (!survey_.refusal && (at = text_.find('<', at)) != text_.npos) at = markup(at);
-    if (!survey_.refusal && !open_.empty()) refuse(open_.front().start, missingEnd(open_.front().name));
+    if (!survey_.refusal && !open_.empty())
+      refuse(open_.front().start, missingEnd(open_.front().name));
     return survey_;
   }
 
@@ -32,7 +33,9 @@ class Scanner {
     std::size_t start;
   };
 
-  bool at(std::size_t offset, std::string_view what) const { return text_.substr(offset, what.size()) == what; }
+  bool at(std::size_t offset, std::string_view what) const {
+    return text_.substr(offset, what.size()) == what;
+  }
 
   // The next closer after from; once one is missing it stays missing, so
   // many unclosed openers cost one search, not one each.
@@ -48,7 +51,8 @@ class Scanner {
   }
 
   static std::string missingEnd(std::string_view name) {
-    return "element <" + std::string(name) + "> has no end tag; written back, its content would be lost";
+    return "element <" + std::string(name) +
+           "> has no end tag; written back, its content would be lost";
   }
 
   // Reads the markup that begins with the '<' at offset; returns where
@@ -111,7 +115,8 @@ class Scanner {
     while (i < text_.size() && text_[i] != '>') {
       if (text_[i] == '"' || text_[i] == '\'') {
         const bool doubled = text_[i] == '"';
-        const std::size_t close = closer(doubled ? "\"" : "'", i + 1, doubled ? noDoubleQuote_ : noSingleQuote_);
+        const std::size_t close =
+            closer(doubled ? "\"" : "'", i + 1, doubled ? noDoubleQuote_ : noSingleQuote_);
         if (close == text_.npos) {
           i = text_.find('>', i + 1);
           break;
@@ -125,7 +130,8 @@ class Scanner {
       return text_.size();
     }
     if (rootEnded_) {
-      refuse(offset, "element <" + std::string(name) + "> stands after the root element; written back, it would be lost");
+      refuse(offset, "element <" + std::string(name) +
+                         "> stands after the root element; written back, it would be lost");
       return text_.size();
     }
     rootSeen_ = true;
@@ -169,7 +175,8 @@ class Scanner {
   std::vector<Open> open_;
   std::unordered_map<std::string_view, std::size_t> openNamed_;
   bool rootSeen_ = false, rootEnded_ = false, declarationSeen_ = false;
-  bool noCdataEnd_ = false, noInstructionEnd_ = false, noDoubleQuote_ = false, noSingleQuote_ = false;
+  bool noCdataEnd_ = false, noInstructionEnd_ = false, noDoubleQuote_ = false,
+       noSingleQuote_ = false;
 };
 
 std::string counted(std::size_t count, const char *one, const char *many) {
@@ -180,9 +187,12 @@ std::string counted(std::size_t count, const char *one, const char *many) {
 std::string describeDropped(const Dropped &dropped) {
   std::vector<std::string> parts;
   if (dropped.comments) parts.push_back(counted(dropped.comments, "comment", "comments"));
-  if (dropped.doctypes) parts.push_back(dropped.doctypes == 1 ? "the DOCTYPE" : counted(dropped.doctypes, "DOCTYPE", "DOCTYPEs"));
+  if (dropped.doctypes)
+    parts.push_back(dropped.doctypes == 1 ? "the DOCTYPE"
+                                          : counted(dropped.doctypes, "DOCTYPE", "DOCTYPEs"));
   if (dropped.instructions) {
-    parts.push_back(counted(dropped.instructions, "processing instruction", "processing instructions"));
+    parts.push_back(
+        counted(dropped.instructions, "processing instruction", "processing instructions"));
   }
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i) {

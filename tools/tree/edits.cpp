@@ -10,7 +10,9 @@ namespace kx::tool {
 
 namespace {
 
-std::string described(const XML_NODE2 &element) { return "element '" + Version2Nodes::name(element) + "'"; }
+std::string described(const XML_NODE2 &element) {
+  return "element '" + Version2Nodes::name(element) + "'";
+}
 
 // Puts the new string in place and releases the one it replaces.
 void replace(const TreeBuilders &builders, XML_STRING *&slot, TreeBuilders::String made) {
@@ -30,21 +32,25 @@ void appendLink(Link *&head, Link *added) {
 
 }  // namespace
 
-void TreeEditor::set(const Path &path, const std::vector<XML_NODE2 *> &elements, const std::string &value) {
+void TreeEditor::set(const Path &path, const std::vector<XML_NODE2 *> &elements,
+                     const std::string &value) {
   if (path.selects == Selects::Attribute) {
     for (XML_NODE2 *element : elements) setAttribute(*element, path.attribute, value);
     return;
   }
   for (const XML_NODE2 *element : elements) {
     if (element->Children) {
-      documentError(described(*element) + " has child elements: the writer does not write the text "
+      documentError(described(*element) +
+                    " has child elements: the writer does not write the text "
                     "of such an element, so set cannot change it");
     }
   }
-  for (XML_NODE2 *element : elements) replace(builders_, element->Content, builders_.string(tag_, value));
+  for (XML_NODE2 *element : elements)
+    replace(builders_, element->Content, builders_.string(tag_, value));
 }
 
-void TreeEditor::setAttribute(XML_NODE2 &element, const std::string &name, const std::string &value) {
+void TreeEditor::setAttribute(XML_NODE2 &element, const std::string &name,
+                              const std::string &value) {
   TreeBuilders::String made = builders_.string(tag_, value);
   const TextQuery query(name, builders_.strings());
   // One walk: it stops at the attribute to change, or else at the end, where the new one goes.
@@ -71,7 +77,8 @@ void TreeEditor::add(const std::vector<XML_NODE2 *> &elements, const std::string
     // An element with children is written without its own text: a first
     // child would make that text disappear from the file.
     if (!element->Children && holdsText(element->Content)) {
-      documentError(described(*element) + " holds text, which the writer leaves out once the element "
+      documentError(described(*element) +
+                    " holds text, which the writer leaves out once the element "
                     "has children; add would lose it");
     }
   }
@@ -98,7 +105,8 @@ void TreeEditor::remove(const Path &path, const std::vector<XML_NODE2 *> &elemen
     return;
   }
   for (const XML_NODE2 *element : elements) {
-    if (element == root_ || !element->Parent) documentError("the root " + described(*element) + " cannot be deleted");
+    if (element == root_ || !element->Parent)
+      documentError("the root " + described(*element) + " cannot be deleted");
   }
   // Later elements first: one that lies inside another goes before the
   // subtree holding it is released.

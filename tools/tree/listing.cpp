@@ -34,7 +34,8 @@ Siblings<Node> siblingsFrom(Node *first, std::size_t prefix) {
 }  // namespace
 
 template <class Nodes>
-void listElements(typename Nodes::Node *root, const std::function<void(const std::string &)> &line) {
+void listElements(typename Nodes::Node *root,
+                  const std::function<void(const std::string &)> &line) {
   using Node = typename Nodes::Node;
   std::string path;
   std::vector<Siblings<Node>> stack;
@@ -53,7 +54,8 @@ void listElements(typename Nodes::Node *root, const std::function<void(const std
     path.resize(level.prefix);
     path += '/';
     path += name;
-    if (const auto shared = level.names.find(name); shared != level.names.end() && shared->second.first > 1) {
+    if (const auto shared = level.names.find(name);
+        shared != level.names.end() && shared->second.first > 1) {
       path += '[' + std::to_string(++shared->second.second) + ']';
     }
     line(path);
@@ -61,7 +63,9 @@ void listElements(typename Nodes::Node *root, const std::function<void(const std
   }
 }
 
-template void listElements<Version1Nodes>(XML_NODE *, const std::function<void(const std::string &)> &);
-template void listElements<Version2Nodes>(XML_NODE2 *, const std::function<void(const std::string &)> &);
+template void listElements<Version1Nodes>(XML_NODE *,
+                                          const std::function<void(const std::string &)> &);
+template void listElements<Version2Nodes>(XML_NODE2 *,
+                                          const std::function<void(const std::string &)> &);
 
 }  // namespace kx::tool

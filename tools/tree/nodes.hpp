@@ -26,10 +26,12 @@ struct TextQuery {
 inline bool sameText(const XML_STRING &string, const TextQuery &query) {
   switch (string.Encoding) {
     case XML_ENC_WCHAR:
-      return std::wstring_view(string.Data ? static_cast<const wchar_t *>(string.Data) : L"") == query.wide;
+      return std::wstring_view(string.Data ? static_cast<const wchar_t *>(string.Data) : L"") ==
+             query.wide;
     case XML_ENC_CHAR8:
     case XML_ENC_UTF8:
-      return std::string_view(string.Data ? static_cast<const char *>(string.Data) : "") == query.bytes;
+      return std::string_view(string.Data ? static_cast<const char *>(string.Data) : "") ==
+             query.bytes;
     default:
       return false;
   }
@@ -37,7 +39,8 @@ inline bool sameText(const XML_STRING &string, const TextQuery &query) {
 
 inline std::string utf8Of(const XML_STRING *string) {
   if (!string || !string->Data) return {};
-  if (string->Encoding == XML_ENC_WCHAR) return utf8FromWide(static_cast<const wchar_t *>(string->Data));
+  if (string->Encoding == XML_ENC_WCHAR)
+    return utf8FromWide(static_cast<const wchar_t *>(string->Data));
   return static_cast<const char *>(string->Data);
 }
 
@@ -47,7 +50,9 @@ struct Version2Nodes {
 
   // A node without a name is passed over wherever it stands, as the library's searches do.
   static bool named(const Node &node) { return node.Name != nullptr; }
-  static bool nameIs(const Node &node, const TextQuery &name) { return node.Name && sameText(*node.Name, name); }
+  static bool nameIs(const Node &node, const TextQuery &name) {
+    return node.Name && sameText(*node.Name, name);
+  }
   static std::string name(const Node &node) { return utf8Of(node.Name); }
   static const Attribute *attribute(const Node &node, const TextQuery &name) {
     for (const Attribute *at = node.Attributes; at; at = at->Next) {
@@ -66,7 +71,9 @@ struct Version1Nodes {
   using Attribute = XML_ATTRIBUTE;
 
   static bool named(const Node &node) { return node.Name != nullptr; }
-  static bool nameIs(const Node &node, const TextQuery &name) { return node.Name && node.Name == name.bytes; }
+  static bool nameIs(const Node &node, const TextQuery &name) {
+    return node.Name && node.Name == name.bytes;
+  }
   static std::string name(const Node &node) { return node.Name ? node.Name : ""; }
   static const Attribute *attribute(const Node &node, const TextQuery &name) {
     for (const Attribute *at = node.Attributes; at; at = at->Next) {

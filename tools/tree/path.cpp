@@ -126,7 +126,8 @@ class PathReader {
   }
 
   std::string quoted() {
-    if (atEnd() || (text_[at_] != '\'' && text_[at_] != '"')) fail("expected a value in quotes after '='");
+    if (atEnd() || (text_[at_] != '\'' && text_[at_] != '"'))
+      fail("expected a value in quotes after '='");
     const char quote = text_[at_];
     const std::size_t close = text_.find(quote, at_ + 1);
     if (close == std::string::npos) fail(std::string("the value has no closing ") + quote);
@@ -159,7 +160,8 @@ Path withAttribute(Path path, std::string_view attribute) {
                (path.selects == Selects::Text ? "text()" : "@" + path.attribute) +
                "; give ATTR only after a path to elements");
   }
-  if (!isXmlName(attribute)) usageError("'" + std::string(attribute) + "' is not an attribute name");
+  if (!isXmlName(attribute))
+    usageError("'" + std::string(attribute) + "' is not an attribute name");
   path.selects = Selects::Attribute;
   path.attribute = std::string(attribute);
   path.text += "/@" + path.attribute;

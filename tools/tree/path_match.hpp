@@ -25,13 +25,16 @@ class PathMatcher {
       return wanted ? std::optional<TextQuery>(std::in_place, text, strings) : std::nullopt;
     };
     for (const Step &step : path.steps) {
-      Compiled compiled{step.axis, step.name ? std::optional<TextQuery>(std::in_place, *step.name, strings)
-                                             : std::nullopt, {}};
+      Compiled compiled{
+          step.axis,
+          step.name ? std::optional<TextQuery>(std::in_place, *step.name, strings) : std::nullopt,
+          {}};
       for (const Predicate &predicate : step.predicates) {
-        compiled.predicates.push_back({predicate.kind, predicate.position,
-                                       query(predicate.kind != Predicate::Kind::Position, predicate.attribute),
-                                       query(predicate.kind == Predicate::Kind::AttributeEquals, predicate.value),
-                                       counters_});
+        compiled.predicates.push_back(
+            {predicate.kind, predicate.position,
+             query(predicate.kind != Predicate::Kind::Position, predicate.attribute),
+             query(predicate.kind == Predicate::Kind::AttributeEquals, predicate.value),
+             counters_});
         if (predicate.kind == Predicate::Kind::Position) ++counters_;
       }
       steps_.push_back(std::move(compiled));
@@ -105,9 +108,10 @@ class PathMatcher {
     selfReached[0] = parentReached[0];
     for (std::size_t i = 1; i < width; ++i) {
       const Compiled &step = steps_[i - 1];
-      const bool context = step.axis == Axis::Child        ? parentMatched[i - 1]
-                           : step.axis == Axis::Descendant ? parentReached[i - 1]
-                                                           : selfMatched[i - 1] || parentReached[i - 1];
+      const bool context = step.axis == Axis::Child ? parentMatched[i - 1]
+                           : step.axis == Axis::Descendant
+                               ? parentReached[i - 1]
+                               : selfMatched[i - 1] || parentReached[i - 1];
       selfMatched[i] = context && passes(step, node, counts);
       selfReached[i] = selfMatched[i] || parentReached[i];
     }

@@ -30,7 +30,8 @@ std::vector<Node *> selectedElements(const Path &path, Node *root, const Library
   if (path.selects == Selects::Elements) return elements;
   const TextQuery attribute(path.attribute, strings);
   std::erase_if(elements, [&](const Node *node) {
-    return path.selects == Selects::Attribute ? !NodesOf<Node>::attribute(*node, attribute) : !holdsText(node->Content);
+    return path.selects == Selects::Attribute ? !NodesOf<Node>::attribute(*node, attribute)
+                                              : !holdsText(node->Content);
   });
   return elements;
 }

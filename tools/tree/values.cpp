@@ -15,7 +15,8 @@ bool beginsReference(std::string_view text) {
   if (end == std::string_view::npos) return false;
   const std::string_view inside = text.substr(1, end - 1);
   if (inside.starts_with("#x")) {
-    return inside.size() > 2 && inside.substr(2).find_first_not_of("0123456789abcdefABCDEF") == inside.npos;
+    return inside.size() > 2 &&
+           inside.substr(2).find_first_not_of("0123456789abcdefABCDEF") == inside.npos;
   }
   if (inside.starts_with('#')) {
     return inside.size() > 1 && inside.substr(1).find_first_not_of("0123456789") == inside.npos;
@@ -43,13 +44,15 @@ void checkAttributeValue(std::string_view value) {
   for (std::size_t at = value.find('&'); at != value.npos; at = value.find('&', at + 1)) {
     if (!beginsReference(value.substr(at))) refuse("holds an '&' that begins no reference");
   }
-  if (value.find('"') != value.npos && value.find('\'') != value.npos) refuse("holds both ' and \"");
+  if (value.find('"') != value.npos && value.find('\'') != value.npos)
+    refuse("holds both ' and \"");
 }
 
 void checkAttributeName(std::string_view name) {
   if (name == "CMTNODE") {
-    usageError("an attribute named CMTNODE is the comment marker: the element would be written "
-               "commented out instead; use the comment command");
+    usageError(
+        "an attribute named CMTNODE is the comment marker: the element would be written "
+        "commented out instead; use the comment command");
   }
 }
 
@@ -59,7 +62,8 @@ void checkElementName(std::string_view name) {
 
 bool holdsText(const XML_STRING *content) {
   if (!content || !content->Data) return false;
-  if (content->Encoding == XML_ENC_WCHAR) return holdsText(static_cast<const wchar_t *>(content->Data));
+  if (content->Encoding == XML_ENC_WCHAR)
+    return holdsText(static_cast<const wchar_t *>(content->Data));
   return holdsText(static_cast<const char *>(content->Data));
 }
 

@@ -19,7 +19,8 @@ namespace kx::tool {
 inline std::uint64_t outputBytes(const char *text) { return text ? std::strlen(text) : 0; }
 inline std::uint64_t outputBytes(const XML_STRING *string) {
   if (!string || !string->Data) return 0;
-  if (string->Encoding == XML_ENC_WCHAR) return 4 * std::wcslen(static_cast<const wchar_t *>(string->Data));
+  if (string->Encoding == XML_ENC_WCHAR)
+    return 4 * std::wcslen(static_cast<const wchar_t *>(string->Data));
   return std::strlen(static_cast<const char *>(string->Data));
 }
 
@@ -35,7 +36,8 @@ std::uint64_t indentedSize(const Node *node, std::uint64_t limit) {
     pending.pop_back();
     if (!at) continue;
     const std::uint64_t name = outputBytes(at->Name);
-    size += kIndent * depth * (at->Children ? 2 : 1) + 2 * name + kMarkup + outputBytes(at->Content);
+    size +=
+        kIndent * depth * (at->Children ? 2 : 1) + 2 * name + kMarkup + outputBytes(at->Content);
     for (auto *attribute = at->Attributes; attribute; attribute = attribute->Next) {
       size += outputBytes(attribute->Name) + outputBytes(attribute->Value) + 4;
     }

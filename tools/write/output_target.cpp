@@ -23,7 +23,8 @@ OutputTarget resolveOutputTarget(const std::string &path) {
   // What the path leads to, as the kernel follows it: this also reads the
   // links of /proc, such as /dev/stdout, whose targets are not paths.
   struct stat followed;
-  if (::stat(path.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+  if (::stat(path.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) &&
+      !S_ISDIR(followed.st_mode)) {
     return {OutputTarget::Kind::Direct, path};
   }
   fs::path current(path);

@@ -19,7 +19,9 @@ extern "C" const char *getRootNode(const char *Text) noexcept {
   return after ? reinterpret_cast<const char *>(after - 1) : nullptr;
 }
 
-extern "C" char *getNodeName(const char *Text) noexcept { return kx::nameOfFirstElement(Text, kx::kLegacyDialect); }
+extern "C" char *getNodeName(const char *Text) noexcept {
+  return kx::nameOfFirstElement(Text, kx::kLegacyDialect);
+}
 
 extern "C" char *getNodeContents(const char *Text, const char *Name) noexcept {
   return kx::contentsOf(Text, Name, kx::kLegacyDialect);
@@ -50,7 +52,8 @@ extern "C" XML_NODE *internalParseDoc(const char *Document) noexcept {
   const auto *from = kx::afterDeclaration(whole);
   if (!from) return nullptr;
   XML_NODE *root = nullptr;
-  const kx::Status status = kx::parseElements(whole, from, kx::kLegacyDialect, kx::Version1Tree{}, &root);
+  const kx::Status status =
+      kx::parseElements(whole, from, kx::kLegacyDialect, kx::Version1Tree{}, &root);
   if (status == kx::Status::kNotFound) return kx::zalloc<XML_NODE>();
   return status == kx::Status::kOk ? root : nullptr;
 }

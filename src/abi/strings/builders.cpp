@@ -35,7 +35,8 @@ extern "C" XML_STRING *xmlstringfromwchar_t(uint32_t Encoding, const wchar_t *So
 }
 
 // Under tag 4 the whole text is widened, whatever the length says.
-extern "C" XML_STRING *xmlstringfromchar8(uint32_t Encoding, const char *Source, uint64_t Length) noexcept {
+extern "C" XML_STRING *xmlstringfromchar8(uint32_t Encoding, const char *Source,
+                                          uint64_t Length) noexcept {
   if (!Source || Length == kRefusedLength) return nullptr;
   const size_t bytes = Encoding == XML_ENC_WCHAR ? strlen(Source) : strnlen(Source, Length);
   return build(Encoding, kx::char8Span(Source, bytes));
@@ -44,7 +45,8 @@ extern "C" XML_STRING *xmlstringfromchar8(uint32_t Encoding, const char *Source,
 // Under tag 2 the bytes are copied as they are (at most Length of them);
 // every other tag decodes the whole text, a bad sequence becoming U+FFFD.
 // Tag 3 keeps its tag and holds wchar_t text.
-extern "C" XML_STRING *xmlstringfromUtf8(uint32_t Encoding, const char *Source, uint64_t Length) noexcept {
+extern "C" XML_STRING *xmlstringfromUtf8(uint32_t Encoding, const char *Source,
+                                         uint64_t Length) noexcept {
   if (!Source || Length == kRefusedLength) return nullptr;
   if (Encoding == XML_ENC_UTF8) {
     const size_t bytes = strnlen(Source, Length);

@@ -66,12 +66,14 @@ bool writable(const XML_STRING *destination, const XML_STRING *source) noexcept 
 
 // Byte forms: strlcat with Size the whole size of the destination's block.
 // wchar_t: the whole source is appended, Size is not used.
-extern "C" XML_STRING *xmlstrcat(XML_STRING *Destination, uint64_t Size, const XML_STRING *Source) noexcept {
+extern "C" XML_STRING *xmlstrcat(XML_STRING *Destination, uint64_t Size,
+                                 const XML_STRING *Source) noexcept {
   if (!writable(Destination, Source)) return Destination;
   const XML_STRING &d = *Destination;
   if (d.Encoding == XML_ENC_WCHAR) {
     const size_t kept = kx::unitsAt(d.Data, d.Encoding);
-    terminate(d, kept + transcodeInto(d.Encoding, *Source, static_cast<wchar_t *>(d.Data) + kept, kUnbounded));
+    terminate(d, kept + transcodeInto(d.Encoding, *Source, static_cast<wchar_t *>(d.Data) + kept,
+                                      kUnbounded));
     return Destination;
   }
   auto *text = static_cast<char *>(d.Data);
@@ -87,8 +89,8 @@ extern "C" XML_STRING *xmlstrcat(XML_STRING *Destination, uint64_t Size, const X
 
 // strncpy in the destination's units: at most Count units, the rest of the
 // first Count units zeroed, no terminator when the source fills them.
-extern "C" uint64_t xmlstrncpy(XML_STRING *Destination, uint64_t /*Capacity*/, const XML_STRING *Source,
-                               uint64_t Count) noexcept {
+extern "C" uint64_t xmlstrncpy(XML_STRING *Destination, uint64_t /*Capacity*/,
+                               const XML_STRING *Source, uint64_t Count) noexcept {
   if (!writable(Destination, Source)) return 0;
   const XML_STRING &d = *Destination;
   const size_t width = kx::unitSize(d.Encoding);
@@ -99,8 +101,8 @@ extern "C" uint64_t xmlstrncpy(XML_STRING *Destination, uint64_t /*Capacity*/, c
 }
 
 // strncat in the destination's units: at most Count units, then a terminator.
-extern "C" XML_STRING *xmlstrncat(XML_STRING *Destination, uint64_t /*Capacity*/, const XML_STRING *Source,
-                                  uint64_t Count) noexcept {
+extern "C" XML_STRING *xmlstrncat(XML_STRING *Destination, uint64_t /*Capacity*/,
+                                  const XML_STRING *Source, uint64_t Count) noexcept {
   if (!writable(Destination, Source)) return Destination;
   const XML_STRING &d = *Destination;
   const size_t kept = kx::unitsAt(d.Data, d.Encoding);

@@ -34,7 +34,9 @@ void trimBlanks(Unit *text) noexcept {
 }  // namespace
 
 extern "C" void strtrim(char *Text, char Character) noexcept { trimBothEnds(Text, Character); }
-extern "C" void strtrim_w(wchar_t *Text, wchar_t Character) noexcept { trimBothEnds(Text, Character); }
+extern "C" void strtrim_w(wchar_t *Text, wchar_t Character) noexcept {
+  trimBothEnds(Text, Character);
+}
 extern "C" wchar_t *wcstrim(wchar_t *Text, wchar_t Character) noexcept {
   trimBothEnds(Text, Character);
   return Text;

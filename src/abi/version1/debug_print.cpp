@@ -9,7 +9,9 @@
 
 extern "C" {
 
-void debugPrintNode2(const XML_NODE *Node, const wchar_t *Prefix) noexcept { kx::printNodes(Node, Prefix); }
+void debugPrintNode2(const XML_NODE *Node, const wchar_t *Prefix) noexcept {
+  kx::printNodes(Node, Prefix);
+}
 
 void debugPrintAttributes2(const XML_ATTRIBUTE *Attribute, const wchar_t *Prefix) noexcept {
   kx::printAttributes<XML_NODE>(Attribute, Prefix);

@@ -8,7 +8,8 @@
 namespace kx::v1 {
 namespace {
 
-EFI_STATUS write(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *node, char **text, Layout layout) noexcept {
+EFI_STATUS write(const KEST_EFI_XML_PROTOCOL *This, XML_NODE *node, char **text,
+                 Layout layout) noexcept {
   if (!This || !node || !text) return EFI_INVALID_PARAMETER;
   return toEfiStatus(writeText8(node, layout, true, text));
 }

@@ -5,13 +5,14 @@
 #include "tree/marking.hpp"
 #include "tree/version2_tree.hpp"
 
-extern "C" EFI_STATUS MarkNodeCommented2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node) noexcept {
+extern "C" EFI_STATUS MarkNodeCommented2(const KEST_EFI_XML_PROTOCOL2 *This,
+                                         XML_NODE2 *Node) noexcept {
   if (!This || !Node) return EFI_INVALID_PARAMETER;
   return kx::toEfiStatus(kx::markCommented(Node, ""));
 }
 
-extern "C" EFI_STATUS MarkNodeCommentedWithText2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
-                                                 const char *Text) noexcept {
+extern "C" EFI_STATUS MarkNodeCommentedWithText2(const KEST_EFI_XML_PROTOCOL2 *This,
+                                                 XML_NODE2 *Node, const char *Text) noexcept {
   if (!This || !Node || !Text) return EFI_INVALID_PARAMETER;
   return kx::toEfiStatus(kx::markCommented(Node, Text));
 }

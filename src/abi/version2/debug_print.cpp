@@ -9,8 +9,11 @@ extern "C" void debugPrintNodeXml2(const XML_NODE2 *Node, const wchar_t *Prefix)
   kx::printNodes(Node, Prefix);
 }
 
-extern "C" void debugPrintAttributesXml2(const XML_ATTRIBUTE2 *Attribute, const wchar_t *Prefix) noexcept {
+extern "C" void debugPrintAttributesXml2(const XML_ATTRIBUTE2 *Attribute,
+                                         const wchar_t *Prefix) noexcept {
   kx::printAttributes<XML_NODE2>(Attribute, Prefix);
 }
 
-extern "C" void internalDebugPrintNode2(const XML_NODE2 *Node) noexcept { debugPrintNodeXml2(Node, L""); }
+extern "C" void internalDebugPrintNode2(const XML_NODE2 *Node) noexcept {
+  debugPrintNodeXml2(Node, L"");
+}

@@ -7,8 +7,8 @@
 
 namespace {
 
-EFI_STATUS writeThrough(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *node, uint32_t tag, XML_STRING **result,
-                        kx::Layout layout) noexcept {
+EFI_STATUS writeThrough(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *node, uint32_t tag,
+                        XML_STRING **result, kx::Layout layout) noexcept {
   if (!This || !result) return EFI_INVALID_PARAMETER;
   // Only tags 1, 2 and 4 have a text to write, whatever the mask admits.
   if (!(tag & This->SupportedEncodings) || !kx::hasTextForm(tag)) return EFI_UNSUPPORTED;
@@ -29,21 +29,23 @@ XML_STRING *elementText(XML_NODE2 *node, uint32_t tag, kx::Layout layout) noexce
 
 }  // namespace
 
-extern "C" EFI_STATUS NodeToXMLv2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node, uint32_t Encoding,
-                                  XML_STRING **Result) noexcept {
+extern "C" EFI_STATUS NodeToXMLv2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
+                                  uint32_t Encoding, XML_STRING **Result) noexcept {
   return writeThrough(This, Node, Encoding, Result, kx::Layout::kCompact);
 }
 
-extern "C" EFI_STATUS NodeToXMLv2wIndents_Comments(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
-                                                   uint32_t Encoding, XML_STRING **Result) noexcept {
+extern "C" EFI_STATUS NodeToXMLv2wIndents_Comments(const KEST_EFI_XML_PROTOCOL2 *This,
+                                                   XML_NODE2 *Node, uint32_t Encoding,
+                                                   XML_STRING **Result) noexcept {
   return writeThrough(This, Node, Encoding, Result, kx::Layout::kIndented);
 }
 
-extern "C" XML_STRING *NodeToXMLv2wPrefix(XML_NODE2 *Node, uint32_t Encoding, const XML_STRING * /*Prefix*/) noexcept {
+extern "C" XML_STRING *NodeToXMLv2wPrefix(XML_NODE2 *Node, uint32_t Encoding,
+                                          const XML_STRING * /*Prefix*/) noexcept {
   return elementText(Node, Encoding, kx::Layout::kCompact);
 }
 
 extern "C" XML_STRING *NodeToXMLv2wPrefix_Indents_Comments(XML_NODE2 *Node, uint32_t Encoding,
-                                                          const XML_STRING * /*Prefix*/) noexcept {
+                                                           const XML_STRING * /*Prefix*/) noexcept {
   return elementText(Node, Encoding, kx::Layout::kIndented);
 }

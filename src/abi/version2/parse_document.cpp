@@ -1,8 +1,8 @@
 // XMLParseDocv2: the document read once, left to right, into a tree whose
 // strings are written straight in the document's own encoding.
+#include "parse/parse_document.hpp"
 #include "KestXMLDrv.h"
 #include "abi/efi_status.hpp"
-#include "parse/parse_document.hpp"
 #include "text/units.hpp"
 #include "tree/version2_tree.hpp"
 

@@ -45,7 +45,8 @@ extern "C" wchar_t *getNodeName2(const wchar_t *Text) noexcept {
   return kx::nameOfFirstElement(Text, kx::kVersion2Dialect);
 }
 
-extern "C" XML_ATTRIBUTE2 *getNodeAttributes2(const wchar_t *Text, const wchar_t *Name, uint32_t Encoding) noexcept {
+extern "C" XML_ATTRIBUTE2 *getNodeAttributes2(const wchar_t *Text, const wchar_t *Name,
+                                              uint32_t Encoding) noexcept {
   return kx::attributesOf(Text, Name, kx::kVersion2Dialect, kx::Version2Tree{Encoding});
 }
 

@@ -21,7 +21,8 @@ struct NameMatches {
 }  // namespace
 
 extern "C" EFI_STATUS GetAttributeByName2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
-                                          const XML_STRING *Name, XML_ATTRIBUTE2 **Attribute) noexcept {
+                                          const XML_STRING *Name,
+                                          XML_ATTRIBUTE2 **Attribute) noexcept {
   if (!This || !Node || !Name || !Name->Data || !Attribute) return EFI_INVALID_PARAMETER;
   if (!kx::hasTextForm(Name->Encoding)) return EFI_NOT_FOUND;
   XML_ATTRIBUTE2 *a = kx::attributeNamed(Node->Attributes, NameMatches{kx::textOf(Name)});
@@ -30,8 +31,9 @@ extern "C" EFI_STATUS GetAttributeByName2(const KEST_EFI_XML_PROTOCOL2 *This, XM
 
 // The candidates are the node itself and then each first child below it;
 // no sibling is ever visited.
-extern "C" EFI_STATUS GetNodeByNameDepthFirstXML2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
-                                                  const XML_STRING *Name, XML_NODE2 **Found) noexcept {
+extern "C" EFI_STATUS GetNodeByNameDepthFirstXML2(const KEST_EFI_XML_PROTOCOL2 *This,
+                                                  XML_NODE2 *Node, const XML_STRING *Name,
+                                                  XML_NODE2 **Found) noexcept {
   if (!This || !Node || !Name || !Name->Data || !Found) return EFI_INVALID_PARAMETER;
   if (!kx::hasTextForm(Name->Encoding)) return EFI_NOT_FOUND;
   XML_NODE2 *n = kx::alongFirstChildren(Node, NameMatches{kx::textOf(Name)});
@@ -39,7 +41,8 @@ extern "C" EFI_STATUS GetNodeByNameDepthFirstXML2(const KEST_EFI_XML_PROTOCOL2 *
 }
 
 // The same search under its other name: both always give the same answer.
-extern "C" EFI_STATUS GetNodeByNameBreadthFirstXML2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Node,
-                                                    const XML_STRING *Name, XML_NODE2 **Found) noexcept {
+extern "C" EFI_STATUS GetNodeByNameBreadthFirstXML2(const KEST_EFI_XML_PROTOCOL2 *This,
+                                                    XML_NODE2 *Node, const XML_STRING *Name,
+                                                    XML_NODE2 **Found) noexcept {
   return GetNodeByNameDepthFirstXML2(This, Node, Name, Found);
 }

@@ -7,8 +7,8 @@
 
 #include "KestXMLDrv.h"
 #include "text/bounded_append.hpp"
-#include "tree/version2_tree.hpp"
 #include "text/output_forms.hpp"
+#include "tree/version2_tree.hpp"
 #include "write/writer.hpp"
 
 extern "C" const XML_STRING constsv2Prefix[8] = {
@@ -40,7 +40,8 @@ void appendTo(XML_STRING *buffer, uint64_t size, const Unit *units, size_t n) no
 
 }  // namespace
 
-extern "C" void catAttrib2(const XML_ATTRIBUTE2 *Attribute, uint64_t Size, XML_STRING *Buffer) noexcept {
+extern "C" void catAttrib2(const XML_ATTRIBUTE2 *Attribute, uint64_t Size,
+                           XML_STRING *Buffer) noexcept {
   if (!Attribute || !Buffer || !Buffer->Data || !kx::hasTextForm(Buffer->Encoding)) return;
   kx::withOutputForm(Buffer->Encoding, [&](auto form) {
     using Form = decltype(form);
@@ -53,7 +54,8 @@ extern "C" void catAttrib2(const XML_ATTRIBUTE2 *Attribute, uint64_t Size, XML_S
   });
 }
 
-extern "C" XML_STRING *extendBuffer(uint64_t *Room, XML_STRING *Buffer, uint64_t *Capacity) noexcept {
+extern "C" XML_STRING *extendBuffer(uint64_t *Room, XML_STRING *Buffer,
+                                    uint64_t *Capacity) noexcept {
   if (!Buffer || !Room) {
     xmlstringfree(Buffer);
     return nullptr;
@@ -61,7 +63,8 @@ extern "C" XML_STRING *extendBuffer(uint64_t *Room, XML_STRING *Buffer, uint64_t
   const kx::TreeText text = kx::textOf(Buffer);
   const size_t units = text.units();
   XML_STRING *bigger = xmlstringalloc(Buffer->Encoding, units + kGrowth);
-  if (bigger && bigger->Data && units) memcpy(bigger->Data, text.data, units * kx::unitSize(text.tag));
+  if (bigger && bigger->Data && units)
+    memcpy(bigger->Data, text.data, units * kx::unitSize(text.tag));
   xmlstringfree(Buffer);
   if (!bigger) return nullptr;
   if (Capacity) *Capacity = units + kGrowth;
@@ -69,7 +72,8 @@ extern "C" XML_STRING *extendBuffer(uint64_t *Room, XML_STRING *Buffer, uint64_t
   return bigger;
 }
 
-extern "C" XML_STRING *checkforoverflow2(uint64_t *Room, XML_STRING *Buffer, uint64_t *Capacity) noexcept {
+extern "C" XML_STRING *checkforoverflow2(uint64_t *Room, XML_STRING *Buffer,
+                                         uint64_t *Capacity) noexcept {
   // A room that went below zero wraps to a large count and grows the buffer too.
   if (Room && *Room >= 1 && *Room < kGrowth) return Buffer;
   return extendBuffer(Room, Buffer, Capacity);

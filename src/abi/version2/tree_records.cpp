@@ -4,9 +4,12 @@
 #include "text/units.hpp"
 #include "tree/tree_release.hpp"
 
-extern "C" void freeAttributes2(XML_ATTRIBUTE2 *Attribute) noexcept { kx::releaseAttributes(Attribute); }
+extern "C" void freeAttributes2(XML_ATTRIBUTE2 *Attribute) noexcept {
+  kx::releaseAttributes(Attribute);
+}
 
-extern "C" EFI_STATUS FreeXMLData2(const KEST_EFI_XML_PROTOCOL2 * /*This*/, XML_NODE2 *Node) noexcept {
+extern "C" EFI_STATUS FreeXMLData2(const KEST_EFI_XML_PROTOCOL2 * /*This*/,
+                                   XML_NODE2 *Node) noexcept {
   if (!Node) return EFI_INVALID_PARAMETER;
   kx::releaseNodes(Node);
   return EFI_SUCCESS;

@@ -50,8 +50,8 @@ extern "C" XML_NODE2 *ConvertwchartonewEncoding(const XML_NODE2 *Node, uint32_t 
   return kx::reencodedCopy(Node, Encoding);
 }
 
-extern "C" EFI_STATUS ConvertEncodingXML2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Root, uint32_t Encoding,
-                                          XML_NODE2 **Copy) noexcept {
+extern "C" EFI_STATUS ConvertEncodingXML2(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *Root,
+                                          uint32_t Encoding, XML_NODE2 **Copy) noexcept {
   if (!This || !Root || !Copy || !Root->Name) return EFI_INVALID_PARAMETER;
   if (!kx::hasTextForm(Encoding) || !kx::hasTextForm(Root->Name->Encoding)) return EFI_UNSUPPORTED;
   XML_NODE2 *copy = kx::reencodedCopy(Root, Encoding);
