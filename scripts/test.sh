@@ -12,6 +12,9 @@ scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config
   libclang-rt-14-dev libxml2-utils shared-mime-info gsettings-desktop-schemas xml-core man-db
 jobs=${KESTXML_JOBS:-$(nproc)}
 
+# Every C and C++ file as .clang-format lays it out.
+scripts/format.sh --check
+
 # scripts/run.sh shares this build folder with the tests turned off.
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTXML_TESTS=ON >/dev/null
 cmake --build build/release -j"$jobs"
