@@ -8,8 +8,8 @@
 #include <string>
 
 #include "KestXMLDrv.h"
-#include "tree/path.hpp"
-#include "tree/path_match.hpp"
+#include "nodes/path.hpp"
+#include "nodes/path_match.hpp"
 
 namespace {
 

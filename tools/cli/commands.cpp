@@ -4,23 +4,23 @@
 
 #include "clients/clients.hpp"
 #include "host/failure.hpp"
+#include "nodes/builders.hpp"
+#include "nodes/edits.hpp"
+#include "nodes/listing.hpp"
+#include "nodes/path.hpp"
+#include "nodes/selection.hpp"
+#include "nodes/values.hpp"
+#include "output/output.hpp"
+#include "output/output_size.hpp"
 #include "read/document.hpp"
 #include "read/refusal.hpp"
-#include "tree/builders.hpp"
-#include "tree/edits.hpp"
-#include "tree/listing.hpp"
-#include "tree/path.hpp"
-#include "tree/selection.hpp"
-#include "tree/values.hpp"
-#include "write/output.hpp"
-#include "write/output_size.hpp"
 
 namespace kx::tool {
 
 namespace {
 
 template <class Unit>
-const Unit *afterDeclaration(const Unit *text, const Unit *open, const Unit *close) {
+const Unit *afterWriterDeclaration(const Unit *text, const Unit *open, const Unit *close) {
   const std::basic_string_view<Unit> view(text);
   const auto end = view.starts_with(open) ? view.find(close) : view.npos;
   return end == view.npos ? text : text + end + 2;
@@ -31,9 +31,10 @@ const Unit *afterDeclaration(const Unit *text, const Unit *open, const Unit *clo
 TextView withoutDeclaration(TextView text) {
   if (!text.data) return text;
   if (text.tag == XML_ENC_WCHAR) {
-    return {text.tag, afterDeclaration(static_cast<const wchar_t *>(text.data), L"<?xml", L"?>")};
+    return {text.tag,
+            afterWriterDeclaration(static_cast<const wchar_t *>(text.data), L"<?xml", L"?>")};
   }
-  return {text.tag, afterDeclaration(static_cast<const char *>(text.data), "<?xml", "?>")};
+  return {text.tag, afterWriterDeclaration(static_cast<const char *>(text.data), "<?xml", "?>")};
 }
 
 // The compact text of one element, without the siblings that follow it.
@@ -44,7 +45,7 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
     ~Detach() { node->Next = next; }
   } detach{node, node->Next};
   node->Next = nullptr;
-  return client.write(node, Layout::Compact);
+  return client.write(node, WriteStyle::Compact);
 }
 
 // The path a command works on, with the names and values it writes, checked
@@ -159,10 +160,10 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
   const auto print = [&](TextView text) { output.text(text.tag, text.data); };
   const auto printIndented = [&](auto *node, auto... tag) {
     checkIndentedSize(node, request.maxOutput, document.name());
-    print(view(client.write(node, Layout::Indented, tag...)));
+    print(view(client.write(node, WriteStyle::Indented, tag...)));
   };
   const auto printCompact = [&] {
-    print(view(client.write(root, Layout::Compact)));
+    print(view(client.write(root, WriteStyle::Compact)));
     output.lineEnd(client.tag());
   };
   switch (request.command) {

@@ -8,7 +8,7 @@
 #include "cli/commands.hpp"
 #include "host/failure.hpp"
 #include "host/host.hpp"
-#include "write/output.hpp"
+#include "output/output.hpp"
 
 int main(int argc, char **argv) {
   using namespace kx::tool;

@@ -14,9 +14,9 @@ Version1Client::Tree Version1Client::parse(const Document &document) const {
   return tree;
 }
 
-Version1Client::Text Version1Client::write(Node *node, Layout layout) const {
-  auto writer = layout == Layout::Indented ? KX_NEED1(host_, NodeToXMLwIndents_Comments)
-                                           : KX_NEED1(host_, NodeToXML);
+Version1Client::Text Version1Client::write(Node *node, WriteStyle style) const {
+  auto writer = style == WriteStyle::Indented ? KX_NEED1(host_, NodeToXMLwIndents_Comments)
+                                              : KX_NEED1(host_, NodeToXML);
   char *result = nullptr;
   const EFI_STATUS status = writer(&host_.version1(), node, &result);
   if (status != EFI_SUCCESS) writeFailed(status);

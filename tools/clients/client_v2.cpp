@@ -43,10 +43,10 @@ Version2Client::Tree Version2Client::parse(const Document &document) const {
   return tree;
 }
 
-Version2Client::Text Version2Client::write(Node *node, Layout layout, std::uint32_t tag) const {
+Version2Client::Text Version2Client::write(Node *node, WriteStyle style, std::uint32_t tag) const {
   const auto &xml = host_.version2();
-  auto writer = layout == Layout::Indented ? KX_NEED2(host_, NodeToXMLv2wIndents_Comments)
-                                           : KX_NEED2(host_, NodeToXMLv2);
+  auto writer = style == WriteStyle::Indented ? KX_NEED2(host_, NodeToXMLv2wIndents_Comments)
+                                              : KX_NEED2(host_, NodeToXMLv2);
   XML_STRING *result = nullptr;
   const EFI_STATUS status = writer(&xml, node, tag, &result);
   if (status != EFI_SUCCESS) writeFailed(status);

@@ -12,12 +12,12 @@
 
 #include "KestXMLDrv.h"
 #include "host/host.hpp"
+#include "output/output.hpp"
 #include "read/document.hpp"
-#include "write/output.hpp"
 
 namespace kx::tool {
 
-enum class Layout { Compact, Indented };
+enum class WriteStyle { Compact, Indented };
 
 // Text owned by the library's caller, by its encoding tag.
 struct TextView {
@@ -57,8 +57,8 @@ class Version2Client {
 
   std::uint32_t tag() const { return tag_; }
   Tree parse(const Document &document) const;
-  Text write(Node *node, Layout layout) const { return write(node, layout, tag_); }
-  Text write(Node *node, Layout layout, std::uint32_t tag) const;
+  Text write(Node *node, WriteStyle style) const { return write(node, style, tag_); }
+  Text write(Node *node, WriteStyle style, std::uint32_t tag) const;
   std::optional<TextView> attribute(Node *node, std::string_view name) const;
   void mark(Node *node, const std::optional<std::string> &text) const;
   Tree convert(Node *root, std::uint32_t target) const;
@@ -80,7 +80,7 @@ class Version1Client {
 
   std::uint32_t tag() const { return XML_ENC_CHAR8; }
   Tree parse(const Document &document) const;
-  Text write(Node *node, Layout layout) const;
+  Text write(Node *node, WriteStyle style) const;
   std::optional<TextView> attribute(Node *node, std::string_view name) const;
   void mark(Node *node, const std::optional<std::string> &text) const;
   void print(Node *node, Output &output) const;

@@ -6,14 +6,13 @@
 #include "host/status.hpp"
 #include "read/document.hpp"
 #include "read/encoding.hpp"
+#include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool {
 
 namespace {
 
 using namespace std::literals;
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The reason for a document the parser found malformed, following the order
 // in which it checks: comments go first, then the declaration, then the root.
@@ -34,8 +33,9 @@ std::string malformedReason(const Document &document) {
   // Only the markup matters here, and it is ASCII: UTF-8 and 8-bit text are
   // read as their bytes, UTF-16 behind its mark as the reading decodes it.
   const FileEncoding marked = encodingByMark(bytes);
-  std::string text = marked.form == Form::Utf16 ? decodeUtf16Leniently(bytes, marked)
-                                                : std::string(bytes.substr(marked.markSize));
+  std::string text = marked.decoding == Decoding::Utf16
+                         ? decodeUtf16Leniently(bytes, marked)
+                         : std::string(bytes.substr(marked.markSize));
   // Comments go as the library removes them, in one pass: the text joined
   // around a removal can form a new opener, and "-->" may use the opener's
   // own dashes.
@@ -58,7 +58,7 @@ std::string malformedReason(const Document &document) {
   text = std::move(kept);
   if (text.empty()) return "the document is empty";
   if (!text.starts_with("<?xml")) {
-    return isBlank(text[0])
+    return xml::isSpace(text[0])
                ? "not an XML document: it must begin with <?xml, with nothing before it"
                : "not an XML document: it must begin with <?xml";
   }

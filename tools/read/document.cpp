@@ -69,8 +69,8 @@ Document::Document(const std::string &file, std::uint32_t reading, const Host &h
   std::string raw = readFile(file, name_);
   if (reading == kAutoEncoding || reading == XML_ENC_WCHAR) {
     const FileEncoding encoding = detectEncoding(raw, name_);
-    prepare(decodeStrictly(std::move(raw), encoding, name_), encoding.form == Form::EightBit,
-            reading, host);
+    prepare(decodeStrictly(std::move(raw), encoding, name_),
+            encoding.decoding == Decoding::EightBit, reading, host);
   } else {
     tag_ = reading;
     prepareBytes(std::move(raw));
@@ -101,22 +101,22 @@ void Document::prepareBytes(std::string raw) {
   const bool utf8 = tag_ == XML_ENC_UTF8;
   std::string utf16;
   std::string_view characters;
-  switch (marked.form) {
-    case Form::Utf16:
+  switch (marked.decoding) {
+    case Decoding::Utf16:
       utf16 = decodeUtf16Leniently(bytes_, marked);
       characters = utf16;
       break;
-    case Form::Wide:
+    case Decoding::Wide:
       return;  // the library cannot read these; it says so
     default:
       characters = std::string_view(bytes_).substr(marked.markSize);
       break;
   }
-  survey_ = surveyDocument(characters, utf8 || marked.form == Form::Utf16);
+  survey_ = surveyDocument(characters, utf8 || marked.decoding == Decoding::Utf16);
   if (hasDeclaration(characters)) return;
   addedDeclaration_ = true;
   const std::string declaration = declarationFor(utf8);
-  bytes_.insert(marked.markSize, marked.form == Form::Utf16
+  bytes_.insert(marked.markSize, marked.decoding == Decoding::Utf16
                                      ? utf16FromAscii(declaration, marked.name == "UTF-16BE")
                                      : declaration);
 }

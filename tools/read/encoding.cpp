@@ -12,14 +12,13 @@
 #include <optional>
 
 #include "host/failure.hpp"
+#include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool {
 
 namespace {
 
 using namespace std::literals;
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -47,12 +46,12 @@ std::optional<std::string> declaredEncoding(std::string_view text) {
   std::string_view declaration = text.substr(at, end == text.npos ? text.npos : end - at);
   for (std::size_t key = 0; (key = declaration.find("encoding", key)) != declaration.npos;
        key += 8) {
-    if (!isBlank(declaration[key - 1])) continue;
+    if (!xml::isSpace(declaration[key - 1])) continue;
     std::size_t i = key + 8;
-    while (i < declaration.size() && isBlank(declaration[i])) ++i;
+    while (i < declaration.size() && xml::isSpace(declaration[i])) ++i;
     if (i >= declaration.size() || declaration[i] != '=') continue;
     ++i;
-    while (i < declaration.size() && isBlank(declaration[i])) ++i;
+    while (i < declaration.size() && xml::isSpace(declaration[i])) ++i;
     if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) continue;
     const std::size_t close = declaration.find(declaration[i], i + 1);
     if (close == declaration.npos) continue;
@@ -194,14 +193,14 @@ std::optional<Stop> firstNonAscii(std::string_view text) {
 std::size_t declarationStart(std::string_view text) {
   std::size_t at = 0;
   for (;;) {
-    while (at < text.size() && isBlank(text[at])) ++at;
+    while (at < text.size() && xml::isSpace(text[at])) ++at;
     if (text.substr(at, 4) != "<!--") break;
     const std::size_t close = text.find("-->", at + 4);
     if (close == text.npos) return text.npos;
     at = close + 3;
   }
   const bool declaration =
-      text.substr(at, 5) == "<?xml" && at + 5 < text.size() && isBlank(text[at + 5]);
+      text.substr(at, 5) == "<?xml" && at + 5 < text.size() && xml::isSpace(text[at + 5]);
   return declaration ? at : text.npos;
 }
 
@@ -221,36 +220,37 @@ Position positionAt(std::string_view text, std::size_t offset, bool utf8) {
 FileEncoding encodingByMark(std::string_view bytes) {
   struct Mark {
     std::string_view bytes;
-    Form form;
+    Decoding decoding;
     const char *name;
   };
   // UTF-32LE before UTF-16LE: their marks begin alike.
   static constexpr std::array kMarks = {
-      Mark{"\xFF\xFE\0\0"sv, Form::Wide, "UTF-32LE"},
-      Mark{"\0\0\xFE\xFF"sv, Form::Wide, "UTF-32BE"},
-      Mark{"\xFF\xFE"sv, Form::Utf16, "UTF-16LE"},
-      Mark{"\xFE\xFF"sv, Form::Utf16, "UTF-16BE"},
-      Mark{"\xEF\xBB\xBF"sv, Form::Utf8, "UTF-8"},
+      Mark{"\xFF\xFE\0\0"sv, Decoding::Wide, "UTF-32LE"},
+      Mark{"\0\0\xFE\xFF"sv, Decoding::Wide, "UTF-32BE"},
+      Mark{"\xFF\xFE"sv, Decoding::Utf16, "UTF-16LE"},
+      Mark{"\xFE\xFF"sv, Decoding::Utf16, "UTF-16BE"},
+      Mark{"\xEF\xBB\xBF"sv, Decoding::Utf8, "UTF-8"},
   };
   for (const Mark &mark : kMarks) {
-    if (bytes.starts_with(mark.bytes)) return {mark.form, mark.name, mark.bytes.size()};
+    if (bytes.starts_with(mark.bytes)) return {mark.decoding, mark.name, mark.bytes.size()};
   }
-  if (const auto wide = wideWithoutMark(bytes)) return {Form::Wide, *wide, 0};
-  return {Form::Utf8, "UTF-8", 0};
+  if (const auto wide = wideWithoutMark(bytes)) return {Decoding::Wide, *wide, 0};
+  return {Decoding::Utf8, "UTF-8", 0};
 }
 
 FileEncoding detectEncoding(std::string_view bytes, const std::string &file) {
-  if (FileEncoding marked = encodingByMark(bytes); marked.form != Form::Utf8 || marked.markSize) {
+  if (FileEncoding marked = encodingByMark(bytes);
+      marked.decoding != Decoding::Utf8 || marked.markSize) {
     return marked;
   }
   const auto declared = declaredEncoding(bytes);
-  if (!declared || namedAmong(*declared, {"UTF-8", "UTF8"})) return {Form::Utf8, "UTF-8", 0};
+  if (!declared || namedAmong(*declared, {"UTF-8", "UTF8"})) return {Decoding::Utf8, "UTF-8", 0};
   if (namedAmong(*declared, {"US-ASCII", "ASCII", "ANSI_X3.4-1968", "ISO646-US", "us"})) {
-    return {Form::EightBit, *declared, 0, true};
+    return {Decoding::EightBit, *declared, 0, true};
   }
   if (namedAmong(*declared, {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "latin1", "l1", "CP819",
                              "IBM819", "ISO-IR-100", "csISOLatin1"})) {
-    return {Form::EightBit, *declared, 0};
+    return {Decoding::EightBit, *declared, 0};
   }
   const std::string_view name = *declared;
   for (std::string_view wide :
@@ -261,15 +261,15 @@ FileEncoding detectEncoding(std::string_view bytes, const std::string &file) {
     }
   }
   // Whether iconv knows the name is learnt when decodeStrictly opens it.
-  return {Form::Converted, *declared, 0};
+  return {Decoding::Converted, *declared, 0};
 }
 
 std::string decodeStrictly(std::string bytes, const FileEncoding &encoding,
                            const std::string &file) {
-  if (encoding.form == Form::Utf8 || encoding.form == Form::EightBit) {
+  if (encoding.decoding == Decoding::Utf8 || encoding.decoding == Decoding::EightBit) {
     // Text the library reads as it is: checked in place, not copied.
     bytes.erase(0, encoding.markSize);
-    const bool utf8 = encoding.form == Form::Utf8;
+    const bool utf8 = encoding.decoding == Decoding::Utf8;
     const auto stop = utf8             ? firstBadUtf8(bytes)
                       : encoding.ascii ? firstNonAscii(bytes)
                                        : std::nullopt;
@@ -282,7 +282,7 @@ std::string decodeStrictly(std::string bytes, const FileEncoding &encoding,
   }
   const auto converter = openToUtf8(encoding.name);
   if (!converter) {
-    documentError(file + (encoding.form == Form::Converted
+    documentError(file + (encoding.decoding == Decoding::Converted
                               ? ": the declared encoding '" + encoding.name +
                                     "' is not one this system can convert"
                               : ": this system cannot convert " + encoding.name));

@@ -23,7 +23,7 @@ Position positionAt(std::string_view text, std::size_t offset, bool utf8);
 // thinks of those); npos when there is none.
 std::size_t declarationStart(std::string_view text);
 
-enum class Form {
+enum class Decoding {
   Utf8,       // UTF-8, with or without its byte-order mark
   EightBit,   // ISO-8859-1 or US-ASCII: the library's 8-bit text
   Utf16,      // UTF-16 behind its byte-order mark, which the library reads itself
@@ -32,7 +32,7 @@ enum class Form {
 };
 
 struct FileEncoding {
-  Form form = Form::Utf8;
+  Decoding decoding = Decoding::Utf8;
   std::string name;          // the name iconv knows it by, or the declared one
   std::size_t markSize = 0;  // bytes of the byte-order mark
   bool ascii = false;        // EightBit that allows only 7-bit bytes

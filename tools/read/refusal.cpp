@@ -6,14 +6,13 @@
 
 #include "host/failure.hpp"
 #include "read/document.hpp"
+#include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool endsName(char c) { return isBlank(c) || c == '/' || c == '>' || c == '<'; }
+bool endsName(char c) { return xml::isSpace(c) || c == '/' || c == '>' || c == '<'; }
 
 class Scanner {
  public:
@@ -75,7 +74,7 @@ class Scanner {
       if (close == text_.npos) return offset + 2;
       // The XML declaration is written anew; it is not lost.
       const bool declaration = !rootSeen_ && !declarationSeen_ && at(offset, "<?xml") &&
-                               offset + 5 < text_.size() && isBlank(text_[offset + 5]);
+                               offset + 5 < text_.size() && xml::isSpace(text_[offset + 5]);
       if (declaration) {
         declarationSeen_ = true;
       } else {
@@ -148,7 +147,7 @@ class Scanner {
     const std::size_t end = nameEnd(offset + 2);
     const std::string_view name = text_.substr(offset + 2, end - offset - 2);
     std::size_t close = end;
-    while (close < text_.size() && isBlank(text_[close])) ++close;
+    while (close < text_.size() && xml::isSpace(text_[close])) ++close;
     if (name.empty() || close >= text_.size() || text_[close] != '>') return offset + 2;  // text
     // An end tag that closes nothing is skipped, as the parser does; the
     // count keeps stray end tags from searching the whole stack each.

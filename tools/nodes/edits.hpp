@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tree/builders.hpp"
-#include "tree/path.hpp"
+#include "nodes/builders.hpp"
+#include "nodes/path.hpp"
 
 namespace kx::tool {
 

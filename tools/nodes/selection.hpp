@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "tree/nodes.hpp"
-#include "tree/path.hpp"
-#include "tree/path_match.hpp"
-#include "tree/values.hpp"
+#include "nodes/nodes.hpp"
+#include "nodes/path.hpp"
+#include "nodes/path_match.hpp"
+#include "nodes/values.hpp"
 
 namespace kx::tool {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "KestXMLDrv.h"
-#include "write/temporary_file.hpp"
+#include "output/temporary_file.hpp"
 
 namespace kx::tool {
 

@@ -1,4 +1,4 @@
-#include "write/output_target.hpp"
+#include "output/output_target.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

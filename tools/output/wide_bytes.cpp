@@ -1,4 +1,4 @@
-#include "write/wide_bytes.hpp"
+#include "output/wide_bytes.hpp"
 
 #include <cstdint>
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "tree/nodes.hpp"
-#include "tree/path.hpp"
+#include "nodes/nodes.hpp"
+#include "nodes/path.hpp"
 
 namespace kx::tool {
 

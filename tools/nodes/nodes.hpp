@@ -8,7 +8,7 @@
 
 #include "KestXMLDrv.h"
 #include "host/library_strings.hpp"
-#include "write/wide_bytes.hpp"
+#include "output/wide_bytes.hpp"
 
 namespace kx::tool {
 
@@ -23,7 +23,7 @@ struct TextQuery {
 };
 
 // Each string is read by its own tag; a record without data is empty text.
-inline bool sameText(const XML_STRING &string, const TextQuery &query) {
+inline bool equalsQuery(const XML_STRING &string, const TextQuery &query) {
   switch (string.Encoding) {
     case XML_ENC_WCHAR:
       return std::wstring_view(string.Data ? static_cast<const wchar_t *>(string.Data) : L"") ==
@@ -51,18 +51,18 @@ struct Version2Nodes {
   // A node without a name is passed over wherever it stands, as the library's searches do.
   static bool named(const Node &node) { return node.Name != nullptr; }
   static bool nameIs(const Node &node, const TextQuery &name) {
-    return node.Name && sameText(*node.Name, name);
+    return node.Name && equalsQuery(*node.Name, name);
   }
   static std::string name(const Node &node) { return utf8Of(node.Name); }
   static const Attribute *attribute(const Node &node, const TextQuery &name) {
     for (const Attribute *at = node.Attributes; at; at = at->Next) {
-      if (at->Name && sameText(*at->Name, name)) return at;
+      if (at->Name && equalsQuery(*at->Name, name)) return at;
     }
     return nullptr;
   }
   static bool valueIs(const Attribute &attribute, const TextQuery &value) {
     if (!attribute.Value) return value.bytes.empty();
-    return sameText(*attribute.Value, value);
+    return equalsQuery(*attribute.Value, value);
   }
 };
 

@@ -1,10 +1,10 @@
-#include "tree/edits.hpp"
+#include "nodes/edits.hpp"
 
 #include <utility>
 
 #include "host/failure.hpp"
-#include "tree/nodes.hpp"
-#include "tree/values.hpp"
+#include "nodes/nodes.hpp"
+#include "nodes/values.hpp"
 
 namespace kx::tool {
 
@@ -57,7 +57,7 @@ void TreeEditor::setAttribute(XML_NODE2 &element, const std::string &name,
   XML_ATTRIBUTE2 **end = &element.Attributes;
   XML_ATTRIBUTE2 *last = nullptr;
   for (; *end; end = &(*end)->Next) {
-    if ((*end)->Name && sameText(*(*end)->Name, query)) {
+    if ((*end)->Name && equalsQuery(*(*end)->Name, query)) {
       replace(builders_, (*end)->Value, std::move(made));
       return;
     }
@@ -95,7 +95,7 @@ void TreeEditor::remove(const Path &path, const std::vector<XML_NODE2 *> &elemen
     const TextQuery query(path.attribute, builders_.strings());
     for (XML_NODE2 *element : elements) {
       XML_ATTRIBUTE2 **slot = &element->Attributes;
-      while (*slot && !((*slot)->Name && sameText(*(*slot)->Name, query))) slot = &(*slot)->Next;
+      while (*slot && !((*slot)->Name && equalsQuery(*(*slot)->Name, query))) slot = &(*slot)->Next;
       if (!*slot) continue;
       XML_ATTRIBUTE2 *gone = *slot;
       *slot = gone->Next;

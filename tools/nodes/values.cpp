@@ -1,9 +1,9 @@
-#include "tree/values.hpp"
+#include "nodes/values.hpp"
 
 #include <string>
 
 #include "host/failure.hpp"
-#include "tree/path.hpp"
+#include "nodes/path.hpp"
 
 namespace kx::tool {
 

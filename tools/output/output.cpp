@@ -1,4 +1,4 @@
-#include "write/output.hpp"
+#include "output/output.hpp"
 
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -10,8 +10,8 @@
 #include <cwchar>
 
 #include "host/failure.hpp"
-#include "write/output_target.hpp"
-#include "write/wide_bytes.hpp"
+#include "output/output_target.hpp"
+#include "output/wide_bytes.hpp"
 
 namespace kx::tool {
 

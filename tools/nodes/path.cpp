@@ -1,4 +1,4 @@
-#include "tree/path.hpp"
+#include "nodes/path.hpp"
 
 #include <limits>
 

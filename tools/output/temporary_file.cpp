@@ -1,4 +1,4 @@
-#include "write/temporary_file.hpp"
+#include "output/temporary_file.hpp"
 
 #include <fcntl.h>
 #include <limits.h>

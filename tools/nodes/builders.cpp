@@ -1,4 +1,4 @@
-#include "tree/builders.hpp"
+#include "nodes/builders.hpp"
 
 #include <cstdlib>
 #include <new>

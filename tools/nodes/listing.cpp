@@ -1,11 +1,11 @@
-#include "tree/listing.hpp"
+#include "nodes/listing.hpp"
 
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "tree/nodes.hpp"
+#include "nodes/nodes.hpp"
 
 namespace kx::tool {
 

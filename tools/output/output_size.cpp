@@ -1,4 +1,4 @@
-#include "write/output_size.hpp"
+#include "output/output_size.hpp"
 
 #include "host/failure.hpp"
 
