@@ -2,9 +2,13 @@
 // a sink: text (character data and CDATA bodies, in document order), start
 // tags with their attribute spans, and end tags. Processing instructions are
 // dropped; comments are dropped, or kept as text when the scanner is told
-// so. Everything found is a span into the text, so nothing is allocated
-// here except the reusable array of attribute spans.
+// so. A sink that wants to know where the dropped constructs and a CDATA
+// section's markers lie says so by having the optional events below.
+// Everything found is a span into the text, so nothing is allocated here
+// except the reusable array of attribute spans.
 #pragma once
+
+#include <concepts>
 
 #include "base/position_set.hpp"
 #include "base/work_array.hpp"
@@ -50,6 +54,43 @@ struct SameAnswers {
   }
 };
 
+// Optional events, called only when the sink has them (so a sink without
+// them pays nothing), each answering like the others:
+//   cdata(lt, body, end): a CDATA section from its '<' at lt to end (just
+//     after its "]]>"), reported in place of text(body) and also when the
+//     body is empty; an opener without its end, which is dropped, is
+//     reported with an empty body at the opener's end and end == body.b.
+//   processingInstruction(lt, end): a "<?" ... "?>" construct, dropped.
+//   comment(lt, end): a "<!--" ... "-->" construct that is dropped (kept
+//     as text, a comment stays in the run of text and is not reported).
+//   declaration(lt, end): before the first element only, a document type
+//     declaration or any other "<!" or "<?" construct passed over up to its
+//     '>'.
+// In content these come in document order between the other events. Before
+// the first element, firstElement(p, tag, sink) reports the constructs it
+// passes over (processing instructions, CDATA sections, comments,
+// declarations); whatever else lies between p and tag.lt is text that is
+// no one's content. Any answer but continue there ends the search (false).
+template <class Sink, class Unit>
+concept HasCdata = requires(Sink &s, const Unit *p, Span<Unit> body) {
+  { s.cdata(p, body, p) } -> std::same_as<Answer>;
+};
+template <class Sink, class Unit>
+concept HasProcessingInstruction = requires(Sink &s, const Unit *p) {
+  { s.processingInstruction(p, p) } -> std::same_as<Answer>;
+};
+template <class Sink, class Unit>
+concept HasComment = requires(Sink &s, const Unit *p) {
+  { s.comment(p, p) } -> std::same_as<Answer>;
+};
+template <class Sink, class Unit>
+concept HasDeclaration = requires(Sink &s, const Unit *p) {
+  { s.declaration(p, p) } -> std::same_as<Answer>;
+};
+
+// A sink of firstElement that wants none of its events.
+struct NoPrologEvents {};
+
 // The text ends with a zero unit at end (every text the engine reads is
 // zero-terminated), which stops the loops over names and blanks without a
 // bounds test of their own.
@@ -70,45 +111,51 @@ class Scanner {
   // document type declaration, CDATA sections and comments are passed over;
   // any other "<!" or "<?" construct up to its '>'. Finds the first start
   // tag with a name; false when there is none (or a construct is left open)
-  // and when memory ran out.
+  // and when memory ran out. events may have the optional events above.
   bool firstElement(const Unit *p, StartTag<Unit> &tag) noexcept {
+    NoPrologEvents none;
+    return firstElement(p, tag, none);
+  }
+  template <class Events>
+  bool firstElement(const Unit *p, StartTag<Unit> &tag, Events &events) noexcept {
     for (;;) {
       const Unit *q = findUnit(p, end_, Unit('<'));
       if (!q || q + 1 == end_) return false;
       const Unit *n = q + 1;
+      Answer a = Answer::kContinue;
       if (*n == Unit('!')) {
         if (startsWith(n, end_, "![CDATA[")) {
           const Unit *close = cdataEnd_.find(n + 8, end_);
           if (!close) return false;
           p = close + 3;
+          if constexpr (HasCdata<Events, Unit>) a = events.cdata(q, {n + 8, close}, p);
         } else if (startsWith(n, end_, "!--")) {
           const Unit *close = commentEnd_.find(q + 2, end_);
           if (!close) return false;
           p = close + 3;
-        } else if (startsWith(n, end_, "!DOCTYPE")) {
-          p = afterDoctype(n + 8);
-          if (!p) return false;
+          if constexpr (HasComment<Events, Unit>) a = events.comment(q, p);
         } else {
-          const Unit *gt = gt_.find(n, end_);
-          if (!gt) return false;
-          p = gt + 1;
+          p = startsWith(n, end_, "!DOCTYPE") ? afterDoctype(n + 8) : afterGt(n);
+          if (!p) return false;
+          if constexpr (HasDeclaration<Events, Unit>) a = events.declaration(q, p);
         }
-        continue;
-      }
-      if (*n == Unit('?')) {
+      } else if (*n == Unit('?')) {
         const Unit *close = piEnd_.find(n + 1, end_);
         if (close) {
           p = close + 2;
+          if constexpr (HasProcessingInstruction<Events, Unit>)
+            a = events.processingInstruction(q, p);
         } else {
-          const Unit *gt = gt_.find(n, end_);
-          if (!gt) return false;
-          p = gt + 1;
+          p = afterGt(n);
+          if (!p) return false;
+          if constexpr (HasDeclaration<Events, Unit>) a = events.declaration(q, p);
         }
-        continue;
+      } else {
+        if (startTagAt(q, tag, nothingOpen)) return true;
+        if (outOfMemory_) return false;
+        p = n;
       }
-      if (startTagAt(q, tag, nothingOpen)) return true;
-      if (outOfMemory_) return false;
-      p = n;
+      if (a != Answer::kContinue) return false;
     }
   }
 
@@ -147,12 +194,14 @@ class Scanner {
           if ((a = flush(text, q)) != Answer::kContinue) return a;
           const Unit *body = n + 8;
           const Unit *close = cdataEnd_.find(body, end_);
-          if (close) {
-            if ((a = flush(body, close)) != Answer::kContinue) return a;
-            text = q = close + 3;
-          } else {
-            text = q = body;  // an opener without its end is dropped
-          }
+          // An opener without its end is dropped.
+          const Unit *after = close ? close + 3 : body;
+          if constexpr (HasCdata<Sink, Unit>)
+            a = sink.cdata(q, {body, close ? close : body}, after);
+          else if (close)
+            a = flush(body, close);
+          if (a != Answer::kContinue) return a;
+          text = q = after;
           continue;
         }
         if (startsWith(n, end_, "!--")) {
@@ -163,6 +212,8 @@ class Scanner {
               q = close + 3;  // stays in the run of text; nothing inside is a tag
             } else {
               if ((a = flush(text, q)) != Answer::kContinue) return a;
+              if constexpr (HasComment<Sink, Unit>)
+                if ((a = sink.comment(q, close + 3)) != Answer::kContinue) return a;
               text = q = close + 3;
             }
             continue;
@@ -172,6 +223,8 @@ class Scanner {
         const Unit *close = piEnd_.find(n + 1, end_);
         if (close) {
           if ((a = flush(text, q)) != Answer::kContinue) return a;
+          if constexpr (HasProcessingInstruction<Sink, Unit>)
+            if ((a = sink.processingInstruction(q, close + 2)) != Answer::kContinue) return a;
           text = q = close + 2;
           continue;
         }
@@ -374,6 +427,12 @@ class Scanner {
         if (open.closesOpen(tag)) return q;
       }
     }
+  }
+
+  // Just after the first '>' from p; null when there is none.
+  const Unit *afterGt(const Unit *p) noexcept {
+    const Unit *gt = gt_.find(p, end_);
+    return gt ? gt + 1 : nullptr;
   }
 
   // After "<!DOCTYPE": up to its '>', an internal subset in brackets whole.
