@@ -41,6 +41,8 @@ struct Recorder : SameAnswers {
   }
 };
 
+static_assert(ScannerSink<Recorder, Unit>);
+
 template <class Sink>
 Answer scan(const char *text, Sink &sink, bool commentsAreText = false) {
   const auto *b = reinterpret_cast<const Unit *>(text);
