@@ -34,9 +34,10 @@ struct TreeForm<XML_NODE2> : FormRecords<XML_NODE2, XML_ATTRIBUTE2, XML_STRING> 
     ::free(a);
   }
 
-  // Every string is read in its own encoding and shown in the locale's multibyte
-  // form, so one tree prints the same listing in every encoding; a node has
-  // a content line whenever it has a content record, even an empty one.
+  // Every string is read in its own encoding and shown in the locale's
+  // multibyte encoding, so one tree prints the same listing in every
+  // encoding; a node has a content line whenever it has a content record,
+  // even an empty one.
   static void show(const XML_STRING *s) noexcept {
     const TreeText t = kx::textOf(s);
     mbstate_t state{};

@@ -48,7 +48,7 @@ bool writable(const XML_STRING *destination, const XML_STRING *source) noexcept 
 
 }  // namespace
 
-// Byte forms: strlcat with Size the whole size of the destination's block.
+// Byte encodings: strlcat with Size the whole size of the destination's block.
 // wchar_t: the whole source is appended, Size is not used.
 extern "C" XML_STRING *xmlstrcat(XML_STRING *Destination, uint64_t Size,
                                  const XML_STRING *Source) noexcept {
