@@ -52,7 +52,9 @@ class TreeBuilder {
  public:
   // nestSameName: an element ends at the end tag that balances it, not at
   // the first end tag of its name.
-  TreeBuilder(Tree tree, bool nestSameName) noexcept : tree_(tree), matcher_(nestSameName) {}
+  TreeBuilder(Tree tree, bool nestSameName) noexcept : tree_(tree), matcher_(nestSameName) {
+    static_assert(ScannerSink<TreeBuilder, Unit>);
+  }
   TreeBuilder(const TreeBuilder &) = delete;
   TreeBuilder &operator=(const TreeBuilder &) = delete;
 
@@ -97,7 +99,8 @@ class TreeBuilder {
     return true;
   }
 
-  // Scanner sink.
+  // The scanner's sink (ScannerSink): the events, and the open elements'
+  // question answered from the matcher.
   Answer text(const Unit *b, const Unit *e) noexcept {
     return pieces_.push({b, e}) ? Answer::kContinue : Answer::kFail;
   }

@@ -72,6 +72,7 @@ Document::Document(const std::string &file, std::uint32_t reading, const Host &h
     prepare(decodeStrictly(std::move(raw), encoding, name_),
             encoding.decoding == Decoding::EightBit, reading, host);
   } else {
+    refuseUnsupported(raw, name_);
     tag_ = reading;
     prepareBytes(std::move(raw));
   }
@@ -110,6 +111,8 @@ void Document::prepareBytes(std::string raw) {
       return;  // the library cannot read these; it says so
     default:
       characters = std::string_view(bytes_).substr(marked.markSize);
+      // Bytes read as UTF-8 must be UTF-8: the library would make U+FFFD of them.
+      if (utf8) checkInPlace(characters, marked, name_);
       break;
   }
   survey_ = surveyDocument(characters, utf8 || marked.decoding == Decoding::Utf16);
