@@ -29,8 +29,8 @@
 #include "base/status.hpp"
 #include "tree/tree_form.hpp"
 #include "tree/tree_text.hpp"
-#include "write/open_elements.hpp"
 #include "write/output_text.hpp"
+#include "write/pending_ends.hpp"
 #include "write/read_ahead.hpp"
 
 namespace kx {
@@ -89,14 +89,14 @@ class TreeWriter {
         markers_(markers) {}
 
   Status write(Node *first) noexcept {
-    OpenElements<Node> open;
+    PendingEnds<Node> ends;
     Growable<Indent> indents;  // theirs, in the indented layout
     ReadAhead<Node> readAhead;
     Node *n = first;
     const Node *chainParent = first->Parent;  // the Parent expected of nodes in the current chain
     size_t chainDepth = indented_ && fromLinks_ ? depthOf(first) : 0;
     for (;;) {
-      readAhead.at(n, open.nexts());
+      readAhead.at(n, ends.nexts());
       const size_t depth = !indented_                                ? 0
                            : !fromLinks_ || n->Parent == chainParent ? chainDepth
                                                                      : depthOf(n);
@@ -119,7 +119,7 @@ class TreeWriter {
 
       if (n->Children) {
         ok = out_.unit('>') && (!indented_ || out_.unit('\n'));
-        if (!ok || !open.push(n->Next, nameAt, nameUnits) ||
+        if (!ok || !ends.push(n->Next, nameAt, nameUnits) ||
             (indented_ && !indents.push({n->Parent, depth, opens})))
           return Status::kNoMemory;
         chainParent = n;
@@ -137,8 +137,8 @@ class TreeWriter {
 
       Node *next = n->Next;
       while (!next) {
-        if (open.empty()) return Status::kOk;
-        const typename OpenElements<Node>::End f = open.pop();
+        if (ends.empty()) return Status::kOk;
+        const typename PendingEnds<Node>::End f = ends.pop();
         const Indent in = indented_ ? indents.pop() : Indent{nullptr, 0, false};
         ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") &&
              out_.again(f.nameAt, f.nameUnits) && out_.unit('>') && finishLine(in.opensComment);

@@ -17,7 +17,7 @@
 namespace kx {
 
 template <class Node>
-class OpenElements {
+class PendingEnds {
  public:
   struct End {
     Node *next;  // the element's next sibling, NULL when none
