@@ -39,8 +39,9 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
     std::string out;
   };
   const Case cases[] = {
-      // A plain name is looked for anywhere, not only along the first children.
-      {{"get", config, "Memory"},
+      // A plain name is a child of the document node; //NAME is anywhere.
+      {{"get", config, "Memory"}, ""},
+      {{"get", config, "//Memory"},
        R"~(<Memory><Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory>)~"
        "\n"},
       {{"get", config, "/PlatformConfig/Memory/Dimm/@slot"}, "A1\nB1\n"},
@@ -55,7 +56,10 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
        "\n"},
       {{"get", config, "/PlatformConfig/*/@baud"}, "115200\n"},
       {{"get", config, "//Boot//@id"}, "Disk0\nNet0\n"},
-      {{"get", config, "//text()"}, "Internal SSD\nPXE over IPv4\nSerial port COM1\n"},
+      {{"get", config, "//text()[normalize-space()]"},
+       "Internal SSD\nPXE over IPv4\nSerial port COM1\n"},
+      // The white space between elements is text too.
+      {{"get", config, "count(//text())"}, "18\n"},
       {{"get", config, "Boot", "timeout"}, "5\n"},
       {{"get", config, "Dimm[@slot='A1']", "size"}, "16384\n"},
       {{"--v1", "get", config, "//Dimm[@size='16384'][2]/@slot"}, "B1\n"},
@@ -90,33 +94,30 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
   }
 }
 
-TEST_F(InstalledEditor, MalformedPathsSayWhere) {
+TEST_F(InstalledEditor, MalformedExpressionsSayWhere) {
   struct Case {
     std::string path;
     std::string message;
   };
   const Case cases[] = {
-      {"", "at character 1: the path is empty"},
-      {"/", "at character 2: a step is missing after '/'"},
-      {"//Boot/", "at character 8: a step is missing after '/'"},
-      {"/Boot]", "at character 6: expected '/' or '//' before the next step"},
-      {"//Boot[", "at character 8: expected a position or '@' after '['"},
-      {"//Dimm[0]", "at character 8: positions count from 1"},
-      {"//Dimm[99999999999999999999999]", "at character 8: the position is too large"},
-      {"//Dimm[2", "at character 9: expected ']'"},
-      {"//Dimm[@slot=A1]", "at character 14: expected a value in quotes after '='"},
-      {"//Dimm[@slot='A1]", "at character 14: the value has no closing '"},
-      {"//Dimm/@slot/x", "at character 13: @slot must be the last step"},
-      {"//text()/x", "at character 9: text() must be the last step"},
-      {"/Päd/1x", "at character 6: expected a name, '*', '@' or text()"},
-      {"//Dimm[@]", "at character 9: expected an attribute name after '@'"},
+      {"", "at character 1: expected an expression, found the end"},
+      {"//Boot/", "at character 8: expected a node test, found the end"},
+      {"/Boot]", "at character 6: expected an operator or the end, found ']'"},
+      {"//Boot[", "at character 8: expected an expression, found the end"},
+      {"//Dimm[2", "at character 9: expected ']', found the end"},
+      {"//Dimm[@slot='A1]", "at character 14: the literal has no closing '"},
+      {"/Päd/1x", "at character 7: expected an operator"},
+      {"//Dimm[@]", "at character 9: expected a node test, found ']'"},
+      {"count(1)", "at character 7: count() needs a node-set"},
+      {"//p:Dimm", "at character 3: no namespace is bound to the prefix 'p'"},
+      {"//Dimm[nosuch()]", "at character 8: no function is named 'nosuch'"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     const Result result = run(tool({"get", sample("config.xml"), c.path}));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.find("kestxml: malformed path '" + c.path + "' " + c.message), 0u)
+    EXPECT_EQ(result.err.find("kestxml: malformed expression '" + c.path + "' " + c.message), 0u)
         << result.err;
   }
   // The path, names and values are checked before the file is read.
@@ -153,7 +154,9 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
       {{"set", config, "//Tpm/@note", R"~(say "hi")~"},
        R"~(pcrBanks="sha256"/>)~",
        R"~(pcrBanks="sha256" note='say "hi"'/>)~"},
-      {{"set", config, "Console", "Serial port COM2"}, ">Serial port COM1<", ">Serial port COM2<"},
+      {{"set", config, "//Console", "Serial port COM2"},
+       ">Serial port COM1<",
+       ">Serial port COM2<"},
       {{"set", config, "//Option[@id='Net0']/text()", "PXE über IPv6"},
        ">PXE over IPv4<",
        ">PXE über IPv6<"},
@@ -166,7 +169,7 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
        "<FastBoot/>",
        "<FastBoot><Delay>3</Delay></FastBoot>"},
       {{"delete", config, "//FastBoot"}, "<FastBoot/>", ""},
-      {{"delete", config, "Security"},
+      {{"delete", config, "//Security"},
        R"~(<Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/></Security>)~",
        ""},
       {{"delete", config, "//Dimm[1]/@size"},
@@ -227,9 +230,9 @@ TEST_F(InstalledEditor, CommandLineTextDecodedAsTheLibraryDecodes) {
     std::string expected;  // a line of the output
   };
   const Case cases[] = {
-      {{"comment", sample("config.xml"), "Boot", "a" + overlong + "b"},
+      {{"comment", sample("config.xml"), "//Boot", "a" + overlong + "b"},
        "    <!-- a?b <Boot timeout=\"5\""},
-      {{"--encoding", "wchar", "comment", sample("config.xml"), "Boot", "a" + overlong + "b"},
+      {{"--encoding", "wchar", "comment", sample("config.xml"), "//Boot", "a" + overlong + "b"},
        "    <!-- a?b <Boot timeout=\"5\""},
       {{"--encoding", "wchar", "get", file.string(), "//e[@a='x" + overlong + "y']/@n"}, "1"},
   };
@@ -266,16 +269,16 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"set", file, "//Boot", "text"}, 1, "element 'Boot' has child elements"},
       {{"set", file, "//Fan/@speed", "1"}, 1, "nothing in " + file + " matches '//Fan/@speed'"},
       {{"add", file, "//Option[2]", "Note"}, 1, "element 'Option' holds text"},
-      {{"add", file, "//Boot/@timeout", "Note"}, 2, "add needs a path to elements"},
+      {{"add", file, "//Boot/@timeout", "Note"}, 2, "add cannot change an attribute"},
       {{"add", file, "//Boot", "1st"}, 2, "'1st' is not an element name"},
       {{"add", file, "//Boot", "a b"}, 2, "'a b' is not an element name"},
       {{"delete", file, "/PlatformConfig"},
        1,
        "the root element 'PlatformConfig' cannot be deleted"},
       {{"delete", file, "//*"}, 1, "cannot be deleted"},
-      {{"delete", file, "//Option/text()"}, 2, "delete removes elements or attributes"},
+      {{"delete", file, "//Option/text()"}, 2, "delete cannot change a text node"},
       {{"delete", file, "//Boot/@delay"}, 1, "matches '//Boot/@delay'"},
-      {{"comment", file, "//Boot/@timeout"}, 2, "comment needs a path to elements"},
+      {{"comment", file, "//Boot/@timeout"}, 2, "comment cannot change an attribute"},
       {{"comment", file, "//*"}, 1, "the root element 'PlatformConfig' cannot be commented out"},
       {{"--v1", "delete", file, "//Boot"}, 2, "delete edits through the version-2 record"},
       {{"delete", file, "//Boot", "-o", file + ".out"}, 2, "-i and -o both name the output"},
@@ -434,11 +437,12 @@ TEST_F(InstalledEditor, ManualPageRenders) {
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.err, "");
   for (const char *word :
-       {"NAME",         "SYNOPSIS",   "COMMANDS",  "PATHS",      "OPTIONS",  "ENCODINGS",
-        "EXIT STATUS",  "EXAMPLES",   "format",    "compact",    "dump",     "get",
-        "set",          "add",        "delete",    "list",       "check",    "comment",
-        "convert",      "--in-place", "--compact", "--encoding", "--output", "--library",
-        "--max-output", "auto",       "text()",    "&amp;"}) {
+       {"NAME",         "SYNOPSIS",   "COMMANDS",  "EXPRESSIONS", "OPTIONS",  "ENCODINGS",
+        "EXIT STATUS",  "EXAMPLES",   "format",    "compact",     "dump",     "get",
+        "set",          "add",        "delete",    "list",        "check",    "comment",
+        "convert",      "--in-place", "--compact", "--encoding",  "--output", "--library",
+        "--max-output", "auto",       "text()",    "&amp;",       "--text",   "--null",
+        "--var",        "-N"}) {
     EXPECT_NE(shown.out.find(word), std::string::npos) << word;
   }
 }

@@ -212,7 +212,7 @@ TEST_F(InstalledReading, WhatTheTreeCannotHoldIsNamedNotRefused) {
             "kestxml: " + file.string() +
                 ": not written back (the tree does not hold them): 1 comment, the DOCTYPE and "
                 "1 processing instruction\n");
-  const Result got = run(tool({"get", file.string(), "a"}));
+  const Result got = run(tool({"get", file.string(), "//a"}));
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.err, "");
 }

@@ -16,7 +16,10 @@ namespace kx::tool::xpath::test {
 
 class BuiltDocument : public Navigator {
  public:
-  BuiltDocument() { nodes_.push_back(item(NodeKind::Document, kNoNode)); open_.push_back(0); }
+  BuiltDocument() {
+    nodes_.push_back(item(NodeKind::Document, kNoNode));
+    open_.push_back(0);
+  }
 
   // Moved, never copied: the declarations point into its own strings.
   BuiltDocument(BuiltDocument &&) = default;
@@ -49,10 +52,18 @@ class BuiltDocument : public Navigator {
     return *this;
   }
   // An element holding only text.
-  BuiltDocument &leaf(const std::string &name, const std::string &text, Attributes attributes = {}) {
+  BuiltDocument &leaf(const std::string &name, const std::string &text,
+                      Attributes attributes = {}) {
     return open(name, attributes).text(text).close();
   }
   BuiltDocument &text(const std::string &value) { return leafNode(NodeKind::Text, value); }
+  // A later piece of the text just added, such as a CDATA section after it.
+  BuiltDocument &piece(const std::string &value) {
+    std::uint32_t first = lastChild_[open_.back()];
+    nodes_[first].value += value;
+    leafNode(NodeKind::Merged, value);
+    return *this;
+  }
   BuiltDocument &comment(const std::string &value) { return leafNode(NodeKind::Comment, value); }
   BuiltDocument &instruction(const std::string &target, const std::string &value) {
     leafNode(NodeKind::ProcessingInstruction, value);
@@ -69,9 +80,7 @@ class BuiltDocument : public Navigator {
   NodeKind kind(std::uint32_t node) const override { return nodes_[node].kind; }
   std::uint32_t parent(std::uint32_t node) const override { return nodes_[node].parent; }
   std::uint32_t end(std::uint32_t node) const override { return nodes_[node].end; }
-  std::uint32_t previousSibling(std::uint32_t node) const override {
-    return nodes_[node].previous;
-  }
+  std::uint32_t previousSibling(std::uint32_t node) const override { return nodes_[node].previous; }
   std::string_view localName(std::uint32_t node) const override { return nodes_[node].local; }
   std::string_view qualifiedName(std::uint32_t node) const override {
     return nodes_[node].qualified;
@@ -103,7 +112,7 @@ class BuiltDocument : public Navigator {
     const std::uint32_t index = size();
     Item item = this->item(kind, parent);
     item.end = index + 1;
-    if (kind != NodeKind::Attribute) {
+    if (kind != NodeKind::Attribute && kind != NodeKind::Merged) {
       item.previous = lastChild_.size() > parent ? lastChild_[parent] : kNoNode;
       if (lastChild_.size() <= parent) lastChild_.resize(parent + 1, kNoNode);
       lastChild_[parent] = index;

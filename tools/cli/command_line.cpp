@@ -8,6 +8,7 @@
 #include "KestXMLDrv.h"
 #include "host/failure.hpp"
 #include "read/document.hpp"
+#include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool {
 
@@ -125,8 +126,10 @@ const char *usageText() {
          "  format FILE               write the document indented, one element per line\n"
          "  compact FILE              write the document without white space between elements\n"
          "  dump FILE                 print the parsed tree as a labelled listing\n"
-         "  get FILE PATH [ATTR]      print every match, one per line: an element as\n"
-         "                            compact XML, an attribute's value, a text() content\n"
+         "  get FILE EXPR             print what the XPath expression gives: each node of\n"
+         "                            a node-set on a line (an element as compact XML,\n"
+         "                            an attribute's value, a text), or its string,\n"
+         "                            number or boolean; get FILE NAME ATTR is //NAME/@ATTR\n"
          "  set FILE PATH VALUE       set the attribute (PATH ends in @NAME) or the text\n"
          "                            of every element PATH selects\n"
          "  add FILE PATH NAME [TEXT] add an element NAME as the last child of each match\n"
@@ -139,8 +142,9 @@ const char *usageText() {
          "                            commented out\n"
          "  convert FILE --to ENC     re-encode the tree and write it indented in ENC\n"
          "\n"
-         "paths: /a/b, //b, *, [n], [@a], [@a='v'], and a last step @a or text();\n"
-         "  a path that does not begin with '/' is looked for anywhere (NAME is //NAME)\n"
+         "expressions: XPath 1.0, from the document node (NAME is the root element\n"
+         "  named NAME, //NAME any element so named); set, add, delete and comment\n"
+         "  work on the nodes a node-set expression selects\n"
          "\n"
          "options:\n"
          "  --encoding ENC   auto (default): read the file in its own encoding, found\n"
@@ -158,6 +162,11 @@ const char *usageText() {
          "                   character above U+00FF in 8-bit output as '?'), and name it\n"
          "  --max-output SIZE  refuse indented text larger than SIZE (default 1G)\n"
          "  --library PATH   load this libKestXMLDrv.so instead of the installed one\n"
+         "  -N PREFIX=URI    bind PREFIX in expressions (the root element's default\n"
+         "                   namespace is bound to _ unless -N binds it)\n"
+         "  --var NAME VALUE bind $NAME in expressions to the string VALUE\n"
+         "  --text           get: print string-values, references decoded (default raw)\n"
+         "  -0, --null       get: end each item with a NUL byte rather than a line end\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
          "  --               end of the options: a FILE or TEXT after it may begin with '-'\n"
@@ -227,6 +236,27 @@ Parsed parseCommandLine(int argc, char **argv) {
       request.lossy = true;
     } else if (word == "--library") {
       request.library = std::string(args.value(word, inline_));
+    } else if (word == "--text") {
+      noValue();
+      request.textValues = true;
+    } else if (word == "-0" || word == "--null") {
+      noValue();
+      request.nulSeparated = true;
+    } else if (word == "-N") {
+      const std::string_view binding = args.value(word, inline_);
+      const std::size_t equals = binding.find('=');
+      const std::string_view prefix = binding.substr(0, equals);
+      if (equals == binding.npos || !xml::isNCName(prefix))
+        usageError("-N takes PREFIX=URI with a prefix that is a name without ':', not '" +
+                   std::string(binding) + "'");
+      request.namespaces.emplace_back(prefix, binding.substr(equals + 1));
+    } else if (word == "--var") {
+      const std::string_view name = args.value(word, inline_);
+      if (!xml::isQName(name))
+        usageError("--var takes NAME VALUE with a name as XPath writes one, not '" +
+                   std::string(name) + "'");
+      if (!args.more()) usageError("--var " + std::string(name) + " needs a value");
+      request.variables.emplace_back(name, args.take());
     } else {
       usageError("unknown option '" + std::string(word) + "'");
     }
@@ -263,6 +293,8 @@ Parsed parseCommandLine(int argc, char **argv) {
   if (editsTheDocument(syntax.command) && request.version1) {
     usageError(name + " edits through the version-2 record, not --v1");
   }
+  if ((request.textValues || request.nulSeparated) && syntax.command != Command::Get)
+    usageError(std::string(request.textValues ? "--text" : "-0") + " belongs to get");
   if (syntax.command == Command::Convert && !request.target) usageError("convert needs --to ENC");
   if (syntax.command != Command::Convert && request.target) usageError("--to belongs to convert");
   // The version-2 record has no printer, so dump always goes through the

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kx::tool {
@@ -23,7 +24,13 @@ struct Request {
   bool compact = false;               // an edited document is written compact
   bool force = false;                 // --force: a read-only output file is replaced all the same
   bool lossy = false;  // --lossy: what cannot be written as it is is written anyway, and named
-  std::optional<std::string> library;                // --library PATH
+  std::optional<std::string> library;  // --library PATH
+  // get: string-values decoded (--text); items ended by NUL rather than a line end (-0).
+  bool textValues = false;
+  bool nulSeparated = false;
+  // -N prefix=uri and --var NAME VALUE, in the order given.
+  std::vector<std::pair<std::string, std::string>> namespaces;
+  std::vector<std::pair<std::string, std::string>> variables;
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
 

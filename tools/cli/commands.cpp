@@ -1,5 +1,6 @@
 #include "cli/commands.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "clients/clients.hpp"
@@ -12,8 +13,15 @@
 #include "nodes/values.hpp"
 #include "output/output.hpp"
 #include "output/output_size.hpp"
+#include "output/wide_bytes.hpp"
 #include "read/document.hpp"
 #include "read/refusal.hpp"
+#include "select/edit_targets.hpp"
+#include "select/query.hpp"
+#include "select/records.hpp"
+#include "select/source_navigator.hpp"
+#include "source/source_reading.hpp"
+#include "xpath/expression.hpp"
 
 namespace kx::tool {
 
@@ -48,105 +56,114 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
   return client.write(node, WriteStyle::Compact);
 }
 
-// The path a command works on, with the names and values it writes, checked
-// before the document is read so that a usage error is reported as such
-// whatever the file holds.
-std::optional<Path> pathOf(const Request &request) {
+// The expression a command works on, with the names and values it writes,
+// checked before the document is read so that a usage error is reported as
+// such whatever the file holds.
+void checkOperands(const Request &request) {
   switch (request.command) {
-    case Command::Get: {
-      Path path = parsePath(request.operands[0]);
-      return request.operands.size() == 2 ? withAttribute(std::move(path), request.operands[1])
-                                          : path;
-    }
+    case Command::Get:
     case Command::Comment:
-    case Command::Add: {
-      Path path = parsePath(request.operands[0]);
-      if (path.selects != Selects::Elements) {
-        usageError(std::string(request.command == Command::Add ? "add" : "comment") +
-                   " needs a path to elements, not to " +
-                   (path.selects == Selects::Text ? "text()" : "an attribute"));
-      }
-      if (request.command == Command::Add) checkElementName(request.operands[1]);
-      return path;
-    }
-    case Command::Delete: {
-      Path path = parsePath(request.operands[0]);
-      if (path.selects == Selects::Text)
-        usageError("delete removes elements or attributes, not text()");
-      return path;
-    }
-    case Command::Set: {
-      Path path = parsePath(request.operands[0]);
-      if (path.selects == Selects::Attribute) {
-        checkAttributeName(path.attribute);
-        checkAttributeValue(request.operands[1]);
-      }
-      return path;
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
-// The elements found, or a document error when there are none.
-template <class Node>
-std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path,
-                           const Document &document) {
-  if (elements.empty())
-    documentError("nothing in " + document.name() + " matches '" + path.text + "'");
-  return elements;
-}
-
-template <class Client>
-void get(const Client &client, const Path &path, const std::vector<typename Client::Node *> &found,
-         Output &output) {
-  const auto print = [&](TextView text) {
-    output.text(text.tag, text.data);
-    output.lineEnd(client.tag());
-  };
-  for (auto *node : found) {
-    switch (path.selects) {
-      case Selects::Elements:
-        print(withoutDeclaration(view(writeAlone(client, node))));
-        break;
-      case Selects::Attribute: {
-        // Every selected element has the attribute; nothing found prints as an empty value.
-        const auto value = client.attribute(node, path.attribute);
-        print(value ? *value : TextView{client.tag(), nullptr});
-        break;
-      }
-      case Selects::Text:
-        if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) {
-          print({node->Content->Encoding, node->Content->Data});
-        } else {
-          print({XML_ENC_CHAR8, node->Content});
-        }
-        break;
-    }
-  }
-}
-
-void edit(const Request &request, const Path &path, const Host &host, const Version2Client &client,
-          XML_NODE2 *root, const Document &document) {
-  const TreeBuilders builders(host);
-  TreeEditor editor(builders, client.tag(), root);
-  switch (request.command) {
-    case Command::Set:
-      // An attribute is set on every element reached, whether it had it or not.
-      editor.set(path, orFail(reachedElements(path, root, host.strings()), path, document),
-                 request.operands[1]);
+    case Command::Delete:
+      checkExpression(request);
       break;
     case Command::Add:
-      editor.add(orFail(selectedElements(path, root, host.strings()), path, document),
-                 request.operands[1],
-                 request.operands.size() == 3 ? std::optional<std::string>(request.operands[2])
-                                              : std::nullopt);
+      checkExpression(request);
+      checkElementName(request.operands[1]);
       break;
-    case Command::Delete:
-      editor.remove(path, orFail(selectedElements(path, root, host.strings()), path, document));
+    case Command::Set: {
+      checkExpression(request);
+      const auto split = readExpression(request, std::string("urn:x")).splitAttribute();
+      if (split) {
+        checkAttributeName(split->second);
+        checkAttributeValue(request.operands[1]);
+      }
       break;
+    }
     default:
       break;
+  }
+}
+
+bool takesExpression(Command command) {
+  return command == Command::Get || command == Command::Comment || command == Command::Delete ||
+         command == Command::Add || command == Command::Set;
+}
+
+// The document as written, its nodes numbered as the expressions see them.
+struct Written {
+  Written(const Document &document, XML_NODE2 *root)
+      : source(source::readSource(document, root)), navigator(source) {}
+  source::SourceDocument source;
+  SourceNavigator navigator;
+};
+
+// What the expression gives: each node on its own (an element as its
+// compact XML, an attribute or a text as written, or its string-value with
+// --text), or the string of a scalar.
+template <class Client>
+void get(const Request &request, const Client &client, typename Client::Node *root,
+         const Document &document, Output &output) {
+  XML_NODE2 *tied = nullptr;
+  if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) tied = root;
+  const Written written(document, tied);
+  const SourceNavigator &navigator = written.navigator;
+  const xpath::Value value =
+      readExpression(request, navigator.rootDefaultNamespace()).evaluate(navigator);
+  const auto print = [&](const std::string &text) {
+    output.text(XML_ENC_UTF8, text.c_str());
+    output.itemEnd(XML_ENC_UTF8, request.nulSeparated);
+  };
+  if (value.type() != xpath::Type::NodeSet) return print(xpath::toString(navigator, value));
+  if (value.nodes().empty())
+    documentError("nothing in " + document.name() + " matches '" + expressionText(request) + "'");
+  std::vector<typename Client::Node *> records;
+  for (const xpath::Node node : value.nodes()) {
+    const xpath::NodeKind kind = node.ns ? xpath::NodeKind::Namespace : navigator.kind(node.index);
+    const bool markup = kind == xpath::NodeKind::Element || kind == xpath::NodeKind::Document;
+    if (request.textValues || !markup) {
+      const bool raw = !request.textValues &&
+                       (kind == xpath::NodeKind::Attribute || kind == xpath::NodeKind::Text);
+      print(raw ? (kind == xpath::NodeKind::Text
+                       ? navigator.written(node.index)
+                       : written.source.utf8(written.source[node.index].inner))
+                : xpath::stringValue(navigator, node));
+      continue;
+    }
+    if (records.empty()) records = elementRecords(written.source, root, document.name());
+    auto *element =
+        kind == xpath::NodeKind::Document ? root : records[elementRank(written.source, node.index)];
+    output.text(client.tag(), withoutDeclaration(view(writeAlone(client, element))).data);
+    output.itemEnd(client.tag(), request.nulSeparated);
+  }
+}
+
+void edit(const Request &request, const Host &host, const Version2Client &client, XML_NODE2 *root,
+          const Document &document) {
+  const Written written(document, root);
+  const std::vector<EditTarget> targets = editTargets(request, written.navigator, document.name());
+  const TreeBuilders builders(host);
+  TreeEditor editor(builders, client.tag(), root);
+  for (const EditTarget &target : targets) {
+    std::vector<XML_NODE2 *> elements;
+    for (const source::NodeId id : target.elements) {
+      elements.push_back(written.source[id].record.element);
+      if (!elements.back()) documentError(document.name() + ": an element selected has no record");
+    }
+    switch (request.command) {
+      case Command::Set:
+        editor.set(target.path, elements, request.operands[1]);
+        break;
+      case Command::Add:
+        editor.add(elements, request.operands[1],
+                   request.operands.size() == 3 ? std::optional<std::string>(request.operands[2])
+                                                : std::nullopt);
+        break;
+      case Command::Delete:
+        editor.remove(target.path, elements);
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -166,8 +183,8 @@ std::string compactInstead(Command command) {
 }
 
 template <class Client>
-void run(const Request &request, const std::optional<Path> &path, const Host &host,
-         const Client &client, const Document &document, Output &output) {
+void run(const Request &request, const Host &host, const Client &client, const Document &document,
+         Output &output) {
   refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
@@ -188,14 +205,24 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       printCompact();
       break;
     case Command::Get:
-      get(client, *path, orFail(selectedElements(*path, root, host.strings()), *path, document),
-          output);
+      get(request, client, root, document, output);
       break;
     case Command::Comment: {
       const std::optional<std::string> text = request.operands.size() == 2
                                                   ? std::optional<std::string>(request.operands[1])
                                                   : std::nullopt;
-      const auto marked = orFail(selectedElements(*path, root, host.strings()), *path, document);
+      std::vector<typename Client::Node *> marked;
+      {
+        XML_NODE2 *tied = nullptr;
+        if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) tied = root;
+        const Written written(document, tied);
+        const auto records = elementRecords(written.source, root, document.name());
+        // comment selects elements only, so there is one target.
+        const std::vector<EditTarget> targets =
+            editTargets(request, written.navigator, document.name());
+        for (const source::NodeId id : targets.front().elements)
+          marked.push_back(records[elementRank(written.source, id)]);
+      }
       // A document whose root lies in a comment has no element left to read.
       if (marked.front() == root) {
         documentError("the root element '" + NodesOf<typename Client::Node>::name(*root) +
@@ -210,7 +237,7 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
     case Command::Delete:
       // The command line refuses --v1 for edits: only the version-2 record gets here.
       if constexpr (std::is_same_v<Client, Version2Client>) {
-        edit(request, *path, host, client, root, document);
+        edit(request, host, client, root, document);
         if (request.compact) {
           printCompact();
         } else {
@@ -246,17 +273,25 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
 
 }  // namespace
 
-void runCommand(const Request &request, const Host &host) {
-  const std::optional<Path> path = pathOf(request);
+void runCommand(const Request &given, const Host &host) {
+  // The expression and the variables compare with the document's text as
+  // the library decodes it: bytes that are no UTF-8 read as it reads them.
+  Request request = given;
+  const auto decoded = [&](const std::string &text) {
+    return utf8FromWide(host.strings().wide(text, true));
+  };
+  if (takesExpression(request.command)) request.operands[0] = decoded(request.operands[0]);
+  for (auto &[name, value] : request.variables) value = decoded(value);
+  checkOperands(request);
   Output output(request.output);
   const Document document(request.file, request.encoding, host);
   if (request.version1) {
-    run(request, path, host, Version1Client(host), document, output);
+    run(request, host, Version1Client(host), document, output);
   } else {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
     const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
-    run(request, path, host, Version2Client(host, tag), document, output);
+    run(request, host, Version2Client(host, tag), document, output);
   }
   output.commit();
   // Only once the document is written is anything left out of it.

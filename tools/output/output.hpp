@@ -28,6 +28,8 @@ class Output {
   // standard output, as UTF-32LE behind a byte-order mark in a file.
   void text(std::uint32_t tag, const void *data);
   void lineEnd(std::uint32_t tag);
+  // A line end, or a NUL character where items may hold line ends.
+  void itemEnd(std::uint32_t tag, bool nul);
 
   // Redirects the process's standard output into this output while alive,
   // for the library's printers, which write there themselves.

@@ -175,7 +175,8 @@ bool Evaluator::boolean(const Value &value) const {
 
 bool Evaluator::compare(const Value &left, Operator op, const Value &right) {
   const Type a = left.type(), b = right.type();
-  if (a == Type::NodeSet && b == Type::NodeSet) return compareNodeSets(left.nodes(), op, right.nodes());
+  if (a == Type::NodeSet && b == Type::NodeSet)
+    return compareNodeSets(left.nodes(), op, right.nodes());
   if (a == Type::NodeSet) return compareNodes(left.nodes(), op, right);
   if (b == Type::NodeSet) return compareNodes(right.nodes(), mirrored(op), left);
   if (relational(op)) return holds(number(left), op, number(right));
@@ -274,8 +275,8 @@ void Evaluator::filter(NodeSet &nodes, std::uint32_t predicate) {
   if (expr.op == Op::Number) {
     // [n]: the one node at that position, found without evaluating.
     const double wanted = expr.number;
-    const bool found = wanted >= 1 && wanted <= static_cast<double>(nodes.size()) &&
-                       wanted == std::floor(wanted);
+    const bool found =
+        wanted >= 1 && wanted <= static_cast<double>(nodes.size()) && wanted == std::floor(wanted);
     if (!found) {
       nodes.clear();
     } else {
@@ -340,7 +341,7 @@ void Evaluator::collect(Node from, const Step &step, NodeSet &out) {
       if (step.axis == Axis::DescendantOrSelf) add(from);
       if (!tree_.hasChildren(kind)) return;
       for (std::uint32_t at = from.index + 1, last = tree_.end(from.index); at < last; ++at) {
-        if (tree_.nav().kind(at) != NodeKind::Attribute) addIndex(at);
+        if (tree_.onTreeAxes(at)) addIndex(at);
       }
       return;
     case Axis::Parent:
@@ -370,15 +371,14 @@ void Evaluator::collect(Node from, const Step &step, NodeSet &out) {
       // attributes are passed over as every attribute is.
       const std::uint32_t first = ordinary ? tree_.end(from.index) : from.index + 1;
       for (std::uint32_t at = first; at < tree_.size(); ++at) {
-        if (tree_.nav().kind(at) != NodeKind::Attribute) addIndex(at);
+        if (tree_.onTreeAxes(at)) addIndex(at);
       }
       return;
     }
     case Axis::Preceding:
       // Before the node, but not its ancestors, whose subtrees reach past it.
       for (std::uint32_t at = from.index; at-- > 1;) {
-        if (tree_.end(at) <= from.index && tree_.nav().kind(at) != NodeKind::Attribute)
-          addIndex(at);
+        if (tree_.end(at) <= from.index && tree_.onTreeAxes(at)) addIndex(at);
       }
       return;
     case Axis::Attribute:
@@ -389,8 +389,8 @@ void Evaluator::collect(Node from, const Step &step, NodeSet &out) {
       return;
     case Axis::Namespace:
       if (kind != NodeKind::Element) return;
-      for (std::uint32_t rank = 1, count = static_cast<std::uint32_t>(
-                                           tree_.inScope(from.index).size());
+      for (std::uint32_t rank = 1,
+                         count = static_cast<std::uint32_t>(tree_.inScope(from.index).size());
            rank <= count; ++rank)
         add(Node{from.index, rank});
       return;

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "xpath/navigator.hpp"
 #include "xpath/value.hpp"
@@ -49,10 +51,16 @@ class Expression {
   Expression &operator=(Expression &&) noexcept;
 
   Type type() const;
+
+  // For a path whose last step is @NAME, without a prefix or a predicate:
+  // NAME, and the path without that step (which may then select the
+  // elements that lack the attribute too).
+  std::optional<std::pair<Expression, std::string>> splitAttribute() const;
   // With the document node as the context node, unless one is given.
   Value evaluate(const Navigator &document, Node context = {}) const;
 
  private:
+  explicit Expression(std::unique_ptr<const Program> program);
   std::unique_ptr<const Program> program_;
 };
 

@@ -1,0 +1,47 @@
+// The library's records of the model's elements, by their place among the
+// elements in document order: the version-2 records the reading tied to
+// the model, the version-1 records walked in the same order.
+#pragma once
+
+#include <algorithm>
+#include <type_traits>
+#include <vector>
+
+#include "KestXMLDrv.h"
+#include "host/failure.hpp"
+#include "source/source_document.hpp"
+
+namespace kx::tool {
+
+template <class Node>
+std::vector<Node *> elementRecords(const source::SourceDocument &source, Node *root,
+                                   const std::string &name) {
+  std::vector<Node *> records;
+  if constexpr (std::is_same_v<Node, XML_NODE2>) {
+    for (const source::NodeId id : source.elements()) records.push_back(source[id].record.element);
+  } else {
+    // Depth first, on a stack of the siblings still to come.
+    std::vector<Node *> pending{root};
+    while (!pending.empty()) {
+      Node *node = pending.back();
+      pending.pop_back();
+      if (!node) continue;
+      if (node->Name) records.push_back(node);
+      pending.push_back(node->Next);
+      pending.push_back(node->Children);
+    }
+  }
+  if (records.size() != source.elements().size() ||
+      std::find(records.begin(), records.end(), nullptr) != records.end())
+    documentError(name + ": the tree does not hold the document's elements as written");
+  return records;
+}
+
+// An element's place among the elements.
+inline std::size_t elementRank(const source::SourceDocument &source, source::NodeId id) {
+  const auto &elements = source.elements();
+  return static_cast<std::size_t>(std::lower_bound(elements.begin(), elements.end(), id) -
+                                  elements.begin());
+}
+
+}  // namespace kx::tool
