@@ -248,7 +248,7 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
 
 void runCommand(const Request &request, const Host &host) {
   const std::optional<Path> path = pathOf(request);
-  Output output(request.output);
+  Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
   if (request.version1) {
     run(request, path, host, Version1Client(host), document, output);
