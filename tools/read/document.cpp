@@ -69,10 +69,13 @@ Document::Document(const std::string &file, std::uint32_t reading, const Host &h
   std::string raw = readFile(file, name_);
   if (reading == kAutoEncoding || reading == XML_ENC_WCHAR) {
     const FileEncoding encoding = detectEncoding(raw, name_);
+    // A wide reading is written as UTF-32, which holds every character.
+    if (reading == kAutoEncoding) repertoire_ = Repertoire(encoding);
     prepare(decodeStrictly(std::move(raw), encoding, name_),
             encoding.decoding == Decoding::EightBit, reading, host);
   } else {
     refuseUnsupported(raw, name_);
+    if (reading == XML_ENC_CHAR8) repertoire_ = eightBitRepertoire(raw);
     tag_ = reading;
     prepareBytes(std::move(raw));
   }

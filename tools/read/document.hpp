@@ -12,6 +12,7 @@
 
 #include "KestXMLDrv.h"
 #include "host/host.hpp"
+#include "read/encoding.hpp"
 #include "read/refusal.hpp"
 
 namespace kx::tool {
@@ -38,6 +39,8 @@ class Document {
   bool addedDeclaration() const { return addedDeclaration_; }
   // What the file holds that the tree would lose.
   const Survey &survey() const { return survey_; }
+  // The characters new text may hold to be written in the file's encoding.
+  const Repertoire &repertoire() const { return repertoire_; }
 
  private:
   void prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host);
@@ -49,6 +52,7 @@ class Document {
   std::size_t size_ = 0;
   std::wstring wide_;
   Survey survey_;
+  Repertoire repertoire_;
   bool addedDeclaration_ = false;
 };
 
