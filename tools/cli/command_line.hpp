@@ -22,7 +22,9 @@ struct Request {
   bool inPlace = false;               // -i: the output is FILE
   bool compact = false;               // an edited document is written compact
   bool force = false;                 // --force: a read-only output file is replaced all the same
-  bool lossy = false;  // --lossy: what cannot be written as it is is written anyway, and named
+  bool lossy = false;    // --lossy: what cannot be written as it is is written anyway, and named
+  bool lenient = false;  // check --lenient: only whether the library can read the document whole
+  bool strict = false;   // --strict: a document that is not well-formed XML is refused
   std::optional<std::string> library;                // --library PATH
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
