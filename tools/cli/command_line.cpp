@@ -106,6 +106,13 @@ const char *encodingName(std::uint32_t tag) {
 
 }  // namespace
 
+std::string_view commandName(Command command) {
+  for (const auto &syntax : kCommands) {
+    if (syntax.command == command) return syntax.name;
+  }
+  return "?";
+}
+
 bool writesTheDocument(Command command) {
   return editsTheDocument(command) || command == Command::Format || command == Command::Compact ||
          command == Command::Comment || command == Command::Convert;
@@ -146,6 +153,9 @@ const char *usageText() {
          "                   is written directly\n"
          "  -i, --in-place   write the document back to FILE, the same way as a file OUT\n"
          "  --compact        write an edited document compact rather than indented\n"
+         "  --force          replace an output file whose mode denies writing to it\n"
+         "  --lossy          write what cannot be written as it stands anyway (a\n"
+         "                   character above U+00FF in 8-bit output as '?'), and name it\n"
          "  --max-output SIZE  refuse indented text larger than SIZE (default 1G)\n"
          "  --library PATH   load this libKestXMLDrv.so instead of the installed one\n"
          "  -h, --help       show this text\n"
@@ -209,6 +219,12 @@ Parsed parseCommandLine(int argc, char **argv) {
     } else if (word == "--compact") {
       noValue();
       request.compact = true;
+    } else if (word == "--force") {
+      noValue();
+      request.force = true;
+    } else if (word == "--lossy") {
+      noValue();
+      request.lossy = true;
     } else if (word == "--library") {
       request.library = std::string(args.value(word, inline_));
     } else {
@@ -235,6 +251,9 @@ Parsed parseCommandLine(int argc, char **argv) {
     if (request.output) usageError("-i and -o both name the output: give one");
     if (request.file == "-") usageError("-i cannot write back to standard input");
     request.output = request.file;
+  }
+  if (syntax.command == Command::Check && request.output) {
+    usageError("check writes nothing; -o does not apply");
   }
   if (request.compact && !editsTheDocument(syntax.command)) {
     usageError(

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kx::tool {
@@ -17,9 +18,11 @@ struct Request {
   std::uint32_t encoding = 0;           // kAutoEncoding, or the tag the document is parsed with
   std::optional<std::uint32_t> target;  // convert --to
   bool version1 = false;
-  std::optional<std::string> output;                 // -o FILE, or FILE itself with -i
-  bool inPlace = false;                              // -i: the output is FILE
-  bool compact = false;                              // an edited document is written compact
+  std::optional<std::string> output;  // -o FILE, or FILE itself with -i
+  bool inPlace = false;               // -i: the output is FILE
+  bool compact = false;               // an edited document is written compact
+  bool force = false;                 // --force: a read-only output file is replaced all the same
+  bool lossy = false;  // --lossy: what cannot be written as it is is written anyway, and named
   std::optional<std::string> library;                // --library PATH
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
@@ -35,6 +38,9 @@ struct Parsed {
 Parsed parseCommandLine(int argc, char **argv);
 
 const char *usageText();
+
+// The command as it is spelt on the command line.
+std::string_view commandName(Command command);
 
 // The commands whose result is the whole document (which -i can put back),
 // rather than a part of it or a listing.

@@ -150,16 +150,30 @@ void edit(const Request &request, const Path &path, const Host &host, const Vers
   }
 }
 
+// What to do instead of an indented text too large to write, for the command in use.
+std::string compactInstead(Command command) {
+  const std::string name(commandName(command));
+  switch (command) {
+    case Command::Format:
+      return "'kestxml compact' writes it without indentation";
+    case Command::Set:
+    case Command::Add:
+    case Command::Delete:
+      return "'kestxml " + name + " --compact' writes it without indentation";
+    default:
+      return "'kestxml " + name + "' writes only indented text: give a larger --max-output";
+  }
+}
+
 template <class Client>
 void run(const Request &request, const std::optional<Path> &path, const Host &host,
          const Client &client, const Document &document, Output &output) {
   refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
-  if (writesTheDocument(request.command)) noteDropped(document);
   const auto print = [&](TextView text) { output.text(text.tag, text.data); };
   const auto printIndented = [&](auto *node, auto... tag) {
-    checkIndentedSize(node, request.maxOutput, document.name());
+    checkIndentedSize(node, request.maxOutput, document.name(), compactInstead(request.command));
     print(view(client.write(node, WriteStyle::Indented, tag...)));
   };
   const auto printCompact = [&] {
@@ -245,6 +259,8 @@ void runCommand(const Request &request, const Host &host) {
     run(request, path, host, Version2Client(host, tag), document, output);
   }
   output.commit();
+  // Only once the document is written is anything left out of it.
+  if (writesTheDocument(request.command)) noteDropped(document);
 }
 
 }  // namespace kx::tool

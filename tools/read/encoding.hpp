@@ -42,8 +42,12 @@ struct FileEncoding {
 // (UTF-16 or UTF-32 without a mark); UTF-8 with no mark when neither.
 FileEncoding encodingByMark(std::string_view bytes);
 
-// The mark first, then the declaration. Throws a Failure naming file when the declared encoding
-// cannot be what the file is written in.
+// Throws a Failure naming file when its first bytes show an encoding the
+// tool does not read at all (EBCDIC).
+void refuseUnsupported(std::string_view bytes, const std::string &file);
+
+// The mark first, then the declaration (after refuseUnsupported). Throws a Failure naming file when
+// the declared encoding cannot be what the file is written in.
 FileEncoding detectEncoding(std::string_view bytes, const std::string &file);
 
 // The characters of the file after its byte-order mark: UTF-8 for every form
@@ -52,6 +56,11 @@ FileEncoding detectEncoding(std::string_view bytes, const std::string &file);
 // of the first bytes that are not valid in the encoding.
 std::string decodeStrictly(std::string bytes, const FileEncoding &encoding,
                            const std::string &file);
+
+// For text the library reads as it is (Utf8 or EightBit, after the mark):
+// throws a Failure naming file with the line and column of the first bytes
+// the encoding does not allow.
+void checkInPlace(std::string_view text, const FileEncoding &encoding, const std::string &file);
 
 // The same for a UTF-16 file, where a unit that does not decode reads as
 // U+FFFD, as the library reads it.
