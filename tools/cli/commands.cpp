@@ -1,8 +1,10 @@
 #include "cli/commands.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
+#include "check/file.hpp"
 #include "clients/clients.hpp"
 #include "host/failure.hpp"
 #include "nodes/builders.hpp"
@@ -56,6 +58,30 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
   return client.write(node, WriteStyle::Compact);
 }
 
+// The values the command writes, checked as the document's encoding can
+// write them (with the document none: as any can). A value set is checked
+// as an attribute's where the expression ends in @NAME, and again for each
+// attribute or text it changes once these are known.
+void checkValues(const Request &request, const Repertoire &room, bool eightBitTree) {
+  const auto &operands = request.operands;
+  switch (request.command) {
+    case Command::Set:
+      checkValue(operands[1], earlyAttributeName(request) ? ValueKind::Attribute : ValueKind::Text,
+                 false, room);
+      break;
+    case Command::Add:
+      if (operands.size() == 3) checkValue(operands[2], ValueKind::Text, false, room);
+      break;
+    case Command::Comment:
+      if (operands.size() == 2) {
+        checkValue(operands[1], ValueKind::Comment, false, room, eightBitTree);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 // The expression a command works on, with the names and values it writes,
 // checked before the document is read so that a usage error is reported as
 // such whatever the file holds.
@@ -68,17 +94,13 @@ void checkOperands(const Request &request) {
       break;
     case Command::Add:
       checkExpression(request);
-      checkElementName(request.operands[1]);
+      checkName(request.operands[1], NameKind::Element, nullptr, Repertoire());
       break;
-    case Command::Set: {
+    case Command::Set:
       checkExpression(request);
-      const auto split = readExpression(request, std::string("urn:x")).splitAttribute();
-      if (split) {
-        checkAttributeName(split->second);
-        checkAttributeValue(request.operands[1]);
-      }
+      if (const auto name = earlyAttributeName(request))
+        checkName(*name, NameKind::Attribute, nullptr, Repertoire());
       break;
-    }
     default:
       break;
   }
@@ -108,7 +130,7 @@ void get(const Request &request, const Client &client, typename Client::Node *ro
   const Written written(document, tied);
   const SourceNavigator &navigator = written.navigator;
   const xpath::Value value =
-      readExpression(request, navigator.rootDefaultNamespace()).evaluate(navigator);
+      readExpression(request, navigator.rootNamespaces()).evaluate(navigator);
   const auto print = [&](const std::string &text) {
     output.text(XML_ENC_UTF8, text.c_str());
     output.itemEnd(XML_ENC_UTF8, request.nulSeparated);
@@ -143,11 +165,26 @@ void edit(const Request &request, const Host &host, const Version2Client &client
   const std::vector<EditTarget> targets = editTargets(request, written.navigator, document.name());
   const TreeBuilders builders(host);
   TreeEditor editor(builders, client.tag(), root);
+  const Repertoire &room = document.repertoire();
   for (const EditTarget &target : targets) {
     std::vector<XML_NODE2 *> elements;
     for (const source::NodeId id : target.elements) {
       elements.push_back(written.source[id].record.element);
       if (!elements.back()) documentError(document.name() + ": an element selected has no record");
+    }
+    // The names an edit puts into the tree, each where it is put; the value
+    // as what it becomes.
+    const bool attribute = target.path.selects == Selects::Attribute;
+    if (request.command == Command::Set) {
+      checkValue(request.operands[1], attribute ? ValueKind::Attribute : ValueKind::Text, false,
+                 room);
+    }
+    for (const XML_NODE2 *element : elements) {
+      if (request.command == Command::Add) {
+        checkName(request.operands[1], NameKind::Element, element, room);
+      } else if (request.command == Command::Set && attribute) {
+        checkName(target.path.attribute, NameKind::Attribute, element, room);
+      }
     }
     switch (request.command) {
       case Command::Set:
@@ -271,9 +308,31 @@ void run(const Request &request, const Host &host, const Client &client, const D
   }
 }
 
+// check: the first error of a document that is not well-formed; of one that
+// is, notes of what a whole-document write would refuse or leave out.
+void checkWellFormed(const Request &request) {
+  const std::string name = request.file == "-" ? "standard input" : request.file;
+  const auto fault = xmlcheck::checkFile(request.file, name, [&](std::string_view text) {
+    const Survey survey = surveyDocument(text, true);
+    if (const auto &refusal = survey.refusal) {
+      std::fprintf(stderr, "kestxml: %s:%zu:%zu: note: a whole-document write refuses it: %s\n",
+                   name.c_str(), refusal->at.line, refusal->at.column, refusal->reason.c_str());
+    }
+    if (const std::string dropped = droppedParts(survey.dropped); !dropped.empty()) {
+      std::fprintf(stderr, "kestxml: %s: note: a whole-document write leaves out %s\n",
+                   name.c_str(), dropped.c_str());
+    }
+  });
+  if (fault) documentError(*fault);
+}
+
 }  // namespace
 
 void runCommand(const Request &given, const Host &host) {
+  if (given.command == Command::Check && !given.lenient) return checkWellFormed(given);
+  if (given.strict) {
+    if (const auto fault = xmlcheck::checkFile(given.file, given.file)) documentError(*fault);
+  }
   // The expression and the variables compare with the document's text as
   // the library decodes it: bytes that are no UTF-8 read as it reads them.
   Request request = given;
@@ -283,8 +342,10 @@ void runCommand(const Request &given, const Host &host) {
   if (takesExpression(request.command)) request.operands[0] = decoded(request.operands[0]);
   for (auto &[name, value] : request.variables) value = decoded(value);
   checkOperands(request);
-  Output output(request.output);
+  checkValues(request, Repertoire(), false);
+  Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
+  checkValues(request, document.repertoire(), request.encoding == XML_ENC_CHAR8);
   if (request.version1) {
     run(request, host, Version1Client(host), document, output);
   } else {

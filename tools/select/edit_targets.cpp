@@ -48,7 +48,7 @@ std::vector<EditTarget> editTargets(const Request &request, const SourceNavigato
                                     const std::string &file) {
   const std::string text = expressionText(request);
   const std::string command(commandName(request.command));
-  const xpath::Expression expression = readExpression(request, navigator.rootDefaultNamespace());
+  const xpath::Expression expression = readExpression(request, navigator.rootNamespaces());
   const auto refuse = [&](const std::string &what) {
     usageError(command + " cannot change " + what + ", which '" + text + "' selects");
   };
@@ -73,12 +73,14 @@ std::vector<EditTarget> editTargets(const Request &request, const SourceNavigato
   // where it is missing.
   if (request.command == Command::Set) {
     if (auto split = expression.splitAttribute()) {
+      // Only elements have attributes: //@a looks at every element.
       EditTarget attribute = target(Selects::Attribute, split->second);
       for (const xpath::Node node : nodesOf(split->first)) {
-        const xpath::NodeKind kind = navigator.kind(node.index);
-        if (node.ns || kind != xpath::NodeKind::Element) refuse(kindName(kind));
-        attribute.elements.push_back(node.index);
+        if (!node.ns && navigator.kind(node.index) == xpath::NodeKind::Element)
+          attribute.elements.push_back(node.index);
       }
+      if (attribute.elements.empty())
+        documentError("nothing in " + file + " matches '" + text + "'");
       return {attribute};
     }
   }
@@ -88,7 +90,8 @@ std::vector<EditTarget> editTargets(const Request &request, const SourceNavigato
   std::map<std::string, EditTarget> attributes;
   for (const xpath::Node node : nodesOf(expression)) {
     const xpath::NodeKind kind = node.ns ? xpath::NodeKind::Namespace : navigator.kind(node.index);
-    const bool elementsOnly = request.command == Command::Add || request.command == Command::Comment;
+    const bool elementsOnly =
+        request.command == Command::Add || request.command == Command::Comment;
     switch (kind) {
       case xpath::NodeKind::Element:
         elements.elements.push_back(node.index);

@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/command_line.hpp"
 #include "xpath/expression.hpp"
@@ -15,13 +17,21 @@ namespace kx::tool {
 // its old meaning, the attribute ATTR of the elements NAME anywhere.
 std::string expressionText(const Request &request);
 
-// A malformed expression is a usage error that names the character where
-// it breaks. Without the document's default namespace, `_` is bound to a
-// stand-in so the expression can be checked before the document is read.
-xpath::Expression readExpression(const Request &request,
-                                 const std::optional<std::string> &rootDefault);
+// The namespaces the root element declares, by prefix: each is bound in
+// expressions under its own prefix, the default one under `_`, unless -N
+// binds that prefix.
+using RootNamespaces = std::vector<std::pair<std::string, std::string>>;
 
-// Checks the expression of a command that takes one, before anything is read.
+// A malformed expression is a usage error that names the character where
+// it breaks.
+xpath::Expression readExpression(const Request &request, const RootNamespaces &root);
+
+// Checks the expression of a command that takes one before anything is
+// read: all but the prefixes, which the document may yet bind.
 void checkExpression(const Request &request);
+
+// For set: the attribute an expression ending in @NAME names, as far as it
+// can be told before the document is read.
+std::optional<std::string> earlyAttributeName(const Request &request);
 
 }  // namespace kx::tool

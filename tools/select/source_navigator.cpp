@@ -87,7 +87,8 @@ std::string_view SourceNavigator::localName(std::uint32_t node) const {
   const std::string_view prefix = prefixOf(node);
   // A prefix no declaration binds leaves the name whole: it then matches
   // no test but * and node().
-  if (prefix.empty() || !namespaceUri(node).empty()) return name.substr(prefix.size() + !prefix.empty());
+  if (prefix.empty() || !namespaceUri(node).empty())
+    return name.substr(prefix.size() + !prefix.empty());
   return name;
 }
 
@@ -128,9 +129,8 @@ std::string_view SourceNavigator::value(std::uint32_t node) const {
       plain = text.find_first_of("&\t\n\r") == std::string_view::npos;
       break;
     case NodeKind::Text:
-      if (pieces(node)) return joined(node, values_, [&](std::uint32_t piece) {
-          return doc_.stringValue(piece);
-        });
+      if (pieces(node))
+        return joined(node, values_, [&](std::uint32_t piece) { return doc_.stringValue(piece); });
       plain = at.cdata || text.find_first_of("&\r") == std::string_view::npos;
       break;
     case NodeKind::Instruction:
@@ -186,19 +186,18 @@ std::span<const xpath::Declaration> SourceNavigator::declarations(std::uint32_t 
     const std::uint32_t node = element + i;
     if (doc_[node].kind != NodeKind::Namespace) continue;
     const std::string_view name = utf8(doc_[node].name, names_, node);
-    declarations_.push_back(
-        {name.size() > 6 ? name.substr(6) : std::string_view(), value(node)});
+    declarations_.push_back({name.size() > 6 ? name.substr(6) : std::string_view(), value(node)});
   }
   return declarations_;
 }
 
-std::optional<std::string> SourceNavigator::rootDefaultNamespace() const {
-  if (doc_.root() == source::kNoNode) return std::nullopt;
+std::vector<std::pair<std::string, std::string>> SourceNavigator::rootNamespaces() const {
+  std::vector<std::pair<std::string, std::string>> found;
+  if (doc_.root() == source::kNoNode) return found;
   for (const xpath::Declaration &declaration : declarations(doc_.root())) {
-    if (declaration.prefix.empty() && !declaration.uri.empty())
-      return std::string(declaration.uri);
+    if (!declaration.uri.empty()) found.emplace_back(declaration.prefix, declaration.uri);
   }
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace kx::tool

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "source/source_document.hpp"
@@ -36,8 +37,9 @@ class SourceNavigator : public xpath::Navigator {
   // markers), with the pieces that follow it.
   std::string written(std::uint32_t node) const;
 
-  // The namespace the root element's start tag makes the default, if any.
-  std::optional<std::string> rootDefaultNamespace() const;
+  // The namespaces the root element's start tag declares, by prefix (""
+  // for the default).
+  std::vector<std::pair<std::string, std::string>> rootNamespaces() const;
 
  private:
   // A span's characters as UTF-8: a view of the text, or a kept copy.

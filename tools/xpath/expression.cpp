@@ -18,12 +18,12 @@ std::optional<std::pair<Expression, std::string>> Expression::splitAttribute() c
   const Expr &top = program_->exprs[program_->top];
   if (top.op != Op::Path || top.steps.empty()) return std::nullopt;
   const Step &last = top.steps.back();
-  if (last.axis != Axis::Attribute || last.test != Test::Name || !last.uri.empty() ||
-      !last.predicates.empty())
+  if (last.axis != Axis::Attribute || last.test != Test::Name || !last.predicates.empty())
     return std::nullopt;
+  std::string name = last.prefix.empty() ? last.local : last.prefix + ":" + last.local;
   auto shorter = std::make_unique<Program>(*program_);
   shorter->exprs[shorter->top].steps.pop_back();
-  return std::pair{Expression(std::move(shorter)), last.local};
+  return std::pair{Expression(std::move(shorter)), std::move(name)};
 }
 
 Value Expression::evaluate(const Navigator &document, Node context) const {

@@ -29,8 +29,14 @@ class Error : public std::runtime_error {
   std::size_t column_;
 };
 
+// A prefix the bindings do not bind.
+class UnboundPrefix : public Error {
+ public:
+  using Error::Error;
+};
+
 struct Bindings {
-  // Prefix to namespace; "xml" is always bound.
+  // Prefix to namespace; "xml" and "xmlns" are always bound.
   std::map<std::string, std::string, std::less<>> namespaces;
   // Name (as written after '$') to value.
   std::map<std::string, Value, std::less<>> variables;
@@ -52,9 +58,9 @@ class Expression {
 
   Type type() const;
 
-  // For a path whose last step is @NAME, without a prefix or a predicate:
-  // NAME, and the path without that step (which may then select the
-  // elements that lack the attribute too).
+  // For a path whose last step is @NAME, without a predicate: NAME as
+  // written (with its prefix), and the path without that step (which may
+  // then select the elements that lack the attribute too).
   std::optional<std::pair<Expression, std::string>> splitAttribute() const;
   // With the document node as the context node, unless one is given.
   Value evaluate(const Navigator &document, Node context = {}) const;
