@@ -80,10 +80,13 @@ void Document::read(std::string raw, std::uint32_t reading, const Host &host) {
     const bool direct =
         encoding_.decoding == Decoding::Utf8 || encoding_.decoding == Decoding::EightBit;
     if (!direct) raw_ = raw;
+    // A wide reading is written as UTF-32, which holds every character.
+    if (reading == kAutoEncoding) repertoire_ = Repertoire(encoding_);
     prepare(decodeStrictly(std::move(raw), encoding_, name_),
             encoding_.decoding == Decoding::EightBit, reading, host);
   } else {
     refuseUnsupported(raw, name_);
+    if (reading == XML_ENC_CHAR8) repertoire_ = eightBitRepertoire(raw);
     tag_ = reading;
     prepareBytes(std::move(raw));
   }
