@@ -1,5 +1,6 @@
 #include "cli/commands.hpp"
 
+#include <cstdio>
 #include <string_view>
 
 #include "clients/clients.hpp"
@@ -7,6 +8,7 @@
 #include "nodes/builders.hpp"
 #include "nodes/edits.hpp"
 #include "nodes/listing.hpp"
+#include "nodes/narrowing.hpp"
 #include "nodes/path.hpp"
 #include "nodes/selection.hpp"
 #include "nodes/values.hpp"
@@ -206,13 +208,44 @@ std::string compactInstead(Command command) {
   }
 }
 
+// Characters above U+00FF that 8-bit text would turn into '?': refused
+// with their place, or with --lossy written so and named (the note is kept
+// for after the write).
+void narrowOrRefuse(const std::string &where, char32_t first, const std::string &shown,
+                    std::size_t count, const Request &request, std::string &lossNote) {
+  const std::string character = describedCharacter(first, shown);
+  if (!request.lossy) {
+    documentError(where + ": " + character +
+                  " is above U+00FF, which 8-bit text cannot hold; --lossy writes it as '?'");
+  }
+  lossNote = std::to_string(count) + (count == 1 ? " character" : " characters") +
+             " above U+00FF written as '?', the first " + character + " at " + where;
+}
+
+// A written 8-bit document names its encoding: the writer's declaration
+// names none, which a reader takes for UTF-8.
+std::string declaringEncoding(const char *text, const std::string &encoding) {
+  constexpr std::string_view kBare = R"(<?xml version="1.0"?>)";
+  std::string_view whole(text ? text : "");
+  if (!whole.starts_with(kBare)) return std::string(whole);
+  return R"(<?xml version="1.0" encoding=")" + encoding + R"("?>)" +
+         std::string(whole.substr(kBare.size()));
+}
+
 template <class Client>
 void run(const Request &request, const std::optional<Path> &path, const Host &host,
-         const Client &client, const Document &document, Output &output) {
+         const Client &client, const Document &document, Output &output, std::string &lossNote) {
   refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
-  const auto print = [&](TextView text) { output.text(text.tag, text.data); };
+  const auto print = [&](TextView text) {
+    const std::optional<std::string> encoding = request.command == Command::Convert
+                                                    ? std::optional<std::string>("ISO-8859-1")
+                                                    : document.eightBitEncoding();
+    if (text.tag != XML_ENC_CHAR8 || !encoding) return output.text(text.tag, text.data);
+    const std::string declared = declaringEncoding(static_cast<const char *>(text.data), *encoding);
+    output.text(text.tag, declared.c_str());
+  };
   const auto printIndented = [&](auto *node, auto... tag) {
     checkIndentedSize(node, request.maxOutput, document.name(), compactInstead(request.command));
     print(view(client.write(node, WriteStyle::Indented, tag...)));
@@ -276,6 +309,12 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       break;
     case Command::Convert:
       if constexpr (requires { client.convert(root, *request.target); }) {
+        if (*request.target == XML_ENC_CHAR8 && client.tag() != XML_ENC_CHAR8) {
+          if (const auto narrowing = findTreeNarrowing(root)) {
+            narrowOrRefuse(document.name() + ": " + narrowing->place, narrowing->first,
+                           narrowing->shown, narrowing->count, request, lossNote);
+          }
+        }
         auto copy = client.convert(root, *request.target);
         printIndented(copy.get(), *request.target);
       } else {
@@ -293,17 +332,24 @@ void runCommand(const Request &request, const Host &host) {
   Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
   checkValues(request, path, document.repertoire(), request.encoding == XML_ENC_CHAR8);
+  std::string lossNote;
+  if (const auto &narrowing = document.narrowing()) {
+    narrowOrRefuse(document.name() + ":" + std::to_string(narrowing->at.line) + ":" +
+                       std::to_string(narrowing->at.column),
+                   narrowing->first, narrowing->shown, narrowing->count, request, lossNote);
+  }
   if (request.version1) {
-    run(request, path, host, Version1Client(host), document, output);
+    run(request, path, host, Version1Client(host), document, output, lossNote);
   } else {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
     const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
-    run(request, path, host, Version2Client(host, tag), document, output);
+    run(request, path, host, Version2Client(host, tag), document, output, lossNote);
   }
   output.commit();
   // Only once the document is written is anything left out of it.
   if (writesTheDocument(request.command)) noteDropped(document);
+  if (!lossNote.empty()) std::fprintf(stderr, "kestxml: %s\n", lossNote.c_str());
 }
 
 }  // namespace kx::tool

@@ -86,7 +86,11 @@ void Document::read(std::string raw, std::uint32_t reading, const Host &host) {
             encoding_.decoding == Decoding::EightBit, reading, host);
   } else {
     refuseUnsupported(raw, name_);
-    if (reading == XML_ENC_CHAR8) repertoire_ = eightBitRepertoire(raw);
+    if (reading == XML_ENC_CHAR8) {
+      EightBitReading eightBit = eightBitReading(raw);
+      repertoire_ = std::move(eightBit.room);
+      eightBitEncoding_ = std::move(eightBit.declared);
+    }
     tag_ = reading;
     prepareBytes(std::move(raw));
   }
@@ -123,6 +127,7 @@ void Document::prepareBytes(std::string raw) {
     case Decoding::Utf16:
       utf16 = decodeUtf16Leniently(bytes_, marked);
       characters = utf16;
+      if (tag_ == XML_ENC_CHAR8) narrowing_ = findNarrowing(utf16);
       break;
     case Decoding::Wide:
       return;  // the library cannot read these; it says so
