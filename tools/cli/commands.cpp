@@ -7,6 +7,7 @@
 #include "host/failure.hpp"
 #include "nodes/builders.hpp"
 #include "nodes/edits.hpp"
+#include "nodes/in_scope.hpp"
 #include "nodes/listing.hpp"
 #include "nodes/narrowing.hpp"
 #include "nodes/path.hpp"
@@ -137,17 +138,36 @@ std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path,
 }
 
 template <class Client>
-void get(const Client &client, const Path &path, const std::vector<typename Client::Node *> &found,
-         Output &output) {
+void get(const Client &client, const Host &host, const Path &path,
+         const std::vector<typename Client::Node *> &found, Output &output) {
   const auto print = [&](TextView text) {
     output.text(text.tag, text.data);
     output.lineEnd(client.tag());
   };
   for (auto *node : found) {
     switch (path.selects) {
-      case Selects::Elements:
-        print(withoutDeclaration(view(writeAlone(client, node))));
+      case Selects::Elements: {
+        const auto written = writeAlone(client, node);
+        const TextView text = withoutDeclaration(view(written));
+        const std::string declarations = declarationsFromAbove(*node);
+        if (declarations.empty() || !text.data) {
+          print(text);
+          break;
+        }
+        // The declarations go right after the element's name.
+        const std::string name = NodesOf<typename Client::Node>::name(*node);
+        if (text.tag == XML_ENC_WCHAR) {
+          std::wstring wide(static_cast<const wchar_t *>(text.data));
+          wide.insert(1 + host.strings().wide(name, true).size(),
+                      host.strings().wide(declarations, true));
+          print({text.tag, wide.c_str()});
+        } else {
+          std::string bytes(static_cast<const char *>(text.data));
+          bytes.insert(1 + name.size(), declarations);
+          print({text.tag, bytes.c_str()});
+        }
         break;
+      }
       case Selects::Attribute: {
         // Every selected element has the attribute; nothing found prints as an empty value.
         const auto value = client.attribute(node, path.attribute);
@@ -262,8 +282,8 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       printCompact();
       break;
     case Command::Get:
-      get(client, *path, orFail(selectedElements(*path, root, host.strings()), *path, document),
-          output);
+      get(client, host, *path,
+          orFail(selectedElements(*path, root, host.strings()), *path, document), output);
       break;
     case Command::Comment: {
       const std::optional<std::string> text = request.operands.size() == 2
