@@ -22,12 +22,14 @@ struct Request {
   bool inPlace = false;               // -i: the output is FILE
   bool compact = false;               // an edited document is written compact
   bool force = false;                 // --force: a read-only output file is replaced all the same
-  bool lossy = false;  // --lossy: what cannot be written as it is is written anyway, and named
+  bool lossy = false;    // --lossy: what cannot be written as it is is written anyway, and named
+  bool lenient = false;  // check --lenient: only whether the library can read the document whole
+  bool strict = false;   // --strict: a document that is not well-formed XML is refused
   std::optional<std::string> library;                // --library PATH
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
 
-enum class Action { Run, Help, Version };
+enum class Action { Run, Help, Version, CompleteWords };
 
 struct Parsed {
   Action action = Action::Run;
@@ -41,6 +43,12 @@ const char *usageText();
 
 // The command as it is spelt on the command line.
 std::string_view commandName(Command command);
+
+// For the shell completion: one line per command ("command NAME OPERAND..."),
+// option ("option NAME VALUE...") and option with a fixed set of values
+// ("value NAME WORD..."), read from the usage text and the tool's own tables,
+// so that a new command or option is offered once the usage text names it.
+std::string completionWords();
 
 // The commands whose result is the whole document (which -i can put back),
 // rather than a part of it or a listing.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "check/file.hpp"
 #include "clients/clients.hpp"
 #include "host/failure.hpp"
 #include "nodes/builders.hpp"
@@ -344,9 +345,31 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
   }
 }
 
+// check: the first error of a document that is not well-formed; of one that
+// is, notes of what a whole-document write would refuse or leave out.
+void checkWellFormed(const Request &request) {
+  const std::string name = request.file == "-" ? "standard input" : request.file;
+  const auto fault = xmlcheck::checkFile(request.file, name, [&](std::string_view text) {
+    const Survey survey = surveyDocument(text, true);
+    if (const auto &refusal = survey.refusal) {
+      std::fprintf(stderr, "kestxml: %s:%zu:%zu: note: a whole-document write refuses it: %s\n",
+                   name.c_str(), refusal->at.line, refusal->at.column, refusal->reason.c_str());
+    }
+    if (const std::string dropped = droppedParts(survey.dropped); !dropped.empty()) {
+      std::fprintf(stderr, "kestxml: %s: note: a whole-document write leaves out %s\n",
+                   name.c_str(), dropped.c_str());
+    }
+  });
+  if (fault) documentError(*fault);
+}
+
 }  // namespace
 
 void runCommand(const Request &request, const Host &host) {
+  if (request.command == Command::Check && !request.lenient) return checkWellFormed(request);
+  if (request.strict) {
+    if (const auto fault = xmlcheck::checkFile(request.file, request.file)) documentError(*fault);
+  }
   const std::optional<Path> path = pathOf(request);
   checkValues(request, path, Repertoire(), false);
   Output output(request.output, {request.inPlace, request.force});

@@ -82,6 +82,8 @@ void Document::read(std::string raw, std::uint32_t reading, const Host &host) {
     const bool direct =
         encoding_.decoding == Decoding::Utf8 || encoding_.decoding == Decoding::EightBit;
     if (!direct) raw_ = raw;
+    // A wide reading is written as UTF-32, which holds every character.
+    if (reading == kAutoEncoding) repertoire_ = Repertoire(encoding_);
     prepare(decodeStrictly(std::move(raw), encoding_, name_),
             encoding_.decoding == Decoding::EightBit, reading, host);
   } else {

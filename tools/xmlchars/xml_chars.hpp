@@ -1,5 +1,5 @@
 // The character and name classes of XML 1.0 (fifth edition), and the UTF-8
-// decoding they are read through. One home for every check the tool makes
+// decoding they are read through (and its encoding). One home for every check the tool makes
 // of a character or a name: the values and names a command line gives, and
 // the well-formedness checker.
 #pragma once
@@ -92,6 +92,27 @@ constexpr char32_t decodeUtf8(std::string_view text, std::size_t &at) {
   }
   at += length;
   return c;
+}
+
+// Appends the UTF-8 form of a character (at most U+10FFFF) to out.
+template <class String>
+constexpr void encodeUtf8(char32_t c, String &out) {
+  using Unit = typename String::value_type;
+  if (c < 0x80) {
+    out.push_back(static_cast<Unit>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<Unit>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<Unit>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<Unit>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<Unit>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<Unit>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<Unit>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<Unit>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<Unit>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<Unit>(0x80 | (c & 0x3F)));
+  }
 }
 
 // Name: a NameStartChar, then NameChars, in UTF-8.
