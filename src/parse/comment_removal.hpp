@@ -12,11 +12,20 @@
 
 namespace kx {
 
+// What a caller that does not ask where the removals were is told.
+struct NoRemovalNotes {
+  bool operator()(size_t, size_t) const noexcept { return true; }
+};
+
 // Reads n units at src and writes the text without comments to dst (which
 // may be src). *length receives the units written. A comment left open
 // fails, with the comments before it removed and the rest kept as it was.
-template <class Unit>
-Status removeCommentsFrom(const Unit *src, size_t n, Unit *dst, size_t *length) noexcept {
+// After each removal, removed(out, in) hears that the output from unit out
+// on is the input from unit in on (out may lie before earlier such points,
+// when a removal re-joined an opener); false from it fails with kNoMemory.
+template <class Unit, class Notes = NoRemovalNotes>
+Status removeCommentsFrom(const Unit *src, size_t n, Unit *dst, size_t *length,
+                          Notes removed = {}) noexcept {
   const Unit *end = src + n;
   const Unit *r = src;
   Unit *w = dst;
@@ -51,6 +60,8 @@ Status removeCommentsFrom(const Unit *src, size_t n, Unit *dst, size_t *length) 
     }
     w -= 4;
     r = last + 1;
+    if (!removed(static_cast<size_t>(w - dst), static_cast<size_t>(r - src)))
+      return Status::kNoMemory;
   }
   *length = static_cast<size_t>(w - dst);
   return Status::kOk;

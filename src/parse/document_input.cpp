@@ -7,6 +7,7 @@
 #include "parse/comment_removal.hpp"
 #include "text/byte_scan.hpp"
 #include "text/codec.hpp"
+#include "text/encodings.hpp"
 #include "text/text_units.hpp"
 
 namespace kx {
@@ -25,7 +26,8 @@ bool isValidUtf8(const unsigned char *p, const unsigned char *end) noexcept {
 }
 
 template <class Unit>
-Status withoutComments(const Unit *p, size_t n, DocumentText &text, const Unit *&out) noexcept {
+Status withoutComments(const Unit *p, size_t n, DocumentText &text, const Unit *&out,
+                       CommentMap *map) noexcept {
   // '!' is rare in documents and '<' is everywhere, so openers are found by their '!'.
   const Unit *first = nullptr;
   for (const Unit *bang = p; (bang = findUnit(bang, p + n, Unit('!'))) != nullptr; ++bang) {
@@ -50,21 +52,29 @@ Status withoutComments(const Unit *p, size_t n, DocumentText &text, const Unit *
   // seen: that is all a removal can join.
   const size_t keep = static_cast<size_t>(first - p) > 3 ? static_cast<size_t>(first - p) - 3 : 0;
   if (dst != p) memcpy(dst, p, keep * sizeof(Unit));
-  size_t rest;
-  const Status result = removeCommentsFrom(p + keep, n - keep, dst + keep, &rest);
+  size_t rest = 0;
+  const Status result = map ? removeCommentsFrom(p + keep, n - keep, dst + keep, &rest,
+                                                 [map, keep](size_t o, size_t i) noexcept {
+                                                   return map->removed(keep + o, keep + i);
+                                                 })
+                            : removeCommentsFrom(p + keep, n - keep, dst + keep, &rest);
   out = dst;
   text.length = keep + rest;
   dst[text.length] = 0;
+  if (result == Status::kNoMemory) return result;
   return result == Status::kOk ? Status::kOk : Status::kInvalid;
 }
 
 }  // namespace
 
-Status prepareDocument(const XML_STRING &document, DocumentText &text) noexcept {
-  if (document.Encoding == XML_ENC_WCHAR) {
+Status prepareDocument(const XML_STRING &document, DocumentText &text, CommentMap *map) noexcept {
+  if (isWideEncoding(document.Encoding)) {
     const wchar_t *p = static_cast<const wchar_t *>(document.Data);
-    if (*p == 0xFEFF) ++p;
-    Status status = withoutComments(p, wcslen(p), text, text.units);
+    if (*p == 0xFEFF) {
+      ++p;
+      if (map) map->skipped = 1;
+    }
+    Status status = withoutComments(p, wcslen(p), text, text.units, map);
     return status == Status::kOk && text.length == 0 ? Status::kInvalid : status;
   }
   const auto *p = static_cast<const unsigned char *>(document.Data);
@@ -74,18 +84,23 @@ Status prepareDocument(const XML_STRING &document, DocumentText &text) noexcept 
         newBlock(XML_ENC_WCHAR, utf16Span(p + 2, utf16Units(p + 2), p[0] == 0xFE), &n));
     if (!units) return Status::kNoMemory;
     text.copy.reset(units);
-    Status status = withoutComments<wchar_t>(units, n, text, text.units);
+    if (map) map->mapped = false;
+    Status status = withoutComments<wchar_t>(units, n, text, text.units, map);
     return status == Status::kOk && text.length == 0 ? Status::kInvalid : status;
   }
-  if (document.Encoding == XML_ENC_UTF8 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3;
+  if (isUtf8Encoding(document.Encoding) && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+    p += 3;
+    if (map) map->skipped = 3;
+  }
   size_t n = strlen(reinterpret_cast<const char *>(p));
-  if (document.Encoding == XML_ENC_UTF8 && !isValidUtf8(p, p + n)) {
+  if (isUtf8Encoding(document.Encoding) && !isValidUtf8(p, p + n)) {
     auto *valid = static_cast<unsigned char *>(newBlock(XML_ENC_UTF8, utf8Span(p, n), &n));
     if (!valid) return Status::kNoMemory;
     text.copy.reset(valid);
     p = valid;
+    if (map) map->mapped = false;
   }
-  Status status = withoutComments(p, n, text, text.bytes);
+  Status status = withoutComments(p, n, text, text.bytes, map);
   return status == Status::kOk && text.length == 0 ? Status::kInvalid : status;
 }
 

@@ -78,13 +78,12 @@ struct SameAnswers {
 // unless the scanner keeps them as text; what lies between two events and
 // is no event's is one of these.
 template <class Sink, class Unit>
-concept ScannerSink =
-    OpenElements<Sink, Unit> &&
+concept ScannerSink = OpenElements<Sink, Unit> &&
     requires(Sink &sink, const Unit *p, const StartTag<Unit> &start, const EndTag<Unit> &end) {
-      { sink.text(p, p) } -> std::same_as<Answer>;
-      { sink.startTag(start) } -> std::same_as<Answer>;
-      { sink.endTag(end) } -> std::same_as<Answer>;
-    };
+  { sink.text(p, p) } -> std::same_as<Answer>;
+  { sink.startTag(start) } -> std::same_as<Answer>;
+  { sink.endTag(end) } -> std::same_as<Answer>;
+};
 
 // Optional events, called only when the sink has them (so a sink without
 // them pays nothing), each answered as the others are:

@@ -68,7 +68,9 @@ std::optional<Path> pathOf(const Request &request) {
                    " needs a path to elements, not to " +
                    (path.selects == Selects::Text ? "text()" : "an attribute"));
       }
-      if (request.command == Command::Add) checkElementName(request.operands[1]);
+      if (request.command == Command::Add) {
+        checkName(request.operands[1], NameKind::Element, nullptr, Repertoire());
+      }
       return path;
     }
     case Command::Delete: {
@@ -80,13 +82,48 @@ std::optional<Path> pathOf(const Request &request) {
     case Command::Set: {
       Path path = parsePath(request.operands[0]);
       if (path.selects == Selects::Attribute) {
-        checkAttributeName(path.attribute);
-        checkAttributeValue(request.operands[1]);
+        checkName(path.attribute, NameKind::Attribute, nullptr, Repertoire());
       }
       return path;
     }
     default:
       return std::nullopt;
+  }
+}
+
+// The values the command writes, checked as the document's encoding can
+// write them (with the document none: as any can).
+void checkValues(const Request &request, const std::optional<Path> &path, const Repertoire &room,
+                 bool eightBitTree) {
+  const auto &operands = request.operands;
+  switch (request.command) {
+    case Command::Set:
+      checkValue(operands[1],
+                 path->selects == Selects::Attribute ? ValueKind::Attribute : ValueKind::Text,
+                 false, room);
+      break;
+    case Command::Add:
+      if (operands.size() == 3) checkValue(operands[2], ValueKind::Text, false, room);
+      break;
+    case Command::Comment:
+      if (operands.size() == 2) {
+        checkValue(operands[1], ValueKind::Comment, false, room, eightBitTree);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The names an edit puts into the tree, each where it is put.
+void checkNames(const Request &request, const Path &path, const std::vector<XML_NODE2 *> &where,
+                const Repertoire &room) {
+  for (const XML_NODE2 *element : where) {
+    if (request.command == Command::Add) {
+      checkName(request.operands[1], NameKind::Element, element, room);
+    } else if (request.command == Command::Set && path.selects == Selects::Attribute) {
+      checkName(path.attribute, NameKind::Attribute, element, room);
+    }
   }
 }
 
@@ -133,17 +170,21 @@ void edit(const Request &request, const Path &path, const Host &host, const Vers
   const TreeBuilders builders(host);
   TreeEditor editor(builders, client.tag(), root);
   switch (request.command) {
-    case Command::Set:
+    case Command::Set: {
       // An attribute is set on every element reached, whether it had it or not.
-      editor.set(path, orFail(reachedElements(path, root, host.strings()), path, document),
-                 request.operands[1]);
+      const auto reached = orFail(reachedElements(path, root, host.strings()), path, document);
+      checkNames(request, path, reached, document.repertoire());
+      editor.set(path, reached, request.operands[1]);
       break;
-    case Command::Add:
-      editor.add(orFail(selectedElements(path, root, host.strings()), path, document),
-                 request.operands[1],
+    }
+    case Command::Add: {
+      const auto parents = orFail(selectedElements(path, root, host.strings()), path, document);
+      checkNames(request, path, parents, document.repertoire());
+      editor.add(parents, request.operands[1],
                  request.operands.size() == 3 ? std::optional<std::string>(request.operands[2])
                                               : std::nullopt);
       break;
+    }
     case Command::Delete:
       editor.remove(path, orFail(selectedElements(path, root, host.strings()), path, document));
       break;
@@ -272,8 +313,10 @@ void runCommand(const Request &request, const Host &host) {
     if (const auto fault = xmlcheck::checkFile(request.file, request.file)) documentError(*fault);
   }
   const std::optional<Path> path = pathOf(request);
-  Output output(request.output);
+  checkValues(request, path, Repertoire(), false);
+  Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
+  checkValues(request, path, document.repertoire(), request.encoding == XML_ENC_CHAR8);
   if (request.version1) {
     run(request, path, host, Version1Client(host), document, output);
   } else {

@@ -66,13 +66,27 @@ std::string utf16FromAscii(std::string_view text, bool bigEndian) {
 
 Document::Document(const std::string &file, std::uint32_t reading, const Host &host)
     : name_(file == "-" ? "standard input" : file) {
-  std::string raw = readFile(file, name_);
+  read(readFile(file, name_), reading, host);
+}
+
+Document::Document(std::string raw, std::string name, std::uint32_t reading, const Host &host)
+    : name_(std::move(name)) {
+  read(std::move(raw), reading, host);
+}
+
+void Document::read(std::string raw, std::uint32_t reading, const Host &host) {
   if (reading == kAutoEncoding || reading == XML_ENC_WCHAR) {
-    const FileEncoding encoding = detectEncoding(raw, name_);
-    prepare(decodeStrictly(std::move(raw), encoding, name_),
-            encoding.decoding == Decoding::EightBit, reading, host);
+    encoding_ = detectEncoding(raw, name_);
+    const bool direct =
+        encoding_.decoding == Decoding::Utf8 || encoding_.decoding == Decoding::EightBit;
+    if (!direct) raw_ = raw;
+    // A wide reading is written as UTF-32, which holds every character.
+    if (reading == kAutoEncoding) repertoire_ = Repertoire(encoding_);
+    prepare(decodeStrictly(std::move(raw), encoding_, name_),
+            encoding_.decoding == Decoding::EightBit, reading, host);
   } else {
     refuseUnsupported(raw, name_);
+    if (reading == XML_ENC_CHAR8) repertoire_ = eightBitRepertoire(raw);
     tag_ = reading;
     prepareBytes(std::move(raw));
   }
@@ -85,7 +99,10 @@ Document::Document(const std::string &file, std::uint32_t reading, const Host &h
 void Document::prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host) {
   survey_ = surveyDocument(text, !eightBit);
   addedDeclaration_ = !hasDeclaration(text);
-  if (addedDeclaration_) text.insert(0, declarationFor(!eightBit));
+  if (addedDeclaration_) {
+    addedSize_ = std::strlen(declarationFor(!eightBit));
+    text.insert(0, declarationFor(!eightBit));
+  }
   if (reading == XML_ENC_WCHAR) {
     tag_ = XML_ENC_WCHAR;
     wide_ = host.strings().wide(text, !eightBit);

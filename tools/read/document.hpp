@@ -12,6 +12,7 @@
 
 #include "KestXMLDrv.h"
 #include "host/host.hpp"
+#include "read/encoding.hpp"
 #include "read/refusal.hpp"
 
 namespace kx::tool {
@@ -25,6 +26,9 @@ class Document {
   // Throws a Failure when the file cannot be read, names an encoding this
   // system cannot convert, or holds bytes that its encoding does not allow.
   Document(const std::string &file, std::uint32_t reading, const Host &host);
+  // The same for bytes already in memory (a text about to be written, read
+  // back), named name.
+  Document(std::string raw, std::string name, std::uint32_t reading, const Host &host);
 
   // Valid while the Document lives.
   XML_STRING string() const;
@@ -38,10 +42,20 @@ class Document {
   bool addedDeclaration() const { return addedDeclaration_; }
   // What the file holds that the tree would lose.
   const Survey &survey() const { return survey_; }
+  // The file's encoding, as the auto reading found it (UTF-8 for a tag).
+  const FileEncoding &encoding() const { return encoding_; }
+  // The file's bytes as read, for an encoding whose text was converted;
+  // empty when the text handed over is the file's bytes after their mark.
+  const std::string &converted() const { return raw_; }
+  // The bytes of the declaration the tool put in front (0 when none).
+  std::size_t addedSize() const { return addedSize_; }
+  // The characters new text may hold to be written in the file's encoding.
+  const Repertoire &repertoire() const { return repertoire_; }
 
  private:
   void prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host);
   void prepareBytes(std::string raw);
+  void read(std::string raw, std::uint32_t reading, const Host &host);
 
   std::string name_;
   std::uint32_t tag_;
@@ -49,7 +63,11 @@ class Document {
   std::size_t size_ = 0;
   std::wstring wide_;
   Survey survey_;
+  Repertoire repertoire_;
   bool addedDeclaration_ = false;
+  std::size_t addedSize_ = 0;
+  FileEncoding encoding_;
+  std::string raw_;
 };
 
 }  // namespace kx::tool

@@ -320,4 +320,74 @@ std::string decodeUtf16Leniently(std::string_view bytes, const FileEncoding &enc
   return out;
 }
 
+Repertoire::Repertoire() = default;
+
+Repertoire::Repertoire(const FileEncoding &encoding) : name_(encoding.name) {
+  switch (encoding.decoding) {
+    case Decoding::EightBit:
+      kind_ = encoding.ascii ? Kind::Ascii : Kind::Latin1;
+      break;
+    case Decoding::Converted: {
+      const iconv_t descriptor = ::iconv_open(encoding.name.c_str(), "UTF-8");
+      if (descriptor == reinterpret_cast<iconv_t>(-1)) break;  // the file is refused as it is read
+      kind_ = Kind::Converted;
+      converter_ = std::shared_ptr<void>(descriptor, CloseIconv());
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+Repertoire Repertoire::ascii(std::string name) {
+  Repertoire ascii;
+  ascii.kind_ = Kind::Ascii;
+  ascii.name_ = std::move(name);
+  return ascii;
+}
+
+bool Repertoire::holds(char32_t c) const {
+  switch (kind_) {
+    case Kind::Every:
+      return true;
+    case Kind::Latin1:
+      return c <= 0xFF;
+    case Kind::Ascii:
+      return c <= 0x7F;
+    case Kind::Converted:
+      break;
+  }
+  char utf8[4];
+  std::size_t size;
+  if (c < 0x80) {
+    return true;  // every encoding the tool converts keeps ASCII
+  } else if (c < 0x800) {
+    utf8[0] = static_cast<char>(0xC0 | (c >> 6));
+    size = 2;
+  } else if (c < 0x10000) {
+    utf8[0] = static_cast<char>(0xE0 | (c >> 12));
+    size = 3;
+  } else {
+    utf8[0] = static_cast<char>(0xF0 | (c >> 18));
+    size = 4;
+  }
+  for (std::size_t i = 1; i < size; ++i) {
+    utf8[i] = static_cast<char>(0x80 | ((c >> (6 * (size - 1 - i))) & 0x3F));
+  }
+  auto *descriptor = static_cast<iconv_t>(converter_.get());
+  ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  char out[16];
+  char *in = utf8, *put = out;
+  std::size_t inLeft = size, room = sizeof out;
+  return ::iconv(descriptor, &in, &inLeft, &put, &room) != static_cast<std::size_t>(-1);
+}
+
+Repertoire eightBitRepertoire(std::string_view bytes) {
+  const FileEncoding marked = encodingByMark(bytes);
+  if (marked.decoding == Decoding::Utf16) return Repertoire({Decoding::EightBit, "ISO-8859-1"});
+  const auto declared = declaredEncoding(bytes.substr(marked.markSize));
+  if (!declared || namedAmong(*declared, {"UTF-8", "UTF8"})) return Repertoire();
+  return Repertoire::ascii(*declared);
+}
+
 }  // namespace kx::tool

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,5 +66,30 @@ void checkInPlace(std::string_view text, const FileEncoding &encoding, const std
 // The same for a UTF-16 file, where a unit that does not decode reads as
 // U+FFFD, as the library reads it.
 std::string decodeUtf16Leniently(std::string_view bytes, const FileEncoding &encoding);
+
+// The characters a file's encoding can hold, so that new text given on the
+// command line is refused rather than changed when it cannot be written.
+class Repertoire {
+ public:
+  Repertoire();  // every character
+  explicit Repertoire(const FileEncoding &encoding);
+  // Only the ASCII characters (new bytes in a file read as it stands, whose
+  // encoding is not UTF-8).
+  static Repertoire ascii(std::string name);
+
+  bool holds(char32_t c) const;
+  const std::string &name() const { return name_; }
+
+ private:
+  enum class Kind { Every, Latin1, Ascii, Converted } kind_ = Kind::Every;
+  std::string name_ = "UTF-8";
+  std::shared_ptr<void> converter_;  // UTF-8 to the encoding, for Converted
+};
+
+// What new text may hold in a document whose bytes go to the library as
+// they are and come back out as 8-bit text: new text is put in as UTF-8
+// bytes, which only a UTF-8 file (or one without a declaration) reads as
+// the same characters; a UTF-16 file is narrowed to ISO-8859-1 as it is read.
+Repertoire eightBitRepertoire(std::string_view bytes);
 
 }  // namespace kx::tool

@@ -1,0 +1,129 @@
+// The document as written: every node the file holds, in document order,
+// with where it lies in the file's own bytes. The library's tree has no
+// comments, processing instructions or layout; this model has them, and
+// links each element and attribute to the record the library made of it,
+// so that an edit chosen on the tree can be made on the bytes.
+//
+// Nodes live in one flat array (no object per node): the document node is
+// node 0, and an element's attribute and namespace nodes follow it
+// directly, before its children. Links are indices; kNoNode is none.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "KestXMLDrv.h"
+#include "source/text_map.hpp"
+
+namespace kx::tool::source {
+
+using NodeId = std::uint32_t;
+inline constexpr NodeId kNoNode = UINT32_MAX;
+
+enum class NodeKind : std::uint8_t {
+  Document,
+  Element,
+  Attribute,
+  Namespace,  // xmlns or xmlns:p, kept apart from the attributes
+  Text,       // character data, white space only included; or one CDATA section
+  Comment,
+  Instruction,
+};
+
+// What stands directly in an element's content, beside its child elements.
+enum ContentParts : std::uint8_t {
+  kHasText = 1,         // character data other than white space
+  kHasCdata = 2,        // a CDATA section
+  kHasSeveralCdata = 4, // more than one
+  kHasComment = 8,
+  kHasInstruction = 16,
+  kHasBlanks = 32,      // character data of white space only
+};
+
+struct SourceNode {
+  NodeKind kind = NodeKind::Document;
+  bool cdata = false;       // Text: a CDATA section (span holds its markers, inner its characters)
+  char quote = 0;           // Attribute, Namespace: '"' or '\''
+  std::uint8_t content = 0; // Element: ContentParts of its content
+  NodeId parent = kNoNode, prev = kNoNode, next = kNoNode;
+  NodeId firstChild = kNoNode, lastChild = kNoNode;  // elements, text, comments, instructions
+  std::uint32_t attributes = 0;  // Element: attribute and namespace nodes, from this node + 1
+  // Element: '<' to the end of its end tag (of the tag itself when empty);
+  // Attribute: its name to its closing quote; Text: its bytes (a CDATA
+  // section with "<![CDATA[" and "]]>"); Comment: "<!--" to "-->";
+  // Instruction: "<?" to "?>". Document: the whole file.
+  ByteSpan span;
+  // Element, Attribute, Namespace: the name; Instruction: the target.
+  ByteSpan name;
+  // Element: its content (after its start tag to its end tag; empty for
+  // "<a/>", at the '/'); Attribute: the value between the quotes; CDATA:
+  // its characters; Comment: its text; Instruction: what follows the target.
+  ByteSpan inner;
+  // Element: where its start tag ends (after '>').
+  std::size_t startTagEnd = 0;
+  bool selfClosing = false;
+  bool tagRead = true;  // Element: false when the library read the start tag's attributes as none
+  union {
+    XML_NODE2 *element;       // Element: the library's record of it
+    XML_ATTRIBUTE2 *attribute;  // Attribute, Namespace
+  } record{nullptr};
+};
+
+class SourceDocument {
+ public:
+  const std::vector<SourceNode> &nodes() const { return nodes_; }
+  const SourceNode &operator[](NodeId id) const { return nodes_[id]; }
+  std::size_t size() const { return nodes_.size(); }
+  NodeId root() const { return root_; }
+
+  // The file's bytes, and how they map onto the decoded UTF-8 text.
+  const TextMap &text() const { return text_; }
+  std::string_view bytes(ByteSpan span) const { return text_.input(span); }
+  // A span's characters as UTF-8 (the file's encoding decoded).
+  std::string utf8(ByteSpan span) const { return text_.utf8(text_.text(span)); }
+
+  // The string-value of a node as an XPath engine reads it: the characters
+  // of the text below it, with the predefined entities and character
+  // references decoded and a CDATA section taken as its characters; an
+  // attribute's value normalised as for CDATA-type attributes. References
+  // to entities of the internal subset are kept as written: resolveEntity
+  // is the hook where their replacement text goes.
+  std::string stringValue(NodeId id) const;
+  // The replacement text of a general entity the internal subset declares;
+  // none yet.
+  std::optional<std::string> resolveEntity(std::string_view name) const;
+
+  // Elements in document order (their node ids).
+  const std::vector<NodeId> &elements() const { return elements_; }
+
+  // The first place where the library's tree and this model part ways
+  // (an element without its end tag, a start tag read as having no
+  // attributes): npos when there is none.
+  std::size_t irregularAt() const { return irregularAt_; }
+  // Where a comment opener inside a CDATA section, a processing
+  // instruction or a tag was removed with the rest of that comment.
+  std::size_t swallowedAt() const { return swallowedAt_; }
+
+  // The prolog after the declaration, up to the root's '<', and the epilog
+  // after the root, in the file's bytes.
+  ByteSpan declaration() const { return declaration_; }
+  ByteSpan prolog() const { return prolog_; }
+  ByteSpan epilog() const { return epilog_; }
+
+ private:
+  friend class SourceBuilder;
+  void appendDecoded(std::string &out, std::string_view text, bool attribute) const;
+  std::vector<SourceNode> nodes_;
+  std::vector<NodeId> elements_;
+  NodeId root_ = kNoNode;
+  TextMap text_;
+  std::size_t irregularAt_ = std::string_view::npos;
+  std::size_t swallowedAt_ = std::string_view::npos;
+  ByteSpan declaration_, prolog_, epilog_;
+};
+
+}  // namespace kx::tool::source

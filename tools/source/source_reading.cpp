@@ -1,0 +1,324 @@
+#include "source/source_reading.hpp"
+
+#include <algorithm>
+#include <cwchar>
+#include <new>
+
+#include "host/failure.hpp"
+#include "parse/document_input.hpp"
+#include "parse/span_recorder.hpp"
+#include "xmlchars/xml_chars.hpp"
+
+namespace kx::tool::source {
+
+// The model the span recorder fills: nodes in document order, linked as it
+// goes. Every answer is false only when memory ran out.
+class SourceBuilder {
+ public:
+  static SourceDocument read(const Document &document, XML_NODE2 *root);
+
+  SourceBuilder(SourceDocument &document, std::size_t added) : doc_(document), added_(added) {
+    doc_.nodes_.push_back(SourceNode{});
+    doc_.nodes_[0].span = {0, doc_.text_.inputSize()};
+    open_.push_back(0);
+  }
+
+  bool declaration(std::size_t end) {
+    return guard([&] {
+      const std::size_t first = in(0);
+      doc_.declaration_ = {first, end > added_ ? in(end) : first};
+    });
+  }
+  bool doctype(std::size_t, std::size_t) { return true; }
+
+  bool element(std::size_t lt, std::size_t nameEnd, std::size_t end, bool selfClosing,
+               bool attributesRead) {
+    return guard([&] {
+      SourceNode node;
+      node.kind = NodeKind::Element;
+      node.span = {in(lt), in(end)};
+      node.name = {in(lt + 1), in(nameEnd)};
+      node.startTagEnd = in(end);
+      node.selfClosing = selfClosing;
+      node.tagRead = attributesRead;
+      if (selfClosing) node.inner = {in(end - 2), in(end - 2)};
+      const NodeId id = append(node);
+      if (!attributesRead) irregular(node.span.begin);
+      doc_.elements_.push_back(id);
+      if (doc_.root_ == kNoNode) {
+        doc_.root_ = id;
+        doc_.prolog_ = {doc_.declaration_.end, node.span.begin};
+      }
+      if (selfClosing) {
+        element_ = id;
+        if (open_.size() == 1) rootEnded(node.span.end);
+      } else {
+        open_.push_back(id);
+        element_ = id;
+      }
+    });
+  }
+
+  bool attribute(std::size_t name, std::size_t nameEnd, std::size_t value, std::size_t valueEnd) {
+    return guard([&] {
+      SourceNode node;
+      const std::string_view text = doc_.text_.text();
+      const std::string_view spelled = text.substr(name - added_, nameEnd - name);
+      node.kind = spelled == "xmlns" || spelled.starts_with("xmlns:") ? NodeKind::Namespace
+                                                                      : NodeKind::Attribute;
+      node.quote = text[value - added_ - 1];
+      node.parent = element_;
+      node.name = {in(name), in(nameEnd)};
+      node.inner = {in(value), in(valueEnd)};
+      node.span = {node.name.begin, in(valueEnd + 1)};
+      doc_.nodes_.push_back(node);
+      ++doc_.nodes_[element_].attributes;
+    });
+  }
+
+  bool endElement(std::size_t lt, std::size_t end) {
+    return guard([&] {
+      SourceNode &node = doc_.nodes_[open_.back()];
+      node.span.end = in(end);
+      node.inner = {node.startTagEnd, in(lt)};
+      open_.pop_back();
+      if (open_.size() == 1) rootEnded(node.span.end);
+    });
+  }
+
+  // Its children become its following siblings, as in the tree.
+  bool givenUp() {
+    return guard([&] {
+      const NodeId id = open_.back();
+      open_.pop_back();
+      SourceNode &node = doc_.nodes_[id];
+      irregular(node.span.begin);
+      node.span.end = node.startTagEnd;
+      node.inner = {node.startTagEnd, node.startTagEnd};
+      if (node.firstChild == kNoNode) return;
+      const NodeId parent = node.parent;
+      for (NodeId c = node.firstChild; c != kNoNode; c = doc_.nodes_[c].next)
+        doc_.nodes_[c].parent = parent;
+      doc_.nodes_[node.firstChild].prev = id;
+      node.next = node.firstChild;
+      doc_.nodes_[parent].lastChild = node.lastChild;
+      node.firstChild = node.lastChild = kNoNode;
+    });
+  }
+
+  bool text(std::size_t from, std::size_t to, bool cdata) {
+    return guard([&] {
+      SourceNode node;
+      node.kind = NodeKind::Text;
+      node.cdata = cdata;
+      node.inner = {in(from), in(to)};
+      node.span = cdata ? ByteSpan{in(from - 9), in(to + 3)} : node.inner;
+      std::uint8_t &parts = doc_.nodes_[open_.back()].content;
+      if (cdata) {
+        parts |= (parts & kHasCdata) ? kHasSeveralCdata : kHasCdata;
+      } else {
+        const std::string_view text = doc_.text_.text().substr(from - added_, to - from);
+        parts |= text.find_first_not_of(" \t\r\n") == text.npos ? kHasBlanks : kHasText;
+      }
+      append(node);
+    });
+  }
+
+  bool comment(std::size_t from, std::size_t to) {
+    return guard([&] {
+      SourceNode node;
+      node.kind = NodeKind::Comment;
+      node.span = {in(from), in(to)};
+      node.inner = {in(from + 4), in(std::max(from + 4, to - 3))};
+      doc_.nodes_[open_.back()].content |= kHasComment;
+      append(node);
+    });
+  }
+
+  void swallowed(std::size_t at) { doc_.swallowedAt_ = std::min(doc_.swallowedAt_, in(at)); }
+
+  bool instruction(std::size_t from, std::size_t to) {
+    return guard([&] {
+      SourceNode node;
+      node.kind = NodeKind::Instruction;
+      node.span = {in(from), in(to)};
+      const std::string_view text = doc_.text_.text().substr(from - added_, to - from);
+      std::size_t target = 2;
+      while (target < text.size() - 2 && !xml::isSpace(text[target]) && text[target] != '?')
+        ++target;
+      std::size_t data = target;
+      while (data < text.size() - 2 && xml::isSpace(text[data])) ++data;
+      node.name = {in(from + 2), in(from + target)};
+      node.inner = {in(from + data), in(to - 2)};
+      doc_.nodes_[open_.back()].content |= kHasInstruction;
+      append(node);
+    });
+  }
+
+  // The place of a start tag that the records do not mirror.
+  void irregular(std::size_t at) { doc_.irregularAt_ = std::min(doc_.irregularAt_, at); }
+
+  void finish() {
+    if (doc_.epilog_.end == 0) doc_.epilog_ = {doc_.text_.inputSize(), doc_.text_.inputSize()};
+  }
+
+ private:
+  template <class Step>
+  static bool guard(Step step) noexcept {
+    try {
+      step();
+      return true;
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+  }
+
+  // An offset in the text handed to the library, in the file's bytes.
+  std::size_t in(std::size_t offset) const {
+    return doc_.text_.toInput(offset < added_ ? 0 : offset - added_);
+  }
+
+  void rootEnded(std::size_t end) { doc_.epilog_ = {end, doc_.text_.inputSize()}; }
+
+  NodeId append(SourceNode node) {
+    const auto id = static_cast<NodeId>(doc_.nodes_.size());
+    const NodeId parent = open_.back();
+    node.parent = parent;
+    SourceNode &p = doc_.nodes_[parent];
+    node.prev = p.lastChild;
+    if (p.lastChild != kNoNode) {
+      doc_.nodes_[p.lastChild].next = id;
+    } else {
+      p.firstChild = id;
+    }
+    p.lastChild = id;
+    doc_.nodes_.push_back(node);
+    return id;
+  }
+
+  SourceDocument &doc_;
+  std::size_t added_;
+  std::vector<NodeId> open_;
+  NodeId element_ = kNoNode;  // the element whose attributes come next
+};
+
+namespace {
+
+// The characters of a records string as UTF-8, for comparing names.
+std::string utf8Of(const XML_STRING &string) {
+  if (string.Encoding != XML_ENC_WCHAR) return static_cast<const char *>(string.Data);
+  std::string out;
+  for (const wchar_t *w = static_cast<const wchar_t *>(string.Data); *w; ++w) {
+    const auto c = static_cast<char32_t>(*w);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool sameName(const XML_STRING *records, const SourceDocument &source, ByteSpan name) {
+  if (!records || !records->Data) return false;
+  const std::string spelled = source.text().utf8(source.text().text(name));
+  if (records->Encoding != XML_ENC_WCHAR) return spelled == static_cast<const char *>(records->Data);
+  return spelled == utf8Of(*records);
+}
+
+// Walks the records in document order beside the model's elements.
+class Tie {
+ public:
+  Tie(SourceDocument &source, std::vector<SourceNode> &nodes) : source_(source), nodes_(nodes) {}
+
+  // The first element whose record does not match, or npos.
+  std::size_t run(XML_NODE2 *root) {
+    const auto &elements = source_.elements();
+    std::size_t k = 0;
+    for (XML_NODE2 *node = root; node;) {
+      if (k == elements.size()) return nodes_[elements.back()].span.begin;
+      SourceNode &element = nodes_[elements[k++]];
+      if (!sameName(node->Name, source_, element.name) || !attributes(element, node))
+        return element.span.begin;
+      element.record.element = node;
+      if (node->Children) {
+        node = node->Children;
+        continue;
+      }
+      while (node && !node->Next) node = node == root ? nullptr : node->Parent;
+      if (node == root) node = nullptr;
+      if (node) node = node->Next;
+    }
+    return k == elements.size() ? std::string_view::npos : nodes_[elements[k]].span.begin;
+  }
+
+ private:
+  bool attributes(SourceNode &element, XML_NODE2 *node) {
+    const auto id = static_cast<std::size_t>(&element - nodes_.data());
+    XML_ATTRIBUTE2 *a = node->Attributes;
+    for (std::size_t i = 1; i <= element.attributes; ++i, a = a->Next) {
+      if (!a || !sameName(a->Name, source_, nodes_[id + i].name)) return false;
+      nodes_[id + i].record.attribute = a;
+    }
+    return a == nullptr;
+  }
+
+  SourceDocument &source_;
+  std::vector<SourceNode> &nodes_;
+};
+
+}  // namespace
+
+SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root) {
+  SourceDocument source;
+  const std::size_t added = document.addedSize();
+  source.text_ = TextMap(document.bytes().substr(added), document.converted(), document.encoding(),
+                         document.name());
+  const std::string_view bytes = document.bytes();
+  if (bytes.size() >= UINT32_MAX) documentError(document.name() + ": too large to edit in place");
+  // The recorder reads the same characters the library read, as 8-bit text
+  // or UTF-8 (a wide reading is the same text widened).
+  const XML_STRING text{document.encoding().decoding == Decoding::EightBit ? XML_ENC_CHAR8
+                                                                            : XML_ENC_UTF8,
+                        const_cast<char *>(document.text())};
+  DocumentText prepared;
+  CommentMap map;
+  Status status = prepareDocument(text, prepared, &map);
+  if (status == Status::kNoMemory) throw std::bad_alloc();
+  if (status != Status::kOk || !prepared.bytes || !map.mapped)
+    documentError(document.name() + ": its text cannot be read for an edit in place");
+  SourceBuilder builder(source, added);
+  SpanRecorder<unsigned char, SourceBuilder> recorder(
+      builder, {prepared.bytes, prepared.bytes + prepared.length}, map);
+  status = recorder.record();
+  if (status == Status::kNoMemory) throw std::bad_alloc();
+  if (status != Status::kOk)
+    documentError(document.name() + ": its text cannot be read for an edit in place");
+  builder.finish();
+  if (root) {
+    const std::size_t apart = Tie(source, source.nodes_).run(root);
+    if (apart != std::string_view::npos) source.irregularAt_ = std::min(source.irregularAt_, apart);
+  }
+  return source;
+}
+
+SourceDocument readSource(const Document &document, XML_NODE2 *root) {
+  return SourceBuilder::read(document, root);
+}
+
+Position positionOf(const SourceDocument &source, std::size_t inputOffset) {
+  const TextMap &map = source.text();
+  return positionAt(map.text(), map.toText(inputOffset), !map.eightBit());
+}
+
+}  // namespace kx::tool::source

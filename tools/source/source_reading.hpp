@@ -1,0 +1,20 @@
+// The document as written, read with the library's own scanner (through the
+// span recorder) from the text the library was handed, and tied to the
+// records of the tree the library built of that same text.
+#pragma once
+
+#include "read/document.hpp"
+#include "source/source_document.hpp"
+
+namespace kx::tool::source {
+
+// Throws a Failure naming the document when the tree and the text part
+// ways, or when the text's characters cannot be mapped to its bytes;
+// std::bad_alloc when memory ran out. root may be null: then nothing is
+// tied to records.
+SourceDocument readSource(const Document &document, XML_NODE2 *root);
+
+// Where in the file a node begins, as line and column (characters).
+Position positionOf(const SourceDocument &source, std::size_t inputOffset);
+
+}  // namespace kx::tool::source
