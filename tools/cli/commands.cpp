@@ -9,7 +9,9 @@
 #include "host/failure.hpp"
 #include "nodes/builders.hpp"
 #include "nodes/edits.hpp"
+#include "nodes/in_scope.hpp"
 #include "nodes/listing.hpp"
+#include "nodes/narrowing.hpp"
 #include "nodes/path.hpp"
 #include "nodes/selection.hpp"
 #include "nodes/values.hpp"
@@ -122,9 +124,31 @@ struct Written {
 // What the expression gives: each node on its own (an element as its
 // compact XML, an attribute or a text as written, or its string-value with
 // --text), or the string of a scalar.
+// An element printed alone, with the namespace declarations from above
+// that it and its attributes use right after its name.
+template <class Client, class Print>
+void printElement(const Client &client, const Host &host, typename Client::Node *node,
+                  Print print) {
+  const auto written = writeAlone(client, node);
+  const TextView text = withoutDeclaration(view(written));
+  const std::string declarations = declarationsFromAbove(*node);
+  if (declarations.empty() || !text.data) return print(text);
+  const std::string name = NodesOf<typename Client::Node>::name(*node);
+  if (text.tag == XML_ENC_WCHAR) {
+    std::wstring wide(static_cast<const wchar_t *>(text.data));
+    wide.insert(1 + host.strings().wide(name, true).size(),
+                host.strings().wide(declarations, true));
+    print({text.tag, wide.c_str()});
+  } else {
+    std::string bytes(static_cast<const char *>(text.data));
+    bytes.insert(1 + name.size(), declarations);
+    print({text.tag, bytes.c_str()});
+  }
+}
+
 template <class Client>
-void get(const Request &request, const Client &client, typename Client::Node *root,
-         const Document &document, Output &output) {
+void get(const Request &request, const Host &host, const Client &client,
+         typename Client::Node *root, const Document &document, Output &output) {
   XML_NODE2 *tied = nullptr;
   if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) tied = root;
   const Written written(document, tied);
@@ -154,7 +178,7 @@ void get(const Request &request, const Client &client, typename Client::Node *ro
     if (records.empty()) records = elementRecords(written.source, root, document.name());
     auto *element =
         kind == xpath::NodeKind::Document ? root : records[elementRank(written.source, node.index)];
-    output.text(client.tag(), withoutDeclaration(view(writeAlone(client, element))).data);
+    printElement(client, host, element, [&](TextView text) { output.text(text.tag, text.data); });
     output.itemEnd(client.tag(), request.nulSeparated);
   }
 }
@@ -219,13 +243,44 @@ std::string compactInstead(Command command) {
   }
 }
 
+// Characters above U+00FF that 8-bit text would turn into '?': refused
+// with their place, or with --lossy written so and named (the note is kept
+// for after the write).
+void narrowOrRefuse(const std::string &where, char32_t first, const std::string &shown,
+                    std::size_t count, const Request &request, std::string &lossNote) {
+  const std::string character = describedCharacter(first, shown);
+  if (!request.lossy) {
+    documentError(where + ": " + character +
+                  " is above U+00FF, which 8-bit text cannot hold; --lossy writes it as '?'");
+  }
+  lossNote = std::to_string(count) + (count == 1 ? " character" : " characters") +
+             " above U+00FF written as '?', the first " + character + " at " + where;
+}
+
+// A written 8-bit document names its encoding: the writer's declaration
+// names none, which a reader takes for UTF-8.
+std::string declaringEncoding(const char *text, const std::string &encoding) {
+  constexpr std::string_view kBare = R"(<?xml version="1.0"?>)";
+  std::string_view whole(text ? text : "");
+  if (!whole.starts_with(kBare)) return std::string(whole);
+  return R"(<?xml version="1.0" encoding=")" + encoding + R"("?>)" +
+         std::string(whole.substr(kBare.size()));
+}
+
 template <class Client>
 void run(const Request &request, const Host &host, const Client &client, const Document &document,
-         Output &output) {
+         Output &output, std::string &lossNote) {
   refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
-  const auto print = [&](TextView text) { output.text(text.tag, text.data); };
+  const auto print = [&](TextView text) {
+    const std::optional<std::string> encoding = request.command == Command::Convert
+                                                    ? std::optional<std::string>("ISO-8859-1")
+                                                    : document.eightBitEncoding();
+    if (text.tag != XML_ENC_CHAR8 || !encoding) return output.text(text.tag, text.data);
+    const std::string declared = declaringEncoding(static_cast<const char *>(text.data), *encoding);
+    output.text(text.tag, declared.c_str());
+  };
   const auto printIndented = [&](auto *node, auto... tag) {
     checkIndentedSize(node, request.maxOutput, document.name(), compactInstead(request.command));
     print(view(client.write(node, WriteStyle::Indented, tag...)));
@@ -242,7 +297,7 @@ void run(const Request &request, const Host &host, const Client &client, const D
       printCompact();
       break;
     case Command::Get:
-      get(request, client, root, document, output);
+      get(request, host, client, root, document, output);
       break;
     case Command::Comment: {
       const std::optional<std::string> text = request.operands.size() == 2
@@ -299,6 +354,12 @@ void run(const Request &request, const Host &host, const Client &client, const D
       break;
     case Command::Convert:
       if constexpr (requires { client.convert(root, *request.target); }) {
+        if (*request.target == XML_ENC_CHAR8 && client.tag() != XML_ENC_CHAR8) {
+          if (const auto narrowing = findTreeNarrowing(root)) {
+            narrowOrRefuse(document.name() + ": " + narrowing->place, narrowing->first,
+                           narrowing->shown, narrowing->count, request, lossNote);
+          }
+        }
         auto copy = client.convert(root, *request.target);
         printIndented(copy.get(), *request.target);
       } else {
@@ -346,17 +407,24 @@ void runCommand(const Request &given, const Host &host) {
   Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
   checkValues(request, document.repertoire(), request.encoding == XML_ENC_CHAR8);
+  std::string lossNote;
+  if (const auto &narrowing = document.narrowing()) {
+    narrowOrRefuse(document.name() + ":" + std::to_string(narrowing->at.line) + ":" +
+                       std::to_string(narrowing->at.column),
+                   narrowing->first, narrowing->shown, narrowing->count, request, lossNote);
+  }
   if (request.version1) {
-    run(request, host, Version1Client(host), document, output);
+    run(request, host, Version1Client(host), document, output, lossNote);
   } else {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
     const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
-    run(request, host, Version2Client(host, tag), document, output);
+    run(request, host, Version2Client(host, tag), document, output, lossNote);
   }
   output.commit();
   // Only once the document is written is anything left out of it.
   if (writesTheDocument(request.command)) noteDropped(document);
+  if (!lossNote.empty()) std::fprintf(stderr, "kestxml: %s\n", lossNote.c_str());
 }
 
 }  // namespace kx::tool
