@@ -147,11 +147,10 @@ void printElement(const Client &client, const Host &host, typename Client::Node 
 }
 
 template <class Client>
-void get(const Request &request, const Host &host, const Client &client,
-         typename Client::Node *root, const Document &document, Output &output) {
-  XML_NODE2 *tied = nullptr;
-  if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) tied = root;
-  const Written written(document, tied);
+void get(const Request &request, const Host &host, const Client &client, const Document &document,
+         Output &output) {
+  // The tree is parsed only when an element is printed from it.
+  const Written written(document, nullptr);
   const SourceNavigator &navigator = written.navigator;
   const xpath::Value value =
       readExpression(request, navigator.rootNamespaces()).evaluate(navigator);
@@ -162,6 +161,7 @@ void get(const Request &request, const Host &host, const Client &client,
   if (value.type() != xpath::Type::NodeSet) return print(xpath::toString(navigator, value));
   if (value.nodes().empty())
     documentError("nothing in " + document.name() + " matches '" + expressionText(request) + "'");
+  typename Client::Tree tree{nullptr, {}};
   std::vector<typename Client::Node *> records;
   for (const xpath::Node node : value.nodes()) {
     const xpath::NodeKind kind = node.ns ? xpath::NodeKind::Namespace : navigator.kind(node.index);
@@ -175,9 +175,13 @@ void get(const Request &request, const Host &host, const Client &client,
                 : xpath::stringValue(navigator, node));
       continue;
     }
-    if (records.empty()) records = elementRecords(written.source, root, document.name());
-    auto *element =
-        kind == xpath::NodeKind::Document ? root : records[elementRank(written.source, node.index)];
+    if (records.empty()) {
+      tree = client.parse(document);
+      records = elementRecords(written.source, tree.get(), document.name());
+    }
+    auto *element = kind == xpath::NodeKind::Document
+                        ? tree.get()
+                        : records[elementRank(written.source, node.index)];
     printElement(client, host, element, [&](TextView text) { output.text(text.tag, text.data); });
     output.itemEnd(client.tag(), request.nulSeparated);
   }
@@ -271,6 +275,7 @@ template <class Client>
 void run(const Request &request, const Host &host, const Client &client, const Document &document,
          Output &output, std::string &lossNote) {
   refuseDamaged(document);
+  if (request.command == Command::Get) return get(request, host, client, document, output);
   auto tree = client.parse(document);
   auto *root = tree.get();
   const auto print = [&](TextView text) {
@@ -297,7 +302,6 @@ void run(const Request &request, const Host &host, const Client &client, const D
       printCompact();
       break;
     case Command::Get:
-      get(request, host, client, root, document, output);
       break;
     case Command::Comment: {
       const std::optional<std::string> text = request.operands.size() == 2

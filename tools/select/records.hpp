@@ -1,10 +1,8 @@
 // The library's records of the model's elements, by their place among the
-// elements in document order: the version-2 records the reading tied to
-// the model, the version-1 records walked in the same order.
+// elements in document order: the tree walked in that order.
 #pragma once
 
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 #include "KestXMLDrv.h"
@@ -17,19 +15,16 @@ template <class Node>
 std::vector<Node *> elementRecords(const source::SourceDocument &source, Node *root,
                                    const std::string &name) {
   std::vector<Node *> records;
-  if constexpr (std::is_same_v<Node, XML_NODE2>) {
-    for (const source::NodeId id : source.elements()) records.push_back(source[id].record.element);
-  } else {
-    // Depth first, on a stack of the siblings still to come.
-    std::vector<Node *> pending{root};
-    while (!pending.empty()) {
-      Node *node = pending.back();
-      pending.pop_back();
-      if (!node) continue;
-      if (node->Name) records.push_back(node);
-      pending.push_back(node->Next);
-      pending.push_back(node->Children);
-    }
+  // Depth first, on a stack of the siblings still to come: the records in
+  // the order of the document's elements.
+  std::vector<Node *> pending{root};
+  while (!pending.empty()) {
+    Node *node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    if (node->Name) records.push_back(node);
+    pending.push_back(node->Next);
+    pending.push_back(node->Children);
   }
   if (records.size() != source.elements().size() ||
       std::find(records.begin(), records.end(), nullptr) != records.end())

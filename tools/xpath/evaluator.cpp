@@ -1,5 +1,7 @@
 #include "xpath/evaluator.hpp"
 
+#include "xpath/expression.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -76,7 +78,12 @@ double arithmetic(double left, Operator op, double right) {
 
 }  // namespace
 
+void Evaluator::spend() const {
+  if (--budget_ == 0) throw Error("the expression takes more work than it may", 0);
+}
+
 Value Evaluator::eval(std::uint32_t index, const Context &context) {
+  spend();
   const Expr &expr = program_.exprs[index];
   switch (expr.op) {
     case Op::Or:
@@ -297,6 +304,7 @@ void Evaluator::filter(NodeSet &nodes, std::uint32_t predicate) {
 }
 
 bool Evaluator::passes(Node node, const Step &step) const {
+  spend();
   const NodeKind kind = tree_.kind(node);
   switch (step.test) {
     case Test::AnyNode:

@@ -20,7 +20,8 @@ struct Context {
 
 class Evaluator {
  public:
-  Evaluator(const Program &program, const Navigator &nav) : program_(program), tree_(nav) {}
+  Evaluator(const Program &program, const Navigator &nav, std::uint64_t budget = 0)
+      : program_(program), tree_(nav), budget_(budget ? budget : UINT64_MAX) {}
 
   Value eval(std::uint32_t index, const Context &context);
 
@@ -55,8 +56,12 @@ class Evaluator {
     return stringToNumber(tree_.stringValue(node, scratch));
   }
 
+  // One unit of work: a node looked at, a subexpression evaluated.
+  void spend() const;
+
   const Program &program_;
   Tree tree_;
+  mutable std::uint64_t budget_;
 };
 
 // Sorts into document order and drops duplicates, unless already so.

@@ -26,8 +26,8 @@ std::optional<std::pair<Expression, std::string>> Expression::splitAttribute() c
   return std::pair{Expression(std::move(shorter)), std::move(name)};
 }
 
-Value Expression::evaluate(const Navigator &document, Node context) const {
-  return Evaluator(*program_, document).eval(program_->top, Context{context, 1, 1});
+Value Expression::evaluate(const Navigator &document, Node context, std::uint64_t budget) const {
+  return Evaluator(*program_, document, budget).eval(program_->top, Context{context, 1, 1});
 }
 
 std::string stringValue(const Navigator &document, Node node) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,8 +63,11 @@ class Expression {
   // written (with its prefix), and the path without that step (which may
   // then select the elements that lack the attribute too).
   std::optional<std::pair<Expression, std::string>> splitAttribute() const;
-  // With the document node as the context node, unless one is given.
-  Value evaluate(const Navigator &document, Node context = {}) const;
+  // With the document node as the context node, unless one is given. A
+  // budget bounds the work (nodes visited and subexpressions evaluated):
+  // spent, the evaluation fails with an Error rather than going on; 0 is
+  // no bound.
+  Value evaluate(const Navigator &document, Node context = {}, std::uint64_t budget = 0) const;
 
  private:
   explicit Expression(std::unique_ptr<const Program> program);
