@@ -149,40 +149,58 @@ void printElement(const Client &client, const Host &host, typename Client::Node 
 template <class Client>
 void get(const Request &request, const Host &host, const Client &client, const Document &document,
          Output &output) {
-  // The tree is parsed only when an element is printed from it.
-  const Written written(document, nullptr);
-  const SourceNavigator &navigator = written.navigator;
-  const xpath::Value value =
-      readExpression(request, navigator.rootNamespaces()).evaluate(navigator);
-  const auto print = [&](const std::string &text) {
-    output.text(XML_ENC_UTF8, text.c_str());
-    output.itemEnd(XML_ENC_UTF8, request.nulSeparated);
+  // What is printed, in order: texts, or elements by their place among the
+  // elements (the document node as the root element's).
+  struct Item {
+    std::string text;
+    std::optional<std::size_t> element;
   };
-  if (value.type() != xpath::Type::NodeSet) return print(xpath::toString(navigator, value));
-  if (value.nodes().empty())
-    documentError("nothing in " + document.name() + " matches '" + expressionText(request) + "'");
+  std::vector<Item> items;
+  std::size_t elements = 0;
+  {
+    // The document as written is let go before the tree is parsed, so the
+    // two are never held at once.
+    const Written written(document, nullptr);
+    const SourceNavigator &navigator = written.navigator;
+    const xpath::Value value =
+        readExpression(request, navigator.rootNamespaces()).evaluate(navigator);
+    if (value.type() != xpath::Type::NodeSet) {
+      items.push_back({xpath::toString(navigator, value), std::nullopt});
+    } else if (value.nodes().empty()) {
+      documentError("nothing in " + document.name() + " matches '" + expressionText(request) + "'");
+    }
+    elements = written.source.elements().size();
+    for (const xpath::Node node :
+         value.type() == xpath::Type::NodeSet ? value.nodes() : xpath::NodeSet{}) {
+      const xpath::NodeKind kind =
+          node.ns ? xpath::NodeKind::Namespace : navigator.kind(node.index);
+      if (!request.textValues && kind == xpath::NodeKind::Document) {
+        items.push_back({{}, 0});
+      } else if (!request.textValues && kind == xpath::NodeKind::Element) {
+        items.push_back({{}, elementRank(written.source, node.index)});
+      } else if (!request.textValues && kind == xpath::NodeKind::Text) {
+        items.push_back({navigator.written(node.index), std::nullopt});
+      } else if (!request.textValues && kind == xpath::NodeKind::Attribute) {
+        items.push_back({written.source.utf8(written.source[node.index].inner), std::nullopt});
+      } else {
+        items.push_back({xpath::stringValue(navigator, node), std::nullopt});
+      }
+    }
+  }
   typename Client::Tree tree{nullptr, {}};
   std::vector<typename Client::Node *> records;
-  for (const xpath::Node node : value.nodes()) {
-    const xpath::NodeKind kind = node.ns ? xpath::NodeKind::Namespace : navigator.kind(node.index);
-    const bool markup = kind == xpath::NodeKind::Element || kind == xpath::NodeKind::Document;
-    if (request.textValues || !markup) {
-      const bool raw = !request.textValues &&
-                       (kind == xpath::NodeKind::Attribute || kind == xpath::NodeKind::Text);
-      print(raw ? (kind == xpath::NodeKind::Text
-                       ? navigator.written(node.index)
-                       : written.source.utf8(written.source[node.index].inner))
-                : xpath::stringValue(navigator, node));
+  for (const Item &item : items) {
+    if (!item.element) {
+      output.text(XML_ENC_UTF8, item.text.c_str());
+      output.itemEnd(XML_ENC_UTF8, request.nulSeparated);
       continue;
     }
     if (records.empty()) {
       tree = client.parse(document);
-      records = elementRecords(written.source, tree.get(), document.name());
+      records = elementRecords(tree.get(), elements, document.name());
     }
-    auto *element = kind == xpath::NodeKind::Document
-                        ? tree.get()
-                        : records[elementRank(written.source, node.index)];
-    printElement(client, host, element, [&](TextView text) { output.text(text.tag, text.data); });
+    printElement(client, host, records[*item.element],
+                 [&](TextView text) { output.text(text.tag, text.data); });
     output.itemEnd(client.tag(), request.nulSeparated);
   }
 }
@@ -312,7 +330,8 @@ void run(const Request &request, const Host &host, const Client &client, const D
         XML_NODE2 *tied = nullptr;
         if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) tied = root;
         const Written written(document, tied);
-        const auto records = elementRecords(written.source, root, document.name());
+        const auto records =
+            elementRecords(root, written.source.elements().size(), document.name());
         // comment selects elements only, so there is one target.
         const std::vector<EditTarget> targets =
             editTargets(request, written.navigator, document.name());

@@ -12,8 +12,7 @@
 namespace kx::tool {
 
 template <class Node>
-std::vector<Node *> elementRecords(const source::SourceDocument &source, Node *root,
-                                   const std::string &name) {
+std::vector<Node *> elementRecords(Node *root, std::size_t elements, const std::string &name) {
   std::vector<Node *> records;
   // Depth first, on a stack of the siblings still to come: the records in
   // the order of the document's elements.
@@ -26,7 +25,7 @@ std::vector<Node *> elementRecords(const source::SourceDocument &source, Node *r
     pending.push_back(node->Next);
     pending.push_back(node->Children);
   }
-  if (records.size() != source.elements().size() ||
+  if (records.size() != elements ||
       std::find(records.begin(), records.end(), nullptr) != records.end())
     documentError(name + ": the tree does not hold the document's elements as written");
   return records;
