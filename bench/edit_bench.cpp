@@ -97,21 +97,7 @@ int main(int argc, char **argv) {
 
   std::printf("\n");
   Targets targets;
-  if (!haveXmlstarlet) std::printf("  xmlstarlet is not installed: no comparison\n");
-  for (const Row &row : rows) {
-    if (!haveXmlstarlet) break;
-    if (!row.ours.ok || !row.theirs.ok) {
-      targets.check(false, row.label + ": a command failed");
-      continue;
-    }
-    targets.check(row.theirs.seconds >= 1.5 * row.ours.seconds,
-                  row.label + ": >= 1.5x as fast as xmlstarlet (" + figure(row.ours.seconds, "s") +
-                      " vs " + figure(row.theirs.seconds, "s") + ")");
-    targets.check(row.ours.rssKiB <= row.theirs.rssKiB,
-                  row.label + ": peak RSS <= xmlstarlet's (" +
-                      figure(double(row.ours.rssKiB) / 1024.0, "MB") + " vs " +
-                      figure(double(row.theirs.rssKiB) / 1024.0, "MB") + ")");
-  }
+  checkAgainstXmlstarlet(targets, rows, 1.5, haveXmlstarlet);
   if (haveEdit)
     targets.check(edit1.ok && edit10.ok && edit10.seconds <= 1.5 * edit1.seconds,
                   "edit: 10 actions <= 1.5x one action (" + figure(edit10.seconds, "s") + " vs " +

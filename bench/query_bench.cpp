@@ -166,21 +166,7 @@ int main(int argc, char **argv) {
 
   std::printf("\n");
   Targets targets;
-  if (!haveXmlstarlet) std::printf("  xmlstarlet is not installed: no comparison\n");
-  for (const Row &row : rows) {
-    if (!haveXmlstarlet) break;
-    if (!row.ours.ok || !row.theirs.ok) {
-      targets.check(false, row.label + ": a command failed");
-      continue;
-    }
-    targets.check(row.theirs.seconds >= 3 * row.ours.seconds,
-                  row.label + ": >= 3x as fast as xmlstarlet (" + figure(row.ours.seconds, "s") +
-                      " vs " + figure(row.theirs.seconds, "s") + ")");
-    targets.check(row.ours.rssKiB <= row.theirs.rssKiB,
-                  row.label + ": peak RSS <= xmlstarlet's (" +
-                      figure(double(row.ours.rssKiB) / 1024.0, "MB") + " vs " +
-                      figure(double(row.theirs.rssKiB) / 1024.0, "MB") + ")");
-  }
+  checkAgainstXmlstarlet(targets, rows, 3, haveXmlstarlet);
   for (const auto &[text, ratio] : ratios)
     targets.check(ratio <= 11, text + ": t(10 n) / t(n) <= 11 (" + figure(ratio, "") + ")");
   targets.summary();

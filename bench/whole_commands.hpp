@@ -169,6 +169,30 @@ inline std::string figure(double value, const char *unit) {
   return s;
 }
 
+// Each row's targets against xmlstarlet: at least `speedup` times as fast,
+// no more peak memory.
+inline void checkAgainstXmlstarlet(Targets &targets, const std::vector<Row> &rows, double speedup,
+                                   bool haveXmlstarlet) {
+  if (!haveXmlstarlet) std::printf("  xmlstarlet is not installed: no comparison\n");
+  char factor[16];
+  std::snprintf(factor, sizeof factor, "%g", speedup);
+  for (const Row &row : rows) {
+    if (!haveXmlstarlet) break;
+    if (!row.ours.ok || !row.theirs.ok) {
+      targets.check(false, row.label + ": a command failed");
+      continue;
+    }
+    targets.check(row.theirs.seconds >= speedup * row.ours.seconds,
+                  row.label + ": >= " + factor + "x as fast as xmlstarlet (" +
+                      figure(row.ours.seconds, "s") + " vs " + figure(row.theirs.seconds, "s") +
+                      ")");
+    targets.check(row.ours.rssKiB <= row.theirs.rssKiB,
+                  row.label + ": peak RSS <= xmlstarlet's (" +
+                      figure(double(row.ours.rssKiB) / 1024.0, "MB") + " vs " +
+                      figure(double(row.theirs.rssKiB) / 1024.0, "MB") + ")");
+  }
+}
+
 inline bool onPath(const char *program) {
   const char *path = std::getenv("PATH");
   if (!path) return false;
