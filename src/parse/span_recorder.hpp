@@ -61,8 +61,7 @@ class SpanRecorder {
       }
     }
     // After the root the parser reads nothing; its instructions and comments are still nodes.
-    if (!instructionsIn(cursor_, text_.e) || !commentsBefore(kEndOfText))
-      return Status::kNoMemory;
+    if (!instructionsIn(cursor_, text_.e) || !commentsBefore(kEndOfText)) return Status::kNoMemory;
     return Status::kOk;
   }
 
@@ -100,8 +99,15 @@ class SpanRecorder {
   Answer startTag(const StartTag<Unit> &tag) noexcept {
     if (!instructionsIn(cursor_, tag.lt) || !commentsBefore(at(tag.lt))) return Answer::kFail;
     if (tag.attributeOverflow) return Answer::kFail;
+    // A tag without attributes is not valid either; one whose list was
+    // malformed has more than blanks and a '/' after its name.
+    bool read = tag.attributesValid;
+    for (const Unit *p = tag.name.e; !read && p < tag.end - 1; ++p) {
+      if (*p != Unit('/') && !isBlank(*p)) break;
+      read = p + 1 == tag.end - 1;
+    }
     if (!model_.element(at(tag.lt), end(tag.name.e), end(tag.end), tag.selfClosing,
-                        tag.attributesValid))
+                        read || tag.name.e == tag.end - 1))
       return Answer::kFail;
     if (tag.attributesValid) {
       for (const AttributeSpan<Unit> *a = tag.attributes.b; a < tag.attributes.e; ++a) {

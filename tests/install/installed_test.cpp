@@ -10,6 +10,16 @@ using namespace std::literals;
 class InstalledTool : public Installed {};
 class InstalledPackage : public Installed {};
 
+// The text with the first `a` after which the first `b` is replaced, each once.
+std::string replacedOnce(std::string text, std::string_view a, std::string_view aTo,
+                         std::string_view b, std::string_view bTo) {
+  const std::size_t at = text.find(a);
+  text.replace(at, a.size(), aTo);
+  const std::size_t then = text.find(b, at + aTo.size());
+  text.replace(then, b.size(), bTo);
+  return text;
+}
+
 // ---- The tool ---------------------------------------------------------------
 
 TEST_F(InstalledTool, CommandsOnEverySample) {
@@ -50,13 +60,10 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
       {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "String[1]"},
        R"~(<String id="STR_BOOT_MENU">Startmenü</String>)~"
        "\n"},
+      // Commented out in place: the rest of the file stays as it is.
       {{"comment", sample("config.xml"), "Option[1]", "lab -- only"},
-       kUtf8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
-    <Boot timeout="5" default="Disk0">
-        <!-- lab - - only <Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option> -->
-        <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
-)~" + kConfigBody.substr(kConfigBody.find("        <FastBoot/>")),
-       configDropped},
+       replacedOnce(readFile(sample("config.xml")), R"~(<Option id="Disk0")~",
+                    R"~(<!-- lab - - only <Option id="Disk0")~", "</Option>", "</Option> -->")},
       {{"--v1", "comment", sample("config.xml"), "Boot"},
        kChar8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
     <!-- <Boot timeout="5" default="Disk0">

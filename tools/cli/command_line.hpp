@@ -6,9 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "edit/edit_action.hpp"
+
 namespace kx::tool {
 
-enum class Command { Format, Compact, Dump, Get, Comment, Convert, Set, Add, Delete, List, Check };
+enum class Command {
+  Format,
+  Compact,
+  Dump,
+  Get,
+  Comment,
+  Convert,
+  Set,
+  Add,
+  Delete,
+  Rename,
+  Edit,
+  List,
+  Check
+};
 
 struct Request {
   Command command = Command::Format;
@@ -20,6 +36,10 @@ struct Request {
   std::optional<std::string> output;                 // -o FILE, or FILE itself with -i
   bool inPlace = false;                              // -i: the output is FILE
   bool compact = false;                              // an edited document is written compact
+  std::vector<EditAction> actions;                   // what an edit does, in order
+  bool plainText = false;                            // --text: values are plain text
+  bool rewrite = false;                              // --rewrite: an edit writes the whole tree
+  bool lossy = false;                                // --lossy: write what the tree cannot hold
   std::optional<std::string> library;                // --library PATH
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
@@ -39,5 +59,8 @@ const char *usageText();
 // The commands whose result is the whole document (which -i can put back),
 // rather than a part of it or a listing.
 bool writesTheDocument(Command command);
+
+// The commands that edit the document: set, add, delete, comment, rename, edit.
+bool editsTheDocument(Command command);
 
 }  // namespace kx::tool

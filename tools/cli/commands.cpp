@@ -3,9 +3,8 @@
 #include <string_view>
 
 #include "clients/clients.hpp"
+#include "edit/splice_edit.hpp"
 #include "host/failure.hpp"
-#include "nodes/builders.hpp"
-#include "nodes/edits.hpp"
 #include "nodes/listing.hpp"
 #include "nodes/path.hpp"
 #include "nodes/selection.hpp"
@@ -48,44 +47,44 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
   return client.write(node, WriteStyle::Compact);
 }
 
-// The path a command works on, with the names and values it writes, checked
-// before the document is read so that a usage error is reported as such
-// whatever the file holds.
+// The path a command works on, checked before the document is read so that
+// a usage error is reported as such whatever the file holds; and each
+// action's paths, names and values likewise.
 std::optional<Path> pathOf(const Request &request) {
-  switch (request.command) {
-    case Command::Get: {
-      Path path = parsePath(request.operands[0]);
-      return request.operands.size() == 2 ? withAttribute(std::move(path), request.operands[1])
-                                          : path;
+  for (const EditAction &action : request.actions) {
+    const Path path = parsePath(action.path);
+    if (action.before) parsePath(*action.before);
+    if (action.after) parsePath(*action.after);
+    const char *name = actionName(action.kind);
+    switch (action.kind) {
+      case ActionKind::Comment:
+      case ActionKind::Add:
+      case ActionKind::Rename:
+        if (path.selects != Selects::Elements) {
+          usageError(std::string(name) + " needs a path to elements, not to " +
+                     (path.selects == Selects::Text ? "text()" : "an attribute"));
+        }
+        if (action.kind != ActionKind::Comment) checkElementName(action.value);
+        break;
+      case ActionKind::Delete:
+        if (path.selects == Selects::Text)
+          usageError("delete removes elements or attributes, not text()");
+        break;
+      case ActionKind::Set:
+        if (path.selects == Selects::Attribute) {
+          checkAttributeName(path.attribute);
+          checkAttributeValue(request.plainText ? asMarkup(action.value, '"') : action.value);
+        }
+        break;
     }
-    case Command::Comment:
-    case Command::Add: {
-      Path path = parsePath(request.operands[0]);
-      if (path.selects != Selects::Elements) {
-        usageError(std::string(request.command == Command::Add ? "add" : "comment") +
-                   " needs a path to elements, not to " +
-                   (path.selects == Selects::Text ? "text()" : "an attribute"));
-      }
-      if (request.command == Command::Add) checkElementName(request.operands[1]);
-      return path;
-    }
-    case Command::Delete: {
-      Path path = parsePath(request.operands[0]);
-      if (path.selects == Selects::Text)
-        usageError("delete removes elements or attributes, not text()");
-      return path;
-    }
-    case Command::Set: {
-      Path path = parsePath(request.operands[0]);
-      if (path.selects == Selects::Attribute) {
-        checkAttributeName(path.attribute);
-        checkAttributeValue(request.operands[1]);
-      }
-      return path;
-    }
-    default:
-      return std::nullopt;
   }
+  if (request.command == Command::Get) {
+    Path path = parsePath(request.operands[0]);
+    return request.operands.size() == 2 ? withAttribute(std::move(path), request.operands[1])
+                                        : path;
+  }
+  if (request.command == Command::Comment) return parsePath(request.operands[0]);
+  return std::nullopt;
 }
 
 // The elements found, or a document error when there are none.
@@ -126,28 +125,27 @@ void get(const Client &client, const Path &path, const std::vector<typename Clie
   }
 }
 
-void edit(const Request &request, const Path &path, const Host &host, const Version2Client &client,
-          XML_NODE2 *root, const Document &document) {
-  const TreeBuilders builders(host);
-  TreeEditor editor(builders, client.tag(), root);
-  switch (request.command) {
-    case Command::Set:
-      // An attribute is set on every element reached, whether it had it or not.
-      editor.set(path, orFail(reachedElements(path, root, host.strings()), path, document),
-                 request.operands[1]);
-      break;
-    case Command::Add:
-      editor.add(orFail(selectedElements(path, root, host.strings()), path, document),
-                 request.operands[1],
-                 request.operands.size() == 3 ? std::optional<std::string>(request.operands[2])
-                                              : std::nullopt);
-      break;
-    case Command::Delete:
-      editor.remove(path, orFail(selectedElements(path, root, host.strings()), path, document));
-      break;
-    default:
-      break;
+// An edit through the version-2 record: spliced into the file's own bytes,
+// or with --rewrite the whole tree written as format or compact writes it.
+void edit(const Request &request, const Host &host, const Version2Client &client,
+          const Document &document, Output &output) {
+  refuseDamaged(document);
+  const SpliceOptions options{request.plainText};
+  if (!request.rewrite) {
+    output.bytes(spliceEdits(document, host, client, request.actions, options));
+    return;
   }
+  noteDropped(document);
+  rewriteEdits(document, host, client, request.actions, options, [&](XML_NODE2 *root) {
+    if (request.compact) {
+      output.text(client.tag(), view(client.write(root, WriteStyle::Compact)).data);
+      output.lineEnd(client.tag());
+    } else {
+      checkIndentedSize(root, request.maxOutput, document.name());
+      const auto text = client.write(root, WriteStyle::Indented);
+      output.text(text->Encoding, text->Data);
+    }
+  });
 }
 
 template <class Client>
@@ -194,16 +192,9 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
     case Command::Set:
     case Command::Add:
     case Command::Delete:
-      // The command line refuses --v1 for edits: only the version-2 record gets here.
-      if constexpr (std::is_same_v<Client, Version2Client>) {
-        edit(request, *path, host, client, root, document);
-        if (request.compact) {
-          printCompact();
-        } else {
-          printIndented(root);
-        }
-      }
-      break;
+    case Command::Rename:
+    case Command::Edit:
+      break;  // edited by edit(), through the version-2 record only
     case Command::List:
       listElements<NodesOf<typename Client::Node>>(root, [&](const std::string &line) {
         output.text(XML_ENC_UTF8, line.c_str());
@@ -242,7 +233,12 @@ void runCommand(const Request &request, const Host &host) {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
     const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
-    run(request, path, host, Version2Client(host, tag), document, output);
+    const Version2Client client(host, tag);
+    if (editsTheDocument(request.command)) {
+      edit(request, host, client, document, output);
+    } else {
+      run(request, path, host, client, document, output);
+    }
   }
   output.commit();
 }

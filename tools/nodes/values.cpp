@@ -7,9 +7,6 @@
 
 namespace kx::tool {
 
-namespace {
-
-// The reference that begins at text[0] == '&': "&name;", "&#digits;" or "&#xhex;".
 bool beginsReference(std::string_view text) {
   const std::size_t end = text.find(';');
   if (end == std::string_view::npos) return false;
@@ -23,6 +20,8 @@ bool beginsReference(std::string_view text) {
   }
   return isXmlName(inside);
 }
+
+namespace {
 
 template <class Unit>
 bool holdsText(const Unit *text) {

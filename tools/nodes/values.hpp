@@ -22,6 +22,9 @@ void checkAttributeName(std::string_view name);
 // reads back as the same element.
 void checkElementName(std::string_view name);
 
+// Whether the text at '&' begins a reference: "&name;", "&#digits;" or "&#xhex;".
+bool beginsReference(std::string_view text);
+
 // Whether a content holds anything but white space.
 bool holdsText(const XML_STRING *content);
 bool holdsText(const char *content);
