@@ -7,9 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # libxml2-utils (xmllint) judges the written documents; man-db renders the manual page; shared-mime-info,
-# gsettings-desktop-schemas and xml-core bring the real documents it reads.
+# gsettings-desktop-schemas and xml-core bring the real documents it reads; xmlstarlet judges the edits.
 scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 \
-  libclang-rt-14-dev libxml2-utils shared-mime-info gsettings-desktop-schemas xml-core man-db
+  libclang-rt-14-dev libxml2-utils xmlstarlet shared-mime-info gsettings-desktop-schemas xml-core man-db
 jobs=${KESTXML_JOBS:-$(nproc)}
 
 # Every C and C++ file as .clang-format lays it out.

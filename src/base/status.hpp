@@ -10,7 +10,7 @@ enum class Status {
   kNoMemory,     // an allocation failed; nothing was handed out
   kInvalid,      // the input cannot be read or written as asked
   kNotFound,     // what was looked for is not there
-  kUnsupported,  // an encoding tag this call does not serve
+  kUnsupported,  // an encoding this call does not serve
 };
 
 }  // namespace kx

@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 
 #include "base/array_items.hpp"
+#include "base/page_advice.hpp"
 
 namespace kx {
 
@@ -44,22 +45,7 @@ class WorkArray : public ArrayItems<T> {
       if (more != MAP_FAILED && this->size_) memcpy(more, this->items_, this->size_ * sizeof(T));
     }
     if (more == MAP_FAILED) return false;
-    // A large array is filled page by page; in huge pages that is a few
-    // faults instead of hundreds. Only a hint: where the system has none to
-    // give, small pages serve as before.
-    // The part mapped before was advised when it was made; only the new half
-    // needs it.
-    if (bytes >= kHugePage) {
-      const size_t advised = bytes_ >= kHugePage ? bytes_ : 0;
-      ::madvise(static_cast<char *>(more) + advised, bytes - advised, MADV_HUGEPAGE);
-    }
-#if defined(MADV_POPULATE_WRITE)
-    // Below that, the new half is about to be filled in small pages: mapped
-    // in one call they cost less than a fault each. Where the system cannot,
-    // they fault as before.
-    if (bytes < kHugePage)
-      ::madvise(static_cast<char *>(more) + bytes_, bytes - bytes_, MADV_POPULATE_WRITE);
-#endif
+    adviseGrowth(more, bytes_, bytes);
     this->items_ = static_cast<T *>(more);
     bytes_ = bytes;
     this->capacity_ = bytes / sizeof(T);
@@ -68,7 +54,6 @@ class WorkArray : public ArrayItems<T> {
 
   // Small texts (most calls of the steps) need no system call at all.
   static constexpr size_t kInlineBytes = 512;
-  static constexpr size_t kHugePage = 2 << 20;
   alignas(T) unsigned char inline_[kInlineBytes];
   size_t bytes_ = 0;  // size of the mapping
 };
@@ -89,10 +74,7 @@ class WorkBlock {
   void *make(size_t bytes) noexcept {
     release();
     if (bytes <= sizeof inline_) return block_ = inline_;
-    // All of it is written at once: its pages are mapped in one call, not
-    // one fault each.
-    void *more = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void *more = mapForFilling(bytes);
     if (more == MAP_FAILED) return nullptr;
     mapped_ = bytes;
     return block_ = more;

@@ -30,9 +30,9 @@ inline char *write(const XML_NODE *node, bool declaration) noexcept {
 // the writer refuses (an attribute without a name) appends nothing.
 inline void appendAttributes(const XML_ATTRIBUTE *attribute, char *destination,
                              uint64_t size) noexcept {
-  OutputText<Char8Form> pieces;
+  OutputText<Char8Encoder> pieces;
   for (const XML_ATTRIBUTE *a = attribute; a; a = a->Next)
-    if (TreeWriter<XML_NODE, Char8Form>::writeAttribute(pieces, a) != Status::kOk) return;
+    if (TreeWriter<XML_NODE, Char8Encoder>::writeAttribute(pieces, a) != Status::kOk) return;
   const size_t n = pieces.size() < size - 1 ? pieces.size() : static_cast<size_t>(size - 1);
   char *end = destination + strlen(destination);
   memcpy(end, pieces.data(), n);

@@ -1,18 +1,16 @@
 // An element's own text is the run of pieces between its children, trimmed
-// once at its two ends the way trimWhiteSpace2 trims: spaces, then tabs,
-// then spaces again, each pass from the front and from the back.
+// once at its two ends by the library's trim rule (text/trimming.hpp), as
+// if the pieces were one text.
 #pragma once
 
 #include "text/text_units.hpp"
+#include "text/trimming.hpp"
 
 namespace kx {
 
 // Trims the sequence pieces[0..count) in place (the first and last pieces
 // are clipped, whole pieces dropped by moving the range). Returns the
 // number of pieces left, starting at pieces + *first.
-template <class Unit>
-inline Span<Unit> trimSpan(Span<Unit> s) noexcept;
-
 template <class Unit>
 size_t trimSeveral(Span<Unit> *pieces, size_t count, size_t *first) noexcept;
 
@@ -33,7 +31,7 @@ template <class Unit>
   size_t fi = 0, bi = count;  // the back position is an end: pieces[bi - 1].e side
   const Unit *fp = count ? pieces[0].b : nullptr;
   const Unit *bp = count ? pieces[count - 1].e : nullptr;
-  for (const Unit c : {Unit(' '), Unit('\t'), Unit(' ')}) {
+  for (const Unit c : kTrimOrder<Unit>) {
     for (; fi < count; ++fi, fp = fi < count ? pieces[fi].b : nullptr) {
       while (fp < pieces[fi].e && *fp == c) ++fp;
       if (fp < pieces[fi].e) break;
@@ -52,19 +50,6 @@ template <class Unit>
   pieces[bi - 1].e = bp;
   *first = fi;
   return bi - fi;
-}
-
-// A single span trimmed the same way.
-template <class Unit>
-inline Span<Unit> trimSpan(Span<Unit> s) noexcept {
-  // Most texts have nothing to trim at either end.
-  auto trimmable = [](Unit c) { return c == Unit(' ') || c == Unit('\t'); };
-  if (s.empty() || (!trimmable(s.b[0]) && !trimmable(s.e[-1]))) return s;
-  for (const Unit c : {Unit(' '), Unit('\t'), Unit(' ')}) {
-    while (s.b < s.e && *s.b == c) ++s.b;
-    while (s.e > s.b && s.e[-1] == c) --s.e;
-  }
-  return s;
 }
 
 }  // namespace kx

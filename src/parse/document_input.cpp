@@ -7,6 +7,7 @@
 #include "parse/comment_removal.hpp"
 #include "text/byte_scan.hpp"
 #include "text/codec.hpp"
+#include "text/encodings.hpp"
 #include "text/text_units.hpp"
 
 namespace kx {
@@ -67,7 +68,7 @@ Status withoutComments(const Unit *p, size_t n, DocumentText &text, const Unit *
 }  // namespace
 
 Status prepareDocument(const XML_STRING &document, DocumentText &text, CommentMap *map) noexcept {
-  if (document.Encoding == XML_ENC_WCHAR) {
+  if (isWideEncoding(document.Encoding)) {
     const wchar_t *p = static_cast<const wchar_t *>(document.Data);
     if (*p == 0xFEFF) {
       ++p;
@@ -87,12 +88,12 @@ Status prepareDocument(const XML_STRING &document, DocumentText &text, CommentMa
     Status status = withoutComments<wchar_t>(units, n, text, text.units, map);
     return status == Status::kOk && text.length == 0 ? Status::kInvalid : status;
   }
-  if (document.Encoding == XML_ENC_UTF8 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+  if (isUtf8Encoding(document.Encoding) && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
     p += 3;
     if (map) map->skipped = 3;
   }
   size_t n = strlen(reinterpret_cast<const char *>(p));
-  if (document.Encoding == XML_ENC_UTF8 && !isValidUtf8(p, p + n)) {
+  if (isUtf8Encoding(document.Encoding) && !isValidUtf8(p, p + n)) {
     auto *valid = static_cast<unsigned char *>(newBlock(XML_ENC_UTF8, utf8Span(p, n), &n));
     if (!valid) return Status::kNoMemory;
     text.copy.reset(valid);

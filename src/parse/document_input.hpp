@@ -1,6 +1,6 @@
 // A document as the scanner reads it: the caller's units where they can be
 // read as they are, otherwise one working copy. UTF-16 behind a byte-order
-// mark is decoded into characters, the UTF-8 mark of a tag-2 document and a
+// mark is decoded into characters, the UTF-8 mark of a UTF-8 document and a
 // leading U+FEFF of a wchar_t document are skipped, bad UTF-8 is replaced
 // by U+FFFD (so that equal names compare equal and no removal can join
 // broken bytes into a character), and comments are removed.
@@ -17,8 +17,8 @@
 namespace kx {
 
 struct DocumentText {
-  const unsigned char *bytes = nullptr;  // tags 1 and 2, unless decoded from UTF-16
-  const wchar_t *units = nullptr;        // tag 4, or decoded from UTF-16
+  const unsigned char *bytes = nullptr;  // 8-bit and UTF-8, unless decoded from UTF-16
+  const wchar_t *units = nullptr;        // wchar_t, or decoded from UTF-16
   size_t length = 0;
   Owned<void> copy;  // the decoded or repaired copy, when one was made
   WorkBlock pages;   // the copy without comments, when the caller's text had them

@@ -2,53 +2,18 @@
 // a sink: text (character data and CDATA bodies, in document order), start
 // tags with their attribute spans, and end tags. Processing instructions are
 // dropped; comments are dropped, or kept as text when the scanner is told
-// so. Everything found is a span into the text, so nothing is allocated
-// here except the reusable array of attribute spans.
+// so. A sink that wants to know where the dropped constructs and a CDATA
+// section's markers lie has the optional events (scanner_sink.hpp).
+// Everything found is a span into the text, so nothing is allocated here
+// except the reusable array of attribute spans.
 #pragma once
 
-#include "base/position_set.hpp"
 #include "base/work_array.hpp"
+#include "parse/failed_walks.hpp"
+#include "parse/scanner_sink.hpp"
 #include "text/text_units.hpp"
 
 namespace kx {
-
-template <class Unit>
-struct AttributeSpan {
-  Span<Unit> name, value;
-};
-
-template <class Unit>
-struct StartTag {
-  const Unit *lt;  // its '<'
-  Span<Unit> name;
-  const Unit *end;  // just after its '>'
-  bool selfClosing;
-  bool attributesValid;  // a malformed list gives the element no attributes
-  // Valid until the next start tag is read: the spans live in the scanner.
-  Span<AttributeSpan<Unit>> attributes;
-  bool attributeOverflow;  // the list did not fit in memory
-};
-
-template <class Unit>
-struct EndTag {
-  const Unit *lt;
-  Span<Unit> name;
-  const Unit *end;
-};
-
-// What a sink answers to each event: read on, stop here, or give up.
-enum class Answer { kContinue, kStop, kFail };
-
-// What the scanner asks of the open elements, beside closesOpen(), for a
-// sink whose answers stay the same through a scan: they never change, and
-// there is nothing to watch.
-struct SameAnswers {
-  uint64_t generation() const noexcept { return 0; }
-  template <class Tag>
-  bool watch(const Tag &) const noexcept {
-    return true;
-  }
-};
 
 // The text ends with a zero unit at end (every text the engine reads is
 // zero-terminated), which stops the loops over names and blanks without a
@@ -59,7 +24,7 @@ class Scanner {
   // commentsAreText keeps "<!--...-->" in the content, markers included,
   // and nothing inside one is a tag.
   Scanner(const Unit *begin, const Unit *end, bool commentsAreText) noexcept
-      : begin_(begin), end_(end), commentsAreText_(commentsAreText) {}
+      : begin_(begin), end_(end), commentsAreText_(commentsAreText), failed_(begin, end) {}
 
   const Unit *begin() const noexcept { return begin_; }
   const Unit *end() const noexcept { return end_; }
@@ -70,54 +35,59 @@ class Scanner {
   // document type declaration, CDATA sections and comments are passed over;
   // any other "<!" or "<?" construct up to its '>'. Finds the first start
   // tag with a name; false when there is none (or a construct is left open)
-  // and when memory ran out.
+  // and when memory ran out. events may have the optional events above.
   bool firstElement(const Unit *p, StartTag<Unit> &tag) noexcept {
+    NoPrologEvents none;
+    return firstElement(p, tag, none);
+  }
+  template <class Events>
+  bool firstElement(const Unit *p, StartTag<Unit> &tag, Events &events) noexcept {
     for (;;) {
       const Unit *q = findUnit(p, end_, Unit('<'));
       if (!q || q + 1 == end_) return false;
       const Unit *n = q + 1;
+      Answer a = Answer::kContinue;
       if (*n == Unit('!')) {
         if (startsWith(n, end_, "![CDATA[")) {
           const Unit *close = cdataEnd_.find(n + 8, end_);
           if (!close) return false;
           p = close + 3;
+          if constexpr (HasCdata<Events, Unit>) a = events.cdata(q, {n + 8, close}, p);
         } else if (startsWith(n, end_, "!--")) {
           const Unit *close = commentEnd_.find(q + 2, end_);
           if (!close) return false;
           p = close + 3;
-        } else if (startsWith(n, end_, "!DOCTYPE")) {
-          p = afterDoctype(n + 8);
-          if (!p) return false;
+          if constexpr (HasComment<Events, Unit>) a = events.comment(q, p);
         } else {
-          const Unit *gt = gt_.find(n, end_);
-          if (!gt) return false;
-          p = gt + 1;
+          p = startsWith(n, end_, "!DOCTYPE") ? afterDoctype(n + 8) : afterGt(n);
+          if (!p) return false;
+          if constexpr (HasDeclaration<Events, Unit>) a = events.declaration(q, p);
         }
-        continue;
-      }
-      if (*n == Unit('?')) {
+      } else if (*n == Unit('?')) {
         const Unit *close = piEnd_.find(n + 1, end_);
         if (close) {
           p = close + 2;
+          if constexpr (HasProcessingInstruction<Events, Unit>)
+            a = events.processingInstruction(q, p);
         } else {
-          const Unit *gt = gt_.find(n, end_);
-          if (!gt) return false;
-          p = gt + 1;
+          p = afterGt(n);
+          if (!p) return false;
+          if constexpr (HasDeclaration<Events, Unit>) a = events.declaration(q, p);
         }
-        continue;
+      } else {
+        if (startTagAt(q, tag, nothingOpen)) return true;
+        if (outOfMemory_) return false;
+        p = n;
       }
-      if (startTagAt(q, tag, nothingOpen)) return true;
-      if (outOfMemory_) return false;
-      p = n;
+      if (a != Answer::kContinue) return false;
     }
   }
 
-  // Content from p on. The sink has text(b, e), startTag(tag) and
-  // endTag(tag), each answering. Returns kContinue when the text ran out,
-  // else the answer that ended the scan.
-  template <class Sink>
+  // Content from p on, reported to sink. Returns kContinue when the text
+  // ran out, else the answer that ended the scan.
+  template <ScannerSink<Unit> Sink>
   Answer content(const Unit *p, Sink &sink) noexcept {
-    dependent_.clear();    // what the last sink answered does not hold for this one
+    failed_.newScan();
     const Unit *text = p;  // start of the current run of character data
     const Unit *q = p;
     Answer a;
@@ -147,12 +117,14 @@ class Scanner {
           if ((a = flush(text, q)) != Answer::kContinue) return a;
           const Unit *body = n + 8;
           const Unit *close = cdataEnd_.find(body, end_);
-          if (close) {
-            if ((a = flush(body, close)) != Answer::kContinue) return a;
-            text = q = close + 3;
-          } else {
-            text = q = body;  // an opener without its end is dropped
-          }
+          // An opener without its end is dropped.
+          const Unit *after = close ? close + 3 : body;
+          if constexpr (HasCdata<Sink, Unit>)
+            a = sink.cdata(q, {body, close ? close : body}, after);
+          else if (close)
+            a = flush(body, close);
+          if (a != Answer::kContinue) return a;
+          text = q = after;
           continue;
         }
         if (startsWith(n, end_, "!--")) {
@@ -163,6 +135,8 @@ class Scanner {
               q = close + 3;  // stays in the run of text; nothing inside is a tag
             } else {
               if ((a = flush(text, q)) != Answer::kContinue) return a;
+              if constexpr (HasComment<Sink, Unit>)
+                if ((a = sink.comment(q, close + 3)) != Answer::kContinue) return a;
               text = q = close + 3;
             }
             continue;
@@ -172,6 +146,8 @@ class Scanner {
         const Unit *close = piEnd_.find(n + 1, end_);
         if (close) {
           if ((a = flush(text, q)) != Answer::kContinue) return a;
+          if constexpr (HasProcessingInstruction<Sink, Unit>)
+            if ((a = sink.processingInstruction(q, close + 2)) != Answer::kContinue) return a;
           text = q = close + 2;
           continue;
         }
@@ -191,7 +167,7 @@ class Scanner {
   }
 
   // A start tag at lt, carrying the spans of its attributes.
-  template <class Open>
+  template <OpenElements<Unit> Open>
   bool startTagAt(const Unit *lt, StartTag<Unit> &tag, Open &open) noexcept {
     if (!readStartTag(lt, tag, open)) return false;
     tag.attributes = {attributes_.data(), attributes_.data() + attributes_.size()};
@@ -206,12 +182,9 @@ class Scanner {
   // not close before that point opens no value, the tag then ends at the
   // first '>' after the quote, and the list is malformed. No such '>'
   // makes the '<' text.
-  template <class Open>
+  template <OpenElements<Unit> Open>
   bool readStartTag(const Unit *lt, StartTag<Unit> &tag, Open &open) noexcept {
-    if (known_.ready() && open.generation() != generation_) {
-      dependent_.clear();
-      generation_ = open.generation();
-    }
+    failed_.follow(open.generation());
     Walk walk;
     if (walkStartTag<false>(lt, tag, open, walk)) return true;
     remember(lt, tag, open, walk);
@@ -237,19 +210,7 @@ class Scanner {
     bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }
   } nothingOpen;
 
-  // A start tag that fails to end is read again from every '<' inside it,
-  // and each of those walks through the same attributes to the same
-  // failure: on a long run of broken tags that is quadratic. So the points
-  // a failed walk passed through (where an attribute begins, and where its
-  // name ends) are remembered, and a later walk that reaches one fails at
-  // once. A walk that asked open whether an end tag closes an element
-  // depends on the answer: it is remembered only until open reports that
-  // an answer it was given has changed, and only within one content scan.
-  struct Walk {
-    const Unit *stop = nullptr;  // where it failed
-    bool dependent = false;      // it relied on what is open
-    bool unwatched = false;      // memory ran out for watching an answer
-  };
+  using Walk = typename FailedWalks<Unit>::Walk;
 
   template <bool kMark, class Open>
   bool walkStartTag(const Unit *lt, StartTag<Unit> &tag, Open &open, Walk &walk) noexcept {
@@ -262,12 +223,17 @@ class Scanner {
     attributes_.clear();
     attributeOverflow_ = false;
     bool valid = true, first = true;
-    const bool remembering = known_.ready();  // no failed walk was remembered yet: the usual case
+    // Whether a failed walk passed through at; never asked in the usual
+    // case, where none was remembered.
+    const bool remembering = !failed_.empty();
+    auto passedBefore = [&](const Unit *at) {
+      return remembering && failed_.template passed<kMark>(at, walk);
+    };
     for (;;) {
       while (isBlank(*p)) ++p;
       if (p == end_) return walk.stop = p, false;
       if (*p == Unit('>')) break;
-      if (remembering && known<kMark>(p, walk)) return walk.stop = p, false;
+      if (passedBefore(p)) return walk.stop = p, false;
       if (*p == Unit('/')) {
         ++p;
         continue;
@@ -276,7 +242,7 @@ class Scanner {
       p = attributeNameEnd(p, first);
       first = false;
       const Unit *nameEnd = p;
-      if (remembering && p != nameBegin && known<kMark>(p, walk)) return walk.stop = p, false;
+      if (p != nameBegin && passedBefore(p)) return walk.stop = p, false;
       while (isBlank(*p)) ++p;
       if (p == end_ || *p != Unit('=')) {
         valid = false;
@@ -311,34 +277,10 @@ class Scanner {
     return true;
   }
 
-  // Whether a walk that failed passed through p (once any was remembered);
-  // when marking, p is remembered as a point of this failed walk.
-  template <bool kMark>
-  bool known(const Unit *p, Walk &walk) noexcept {
-    const size_t at = static_cast<size_t>(p - begin_);
-    if (known_.has(at)) return true;
-    if (dependent_.has(at)) {
-      walk.dependent = true;
-      return true;
-    }
-    if constexpr (kMark) (walk.dependent ? dependent_ : known_).add(at);
-    return false;
-  }
-
-  // Walks the failed tag again, marking its points. Short failures are
-  // cheap to repeat and are not remembered until a long one is.
+  // Walks the failed tag again, marking its points, when the memo wants it.
   template <class Open>
   void remember(const Unit *lt, StartTag<Unit> &tag, Open &open, const Walk &failed) noexcept {
-    if (!failed.stop) return;  // it failed within its name
-    if (!known_.ready()) {
-      if (failed.stop - lt < kRememberFrom) return;
-      const size_t count = static_cast<size_t>(end_ - begin_) + 1;
-      if (!known_.make(count) || !dependent_.make(count)) {
-        outOfMemory_ = true;
-        return;
-      }
-      generation_ = open.generation();
-    }
+    if (!failed_.worthMarking(lt, failed, open.generation(), &outOfMemory_)) return;
     Walk again;
     again.dependent = failed.dependent;
     walkStartTag<true>(lt, tag, open, again);
@@ -376,6 +318,12 @@ class Scanner {
     }
   }
 
+  // Just after the first '>' from p; null when there is none.
+  const Unit *afterGt(const Unit *p) noexcept {
+    const Unit *gt = gt_.find(p, end_);
+    return gt ? gt + 1 : nullptr;
+  }
+
   // After "<!DOCTYPE": up to its '>', an internal subset in brackets whole.
   const Unit *afterDoctype(const Unit *p) const noexcept {
     bool subset = false;
@@ -396,10 +344,7 @@ class Scanner {
   WorkArray<AttributeSpan<Unit>> attributes_;
   bool attributeOverflow_ = false;
   bool outOfMemory_ = false;
-  static constexpr ptrdiff_t kRememberFrom = 256;
-  PositionSet known_;        // points of failed walks that relied on nothing open
-  PositionSet dependent_;    // points of failed walks that relied on what is open
-  uint64_t generation_ = 0;  // open's generation the dependent points hold for
+  FailedWalks<Unit> failed_;
   Span<Unit> nameRun_{};
   Finder<Unit, 4> cdataEnd_{"]]>"};
   Finder<Unit, 4> commentEnd_{"-->"};

@@ -21,9 +21,8 @@ struct FirstStartTag : SameAnswers {
     return Answer::kStop;
   }
   Answer endTag(const EndTag<Unit> &) noexcept { return Answer::kContinue; }
-  bool closesOpen(const EndTag<Unit> &) const noexcept {
-    return false;
-  }  // nothing is open in the text
+  // Nothing is open in the text.
+  bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }
 };
 
 // Counts the start and end tags of the name after a start tag of it, or,
@@ -50,6 +49,11 @@ struct BalancingEndTag : SameAnswers {
   // Only the element itself, and what nests in it under its name, is open.
   bool closesOpen(const EndTag<Unit> &t) const noexcept { return sameText(t.name, name); }
 };
+
+static_assert(ScannerSink<FirstStartTag<unsigned char>, unsigned char> &&
+              ScannerSink<FirstStartTag<wchar_t>, wchar_t>);
+static_assert(ScannerSink<BalancingEndTag<unsigned char>, unsigned char> &&
+              ScannerSink<BalancingEndTag<wchar_t>, wchar_t>);
 
 // The first element of the name in [begin, end) and its end tag, if any.
 template <class Unit>

@@ -15,6 +15,7 @@
 
 #include <stdlib.h>
 
+#include "base/cache_hints.hpp"
 #include "base/work_array.hpp"
 #include "parse/content_text.hpp"
 #include "parse/name_matcher.hpp"
@@ -52,7 +53,9 @@ class TreeBuilder {
  public:
   // nestSameName: an element ends at the end tag that balances it, not at
   // the first end tag of its name.
-  TreeBuilder(Tree tree, bool nestSameName) noexcept : tree_(tree), matcher_(nestSameName) {}
+  TreeBuilder(Tree tree, bool nestSameName) noexcept : tree_(tree), matcher_(nestSameName) {
+    static_assert(ScannerSink<TreeBuilder, Unit>);
+  }
   TreeBuilder(const TreeBuilder &) = delete;
   TreeBuilder &operator=(const TreeBuilder &) = delete;
 
@@ -97,7 +100,8 @@ class TreeBuilder {
     return true;
   }
 
-  // Scanner sink.
+  // The scanner's sink (ScannerSink): the events, and the open elements'
+  // question answered from the matcher.
   Answer text(const Unit *b, const Unit *e) noexcept {
     return pieces_.push({b, e}) ? Answer::kContinue : Answer::kFail;
   }
@@ -189,12 +193,17 @@ class TreeBuilder {
     return stack_.push({node, nullptr, nullptr, pieces_.size(), entry, record});
   }
 
+  // The elements below close next; on a deep tree their nodes were made
+  // long ago and have left the cache. Fetching the one kAhead below at each
+  // close buys overlapping those misses with the closes above it.
+  void fetchLaterCloses() const noexcept {
+    if (stack_.size() > kAhead) fetchForWriting(stack_[stack_.size() - 1 - kAhead].node);
+  }
+
   // The element on top ends here: its text becomes its content.
   bool close() noexcept {
     Open &top = stack_.back();
-    // The elements below close next; on a deep tree their nodes were made
-    // long ago and have left the cache.
-    if (stack_.size() > kAhead) __builtin_prefetch(stack_[stack_.size() - 1 - kAhead].node, 1);
+    fetchLaterCloses();
     size_t first;
     Span<Unit> *pieces = pieces_.data() + top.pieces;
     const size_t count = trimPieces(pieces, pieces_.size() - top.pieces, &first);

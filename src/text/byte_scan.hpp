@@ -87,6 +87,38 @@ inline const unsigned char *findEither(const unsigned char *p, const unsigned ch
     if (*p == a || *p == b) return p;
   return nullptr;
 }
+// First unit equal to a, b or c in [p, end), or nullptr. Most texts hold
+// none, so long ones are looked at 64 bytes at a time where SSE2 is there.
+inline const unsigned char *findAnyOf(const unsigned char *p, const unsigned char *end,
+                                      unsigned char a, unsigned char b, unsigned char c) noexcept {
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a)),
+                wantB = _mm_set1_epi8(static_cast<char>(b)),
+                wantC = _mm_set1_epi8(static_cast<char>(c));
+  auto hits = [&](const unsigned char *at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, wantA), _mm_cmpeq_epi8(v, wantB)),
+                        _mm_cmpeq_epi8(v, wantC));
+  };
+  for (; end - p >= 64; p += 64)
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(hits(p), hits(p + 16)),
+                                       _mm_or_si128(hits(p + 32), hits(p + 48)))))
+      break;
+  for (; end - p >= 16; p += 16)
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits(p))))
+      return p + __builtin_ctz(mask);
+#endif
+  for (; p < end; ++p)
+    if (*p == a || *p == b || *p == c) return p;
+  return nullptr;
+}
+inline const wchar_t *findAnyOf(const wchar_t *p, const wchar_t *end, wchar_t a, wchar_t b,
+                                wchar_t c) noexcept {
+  for (; p < end; ++p)
+    if (*p == a || *p == b || *p == c) return p;
+  return nullptr;
+}
+
 inline const wchar_t *findEither(const wchar_t *p, const wchar_t *end, wchar_t a,
                                  wchar_t b) noexcept {
   for (; p < end; ++p)

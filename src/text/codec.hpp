@@ -1,10 +1,10 @@
-// Characters in and out of the string forms: decoding one character from
-// each source form, encoding one into each target form, and the
+// Characters in and out of the encodings: decoding one character from
+// each source encoding, encoding one into each target encoding, and the
 // measure-then-fill transcoding that every builder, conversion and tree
 // string is made of. Header-only so the engine's hot loops inline it.
 //
-// A source is a span of units of one form read one character at a time
-// (done()/next()); a target is a tag (1, 2 or 4). measure() counts the
+// A source is a span of units of one encoding read one character at a time
+// (done()/next()); a target is an encoding (1, 2 or 4). measure() counts the
 // target units a source takes, fill() writes them, newBlock() allocates
 // exactly that much once. Runs of ASCII take a fast path, so
 // typical text costs little more than a copy.
@@ -21,7 +21,7 @@
 #include "KestXMLDrv.h"
 #include "base/memory.hpp"
 #include "text/byte_scan.hpp"
-#include "text/units.hpp"
+#include "text/encodings.hpp"
 
 namespace kx {
 
@@ -29,12 +29,12 @@ inline constexpr uint32_t kBadSequence = 0xFFFFFFFFu;
 inline constexpr uint32_t kReplacement = 0xFFFDu;
 
 // ---------------------------------------------------------------------------
-// UTF-8 (the unrestricted 1-to-6-byte form)
+// UTF-8 (unrestricted: sequences of 1 to 6 bytes)
 
 // Decodes one character from [p, end). A bad sequence gives kBadSequence:
 // a stray continuation byte, FE or FF costs one byte; a sequence broken by
 // a byte that does not continue it stops at that byte, so the good
-// character there is read next; an overlong form costs its whole length.
+// character there is read next; an overlong sequence costs its whole length.
 // A zero byte never continues a sequence, so zero-terminated text may pass
 // end = nullptr and is never read past its terminator. Requires p < end
 // (or *p != 0).
@@ -84,7 +84,7 @@ inline constexpr unsigned utf8Size(uint32_t cp) noexcept {
 }
 
 // Writes the bytes of cp (no terminator) and returns how many. Values of
-// 0x80000000 and above keep the six-byte form, their lead byte FE or FF.
+// 0x80000000 and above keep the six-byte sequence, its lead byte FE or FF.
 inline unsigned encodeUtf8(uint32_t cp, unsigned char *out) noexcept {
   static constexpr unsigned char kMarker[7] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
   const unsigned n = utf8Size(cp);
@@ -188,7 +188,7 @@ inline void copyAsciiRun(Utf8Source &src, unsigned char *out, size_t &n) noexcep
 }
 
 // ---------------------------------------------------------------------------
-// Transcoding a source into a target tag (1, 2 or 4).
+// Transcoding a source into a target encoding (1, 2 or 4).
 
 // The most characters src can yield: one per unit it holds.
 template <class Source>
@@ -199,10 +199,10 @@ size_t measureBound(const Source &src) noexcept {
     return static_cast<size_t>(src.end - src.p);
 }
 
-// Units of the target form that src takes (no terminator).
+// Units of the target encoding that src takes (no terminator).
 template <class Source>
-size_t measure(uint32_t tag, Source src) noexcept {
-  const bool toUtf8 = tag == XML_ENC_UTF8;
+size_t measure(uint32_t encoding, Source src) noexcept {
+  const bool toUtf8 = isUtf8Encoding(encoding);
   if constexpr (std::is_same_v<Source, Char8Source>) {
     size_t units = static_cast<size_t>(src.end - src.p);
     if (toUtf8)
@@ -238,8 +238,8 @@ size_t measure(uint32_t tag, Source src) noexcept {
 // Writes the characters of src into out (room for measure() units) and
 // returns the units written.
 template <class Source>
-size_t fill(uint32_t tag, Source src, void *out) noexcept {
-  if (tag == XML_ENC_WCHAR) {
+size_t fill(uint32_t encoding, Source src, void *out) noexcept {
+  if (isWideEncoding(encoding)) {
     auto *w = static_cast<wchar_t *>(out);
     size_t n = 0;
     if constexpr (std::is_same_v<Source, WideSource>) {
@@ -262,7 +262,7 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
   }
   auto *b = static_cast<unsigned char *>(out);
   size_t n = 0;
-  if (tag == XML_ENC_CHAR8) {
+  if (isChar8Encoding(encoding)) {
     if constexpr (std::is_same_v<Source, Char8Source>) {
       n = static_cast<size_t>(src.end - src.p);
       if (n) memcpy(b, src.p, n);
@@ -304,38 +304,35 @@ size_t fill(uint32_t tag, Source src, void *out) noexcept {
   return n;
 }
 
-// A new zero-terminated block of tag's units (1, 2 or 4) holding src, of
+// A new zero-terminated block of the encoding's units (1, 2 or 4) holding src, of
 // exactly the text plus the terminator; NULL when memory runs out. *units
 // receives the text's length when given.
 //
 // A decoding source never yields more characters than it has units, so
-// into a form of one unit per character it is decoded once into a block of
+// into an encoding of one unit per character it is decoded once into a block of
 // that bound, which is then cut to size (in place); every other pair is
 // cheap to measure first.
 template <class Source>
-void *newBlock(uint32_t tag, Source src, size_t *units = nullptr) noexcept {
+void *newBlock(uint32_t encoding, Source src, size_t *units = nullptr) noexcept {
   constexpr bool decodes =
       std::is_same_v<Source, Utf8Source> || std::is_same_v<Source, Utf16Source>;
-  const bool onePass = decodes && tag != XML_ENC_UTF8;
-  size_t n = onePass ? measureBound(src) : measure(tag, src);
-  const size_t width = unitSize(tag);
+  const bool onePass = decodes && !isUtf8Encoding(encoding);
+  size_t n = onePass ? measureBound(src) : measure(encoding, src);
+  const size_t width = unitSize(encoding);
   if (n >= static_cast<size_t>(PTRDIFF_MAX) / width) return nullptr;
   void *data = ::malloc((n + 1) * width);
   if (!data) return nullptr;
   if (onePass) {
     const size_t bound = n;
-    n = fill(tag, src, data);
+    n = fill(encoding, src, data);
     if (n < bound) {
       // Shrinking cannot fail in practice; if it did, the larger block is still good.
       if (void *exact = ::realloc(data, (n + 1) * width)) data = exact;
     }
   } else {
-    fill(tag, src, data);
+    fill(encoding, src, data);
   }
-  if (tag == XML_ENC_WCHAR)
-    static_cast<wchar_t *>(data)[n] = 0;
-  else
-    static_cast<unsigned char *>(data)[n] = 0;
+  terminateAt(data, encoding, n);
   if (units) *units = n;
   return data;
 }

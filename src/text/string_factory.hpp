@@ -1,10 +1,12 @@
 // The string factory: every string the library makes, each in one block of
-// exactly its size. newTreeString makes a tree's string from spans of the
-// scanned text (scanned bytes are already in their final form, 8-bit text
-// or UTF-8 made valid on input, so they are copied; wchar_t units are
-// copied, or narrowed or encoded through the codec's sources), newString
-// one from any codec source, newPlainText a plain zero-terminated block.
-// An empty text under UTF-8 is a record without data (emptyHasNoData).
+// exactly its size, and every XML_STRING record (newEmptyRecord).
+// newTreeString makes a tree's string from spans of the scanned text
+// (scanned bytes are already in their final encoding, 8-bit text or UTF-8
+// made valid on input, so they are copied; wchar_t units are copied, or
+// narrowed or encoded through the codec's sources), newString one from any
+// codec source, newPlainText a plain zero-terminated block. An empty text
+// in UTF-8, and any text in an encoding that holds none, is a record
+// without data (emptyHasNoData).
 #pragma once
 
 #include <stdlib.h>
@@ -59,16 +61,25 @@ Out *newPlainText(const Span<Unit> *spans, size_t count) noexcept {
   }
 }
 
-namespace detail {
-
-// Most strings of a parsed tree: one span of bytes (or none) for tag 1 or 2.
-inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcept {
+// A record of the encoding without data: it reads as the empty text
+// wherever it is read. Every XML_STRING the library hands out starts here;
+// NULL when memory ran out.
+inline XML_STRING *newEmptyRecord(uint32_t encoding) noexcept {
   auto *record = static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING)));
   if (!record) return nullptr;
-  record->Encoding = tag;
+  record->Encoding = encoding;
   record->Data = nullptr;
+  return record;
+}
+
+namespace detail {
+
+// Most strings of a parsed tree: one span of bytes (or none), 8-bit or UTF-8.
+inline XML_STRING *newByteString(uint32_t encoding, Span<unsigned char> span) noexcept {
+  XML_STRING *record = newEmptyRecord(encoding);
+  if (!record) return nullptr;
   const size_t n = span.size();
-  if (n == 0 && emptyHasNoData(tag)) return record;
+  if (n == 0 && emptyHasNoData(encoding)) return record;
   auto *data = static_cast<unsigned char *>(::malloc(n + 1));
   if (!data) {
     ::free(record);
@@ -82,19 +93,17 @@ inline XML_STRING *newByteString(uint32_t tag, Span<unsigned char> span) noexcep
 
 // Any other: several spans, or units to be converted.
 template <class Unit>
-[[gnu::noinline]] XML_STRING *newJoinedString(uint32_t tag, const Span<Unit> *spans,
+[[gnu::noinline]] XML_STRING *newJoinedString(uint32_t encoding, const Span<Unit> *spans,
                                               size_t count) noexcept {
-  Owned<XML_STRING> record(static_cast<XML_STRING *>(::malloc(sizeof(XML_STRING))));
+  Owned<XML_STRING> record(newEmptyRecord(encoding));
   if (!record) return nullptr;
-  record->Encoding = tag;
-  record->Data = nullptr;
-  if (!hasTextForm(tag)) return record.release();
-  // Bytes go to tags 1 and 2 as they are, wchar_t units to tag 4.
-  const bool copy = (tag == XML_ENC_WCHAR) == std::is_same_v<Unit, wchar_t>;
-  const size_t width = unitSize(tag);
+  if (!isTextEncoding(encoding)) return record.release();
+  // Bytes go to 8-bit and UTF-8 strings as they are, wchar_t units to wchar_t ones.
+  const bool copy = isWideEncoding(encoding) == std::is_same_v<Unit, wchar_t>;
+  const size_t width = unitSize(encoding);
   if (copy && count == 1) {  // most strings: one span copied
     const size_t bytes = spans[0].size() * sizeof(Unit);
-    if (bytes == 0 && emptyHasNoData(tag)) return record.release();
+    if (bytes == 0 && emptyHasNoData(encoding)) return record.release();
     auto *data = static_cast<Unit *>(::malloc(bytes + sizeof(Unit)));
     if (!data) return nullptr;
     copyRun(data, spans[0].b, spans[0].size());
@@ -104,8 +113,8 @@ template <class Unit>
   }
   size_t units = 0;
   for (size_t i = 0; i < count; ++i)
-    units += copy ? spans[i].size() : measure(tag, sourceOf(spans[i]));
-  if (units == 0 && emptyHasNoData(tag)) return record.release();
+    units += copy ? spans[i].size() : measure(encoding, sourceOf(spans[i]));
+  if (units == 0 && emptyHasNoData(encoding)) return record.release();
   auto *data = static_cast<unsigned char *>(::malloc((units + 1) * width));
   if (!data) return nullptr;
   unsigned char *w = data;
@@ -114,7 +123,7 @@ template <class Unit>
       copyRun(reinterpret_cast<Unit *>(w), spans[i].b, spans[i].size());
       w += spans[i].size() * width;
     } else {
-      w += width * fill(tag, sourceOf(spans[i]), w);
+      w += width * fill(encoding, sourceOf(spans[i]), w);
     }
   }
   memset(w, 0, width);
@@ -124,32 +133,35 @@ template <class Unit>
 
 }  // namespace detail
 
-// An XML_STRING of tag holding the spans. An empty text under tag 2 is a
-// record without data; a tag without a text form gives such a record too.
+// An XML_STRING in the encoding holding the spans. An empty text in UTF-8
+// is a record without data; an encoding that holds no text gives such a
+// record too.
 template <class Unit>
-inline XML_STRING *newTreeString(uint32_t tag, const Span<Unit> *spans, size_t count) noexcept {
+inline XML_STRING *newTreeString(uint32_t encoding, const Span<Unit> *spans,
+                                 size_t count) noexcept {
   if constexpr (std::is_same_v<Unit, unsigned char>) {
-    if (count <= 1 && (tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8))
-      return detail::newByteString(tag, count ? spans[0] : Span<unsigned char>{});
+    if (count <= 1 && isByteEncoding(encoding))
+      return detail::newByteString(encoding, count ? spans[0] : Span<unsigned char>{});
   }
-  return detail::newJoinedString(tag, spans, count);
+  return detail::newJoinedString(encoding, spans, count);
 }
 
 template <class Unit>
-XML_STRING *newTreeString(uint32_t tag, Span<Unit> span) noexcept {
-  return newTreeString(tag, &span, 1);
+XML_STRING *newTreeString(uint32_t encoding, Span<Unit> span) noexcept {
+  return newTreeString(encoding, &span, 1);
 }
 
-// A new XML_STRING of tag (1, 2 or 4) holding src, its data block exactly
-// the text plus a zero unit; NULL when memory runs out. An empty text under
-// tag 2 is a record without data, as every tree string of that tag is.
+// A new XML_STRING in the encoding holding src, its data block exactly the
+// text plus a zero unit; NULL when memory runs out. An empty text in UTF-8
+// is a record without data, as every tree string in UTF-8 is; an encoding
+// that holds no text gives such a record too.
 template <class Source>
-XML_STRING *newString(uint32_t tag, Source src) noexcept {
-  Owned<XML_STRING> record(zalloc<XML_STRING>());
+XML_STRING *newString(uint32_t encoding, Source src) noexcept {
+  Owned<XML_STRING> record(newEmptyRecord(encoding));
   if (!record) return nullptr;
-  record->Encoding = tag;
-  if (emptyHasNoData(tag) && src.done()) return record.release();
-  void *data = newBlock(tag, src);
+  if (!isTextEncoding(encoding) || (emptyHasNoData(encoding) && src.done()))
+    return record.release();
+  void *data = newBlock(encoding, src);
   if (!data) return nullptr;
   record->Data = data;
   return record.release();

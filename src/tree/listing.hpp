@@ -13,7 +13,7 @@
 
 namespace kx {
 
-// One character in the locale's multibyte form; what the locale cannot
+// One character in the locale's multibyte encoding; what the locale cannot
 // represent becomes '?' rather than cutting the line short.
 inline void putLocaleCharacter(uint32_t c, mbstate_t &state) noexcept {
   if (c < 0x80) {

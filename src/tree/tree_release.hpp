@@ -7,30 +7,31 @@
 #include <stdlib.h>
 
 #include "KestXMLDrv.h"
+#include "base/cache_hints.hpp"
 
 namespace kx {
 
+// With kFetchAhead, a step along a chain of siblings asks the cache for the
+// sibling a few steps further. What it buys: chains of siblings may be
+// long, and each sibling is a cache and page miss the walk would wait for;
+// a tree is mostly laid out in the order it was made, so the step from one
+// sibling to the next tends to repeat, and fetching along it overlaps the
+// misses (a wrong guess costs a prefetch). Attribute chains are short and
+// lie beside their node: there a guess only costs.
+template <bool kFetchAhead, class T>
+inline void fetchAheadOf(const T *head, const T *next) noexcept {
+  if constexpr (kFetchAhead) {
+    if (next) fetchAlongStride(head, next, 8);
+  }
+}
+
 // Reverses a chain linked through next in place; returns its new head.
 // The old head's next becomes tail.
-//
-// Chains of siblings may be long, and each sibling is a cache and page miss
-// the walk would wait for. A tree is mostly laid out in the order it was
-// made, so the step from one sibling to the next tends to repeat: with
-// kFetchAhead, the one a few steps further is fetched at each step, which
-// overlaps the misses (a wrong guess costs a prefetch). Attribute chains
-// are short and lie beside their node: there a guess only costs.
 template <bool kFetchAhead = false, class T>
 T *reverseChain(T *head, T *tail) noexcept {
-  constexpr uintptr_t kStepsAhead = 8;
   while (head) {
     T *next = head->Next;
-    if constexpr (kFetchAhead) {
-      if (next) {
-        const uintptr_t at = reinterpret_cast<uintptr_t>(next);
-        __builtin_prefetch(reinterpret_cast<const void *>(
-            at + kStepsAhead * (at - reinterpret_cast<uintptr_t>(head))));
-      }
-    }
+    fetchAheadOf<kFetchAhead>(head, next);
     head->Next = tail;
     tail = head;
     head = next;
@@ -59,7 +60,7 @@ void releaseTree(Node *node, ReleaseLate releaseLate, ReleaseOwned releaseOwned)
       // What comes after this subtree was last read when its chain was
       // reversed, long ago on a long chain: it is fetched while the
       // subtree goes.
-      __builtin_prefetch(node->Next);
+      fetchSoon(node->Next);
       node->Children = nullptr;
       node = reverseChain<true>(children, node);
       continue;

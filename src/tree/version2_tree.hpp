@@ -1,5 +1,5 @@
 // The version-2 tree form: XML_NODE2 and XML_ATTRIBUTE2 records whose
-// strings carry their own tag.
+// strings carry their own encoding.
 #pragma once
 
 #include <wchar.h>
@@ -12,13 +12,13 @@ namespace kx {
 
 template <>
 struct TreeForm<XML_NODE2> : FormRecords<XML_NODE2, XML_ATTRIBUTE2, XML_STRING> {
-  uint32_t tag;  // of the strings text() makes: the document's
+  uint32_t encoding;  // of the strings text() makes: the document's
 
-  explicit TreeForm(uint32_t stringTag = XML_ENC_CHAR8) noexcept : tag(stringTag) {}
+  explicit TreeForm(uint32_t stringEncoding = XML_ENC_CHAR8) noexcept : encoding(stringEncoding) {}
 
   template <class Unit>
   XML_STRING *text(const Span<Unit> *spans, size_t count) const noexcept {
-    return newTreeString(tag, spans, count);
+    return newTreeString(encoding, spans, count);
   }
   static XML_STRING *newText8(const char *text, size_t n) noexcept {
     return newString(XML_ENC_CHAR8, char8Span(text, n));
@@ -34,9 +34,10 @@ struct TreeForm<XML_NODE2> : FormRecords<XML_NODE2, XML_ATTRIBUTE2, XML_STRING> 
     ::free(a);
   }
 
-  // Every string is read by its own tag and shown in the locale's multibyte
-  // form, so one tree prints the same listing in every encoding; a node has
-  // a content line whenever it has a content record, even an empty one.
+  // Every string is read in its own encoding and shown in the locale's
+  // multibyte encoding, so one tree prints the same listing in every
+  // encoding; a node has a content line whenever it has a content record,
+  // even an empty one.
   static void show(const XML_STRING *s) noexcept {
     const TreeText t = kx::textOf(s);
     mbstate_t state{};

@@ -1,6 +1,6 @@
-// The writer's one growing output buffer, in one output form. Pieces are
-// appended at the end; tree strings are decoded by their own tag and encoded
-// in the output form on the way in. Growth is geometric, so writing n units
+// The writer's one growing output buffer, in one output encoding. Pieces
+// are appended at the end; tree strings are decoded in their own encoding
+// and encoded in the output's on the way in. Growth is geometric, so writing n units
 // costs O(n) whatever the shape of the tree.
 #pragma once
 
@@ -10,21 +10,18 @@
 #include <string.h>
 #include <wchar.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "KestXMLDrv.h"
+#include "text/byte_scan.hpp"
 #include "text/codec.hpp"
-#include "text/output_forms.hpp"
+#include "text/encoders.hpp"
 #include "tree/tree_text.hpp"
 
 namespace kx {
 
-template <class Form>
+template <class Encoder>
 class OutputText {
  public:
-  using Unit = typename Form::Unit;
+  using Unit = typename Encoder::Unit;
 
   OutputText() noexcept = default;
   OutputText(const OutputText &) = delete;
@@ -37,7 +34,7 @@ class OutputText {
   // Room for n more units and a terminator.
   [[nodiscard]] bool reserve(size_t n) noexcept { return capacity_ - size_ > n || grow(n); }
 
-  // Markup: ASCII pieces, the same characters in every form.
+  // Markup: ASCII pieces, the same characters in every encoding.
   [[nodiscard]] bool ascii(const char *piece, size_t n) noexcept {
     if (!reserve(n)) return false;
     Unit *out = units_ + size_;
@@ -72,14 +69,16 @@ class OutputText {
     return true;
   }
 
-  // A tree string, read by its own tag and written in this form. When
+  // A tree string, read in its own encoding and written in this one. When
   // doubleQuote is given, it tells whether the text holds a '"'.
   [[nodiscard]] bool text(const TreeText &t, bool *doubleQuote = nullptr) noexcept {
     if (!t.data) return true;
-    if (t.tag == Form::kTag) return copyUnits(static_cast<const Unit *>(t.data), doubleQuote);
+    if (t.encoding == Encoder::kEncoding)
+      return copyUnits(static_cast<const Unit *>(t.data), doubleQuote);
     const size_t n = t.units();
-    const size_t perChar =
-        t.tag == XML_ENC_CHAR8 && Form::kTag == XML_ENC_UTF8 ? 2 : Form::kMaxUnitsPerChar;
+    const size_t perChar = isChar8Encoding(t.encoding) && isUtf8Encoding(Encoder::kEncoding)
+                               ? 2
+                               : Encoder::kMaxUnitsPerChar;
     if (n > SIZE_MAX / 8 || !reserve(n * perChar)) return false;
     Unit *out = units_ + size_;
     size_t written = 0;
@@ -88,7 +87,7 @@ class OutputText {
       while (!src.done()) {
         const uint32_t c = src.next();
         quote |= c == '"';
-        written += Form::put(c, out + written);
+        written += Encoder::put(c, out + written);
       }
       return 0;
     });
@@ -182,31 +181,10 @@ class OutputText {
            units_[i + 2] == Unit('-') && units_[i + 3] == Unit('-');
   }
 
-  // The first '<', '&' or '>' at or after unit i, or size. Most contents
-  // hold none, and long ones are looked at 64 bytes at a time.
+  // The first '<', '&' or '>' at or after unit i, or size.
   size_t nextMarkupUnit(size_t i) const noexcept {
-#if defined(__SSE2__)
-    if constexpr (sizeof(Unit) == 1) {
-      const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), gt = _mm_set1_epi8('>');
-      auto hits = [&](size_t at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units_ + at));
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
-                            _mm_cmpeq_epi8(v, gt));
-      };
-      for (; size_ - i >= 64; i += 64)
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(hits(i), hits(i + 16)),
-                                           _mm_or_si128(hits(i + 32), hits(i + 48)))))
-          break;
-      for (; size_ - i >= 16; i += 16)
-        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits(i))))
-          return i + __builtin_ctz(mask);
-    }
-#endif
-    for (; i < size_; ++i) {
-      const Unit u = units_[i];
-      if (u == Unit('<') || u == Unit('&') || u == Unit('>')) return i;
-    }
-    return size_;
+    const Unit *found = findAnyOf(units_ + i, units_ + size_, Unit('<'), Unit('&'), Unit('>'));
+    return found ? static_cast<size_t>(found - units_) : size_;
   }
 
   // Whether the '&' at i begins a reference: a name, "#" and digits, or "#x"
@@ -254,7 +232,7 @@ class OutputText {
     return true;
   }
 
-  // Units of the same form up to their terminator. Bytes are measured and
+  // Units of the same encoding up to their terminator. Bytes are measured and
   // copied whole by the C library's vector loops: the lengths of a tree's
   // strings vary, so a loop of our own that stops at the terminator
   // mispredicts its end on most of them. Wide names and values are mostly

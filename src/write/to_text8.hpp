@@ -14,7 +14,7 @@ namespace kx {
 // declaration is set; on success *text is the new block.
 inline Status writeText8(const XML_NODE *node, Layout layout, bool declaration, char **text,
                          Contents contents = Contents::kWellFormed) noexcept {
-  OutputText<Char8Form> out;
+  OutputText<Char8Encoder> out;
   if (declaration && !out.ascii("<?xml version=\"1.0\"?>")) return Status::kNoMemory;
   if (node) {
     const Status s = writeTree<XML_NODE>(const_cast<XML_NODE *>(node), layout, out, nullptr,

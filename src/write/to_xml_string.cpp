@@ -1,26 +1,30 @@
 #include "write/to_xml_string.hpp"
 
 #include "base/memory.hpp"
-#include "text/output_forms.hpp"
+#include "text/encoders.hpp"
+#include "text/encodings.hpp"
+#include "text/string_factory.hpp"
 
 namespace kx {
 namespace {
 
 // The declaration names the encoding of what follows it.
-template <class Form>
+template <class Encoder>
 constexpr const char *declarationFor() noexcept {
-  if constexpr (Form::kTag == XML_ENC_UTF8) return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-  if constexpr (Form::kTag == XML_ENC_WCHAR) return "<?xml version=\"1.0\" encoding=\"UTF-32\"?>";
+  if constexpr (isUtf8Encoding(Encoder::kEncoding))
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  if constexpr (isWideEncoding(Encoder::kEncoding))
+    return "<?xml version=\"1.0\" encoding=\"UTF-32\"?>";
   return "<?xml version=\"1.0\"?>";
 }
 
-template <class Form>
+template <class Encoder>
 Status writeIn(XML_NODE2 *node, Layout layout, bool declaration, XML_STRING **result) noexcept {
-  Owned<XML_STRING> record(zalloc<XML_STRING>());
-  OutputText<Form> out;
+  Owned<XML_STRING> record(newEmptyRecord(Encoder::kEncoding));
+  OutputText<Encoder> out;
   if (!record) return Status::kNoMemory;
   if (declaration) {
-    const char *text = declarationFor<Form>();
+    const char *text = declarationFor<Encoder>();
     if (!out.ascii(text, strlen(text))) return Status::kNoMemory;
   }
   Growable<MarkerUse<XML_NODE2>> markers;
@@ -30,7 +34,6 @@ Status writeIn(XML_NODE2 *node, Layout layout, bool declaration, XML_STRING **re
   }
   void *data = out.release();
   if (!data) return Status::kNoMemory;
-  record->Encoding = Form::kTag;
   record->Data = data;
   consumeMarkers(markers);
   *result = record.release();
@@ -39,10 +42,11 @@ Status writeIn(XML_NODE2 *node, Layout layout, bool declaration, XML_STRING **re
 
 }  // namespace
 
-Status writeDocument(XML_NODE2 *node, uint32_t tag, Layout layout, bool declaration,
+Status writeDocument(XML_NODE2 *node, uint32_t encoding, Layout layout, bool declaration,
                      XML_STRING **result) noexcept {
-  return withOutputForm(
-      tag, [&](auto form) { return writeIn<decltype(form)>(node, layout, declaration, result); });
+  return withEncoder(encoding, [&](auto encoder) {
+    return writeIn<decltype(encoder)>(node, layout, declaration, result);
+  });
 }
 
 }  // namespace kx

@@ -11,10 +11,10 @@
 namespace kx {
 
 // Writes node (which may be NULL), after the XML declaration of the output
-// tag when declaration is set, into a new string of tag 1, 2 or 4 stored in
-// *result. Markers used by the indented layout are removed from the tree
-// only once the whole text has been made.
-Status writeDocument(XML_NODE2 *node, uint32_t tag, Layout layout, bool declaration,
+// encoding when declaration is set, into a new string in encoding 1, 2 or 4
+// stored in *result. Markers used by the indented layout are removed from
+// the tree only once the whole text has been made.
+Status writeDocument(XML_NODE2 *node, uint32_t encoding, Layout layout, bool declaration,
                      XML_STRING **result) noexcept;
 
 }  // namespace kx

@@ -2,7 +2,7 @@
 // into one output buffer, in document order, with an explicit stack, so the
 // cost is linear and the C stack stays flat for any depth or width. Every
 // few dozen nodes it asks the cache for the records and texts of the next
-// ones (readAhead), so that the misses of a scattered tree overlap.
+// ones (read_ahead.hpp), so that the misses of a scattered tree overlap.
 //
 // Two layouts. Compact: no white space between elements. Indented: one
 // element per line, four spaces per level of depth, and a node carrying a
@@ -15,7 +15,7 @@
 //
 // The writer is generic over the tree form through TreeForm<Node>: the
 // version-2 operations instantiate it over XML_NODE2 (to_xml_string.hpp);
-// the version-1 and legacy 8-bit writers over XML_NODE with Char8Form
+// the version-1 and legacy 8-bit writers over XML_NODE with Char8Encoder
 // (to_text8.hpp).
 //
 // The tree is only read while writing. The markers consumed by the indented
@@ -30,6 +30,8 @@
 #include "tree/tree_form.hpp"
 #include "tree/tree_text.hpp"
 #include "write/output_text.hpp"
+#include "write/pending_ends.hpp"
+#include "write/read_ahead.hpp"
 
 namespace kx {
 
@@ -53,11 +55,7 @@ typename TreeForm<Node>::Attribute *commentMarker(typename TreeForm<Node>::Attri
     if (!a->Name || !a->Value) continue;
     const TreeText name = TreeForm<Node>::textOf(a->Name);
     // Most names differ at the first character; read that one unit first.
-    if (!name.data) continue;
-    const uint32_t first = name.tag == XML_ENC_WCHAR
-                               ? static_cast<uint32_t>(*static_cast<const wchar_t *>(name.data))
-                               : *static_cast<const unsigned char *>(name.data);
-    if (first == 'C' && sameCharacters(name, "CMTNODE")) return a;
+    if (name.firstUnit() == 'C' && sameCharacters(name, "CMTNODE")) return a;
   }
   return nullptr;
 }
@@ -69,63 +67,12 @@ size_t depthOf(const Node *n) noexcept {
   return d;
 }
 
-template <class Node, class Form>
+template <class Node, class Encoder>
 class TreeWriter {
   using Tree = TreeForm<Node>;
   using Attribute = typename Tree::Attribute;
   static constexpr size_t kNoRegion = static_cast<size_t>(-1);
 
-  // The elements whose end tags are still to come. An end tag is written
-  // long after its node was read: on a deep tree the node and its name have
-  // left the cache by then, so everything the end needs is kept here, the
-  // name as the place of its copy in the start tag. A level takes 8 bytes:
-  // the name's place and length and whether a next sibling waits share one
-  // word; the next siblings wait on a stack of their own, and so do the
-  // place and length of the rare name too long or too far into the text for
-  // that word. What only the indented layout needs waits on a stack of its
-  // own too. A deep tree's stack stays small: fewer pages to fault in, less
-  // to copy when it grows.
-  class OpenElements {
-   public:
-    struct End {
-      Node *next;
-      size_t nameAt, nameUnits;
-    };
-
-    bool empty() const noexcept { return ends_.empty(); }
-    // False when a stack cannot grow; the write stops there.
-    [[nodiscard]] bool push(Node *next, size_t nameAt, size_t nameUnits) noexcept {
-      uint64_t end = next ? kHasNext : 0;
-      if (next && !nexts_.push(next)) return false;
-      if (nameUnits < kLongName && nameAt < kFarthest) {
-        end |= uint64_t{nameAt} << kPlaceShift | nameUnits;
-      } else {
-        if (!longNames_.push(nameAt) || !longNames_.push(nameUnits)) return false;
-        end |= kLongName;
-      }
-      return ends_.push(end);
-    }
-    End pop() noexcept {
-      const uint64_t end = ends_.pop();
-      End e{(end & kHasNext) ? nexts_.pop() : nullptr, static_cast<size_t>(end >> kPlaceShift),
-            static_cast<size_t>(end & kLongName)};
-      if (e.nameUnits == kLongName) {
-        e.nameUnits = longNames_.pop();
-        e.nameAt = longNames_.pop();
-      }
-      return e;
-    }
-    // The next siblings still to come, the innermost last.
-    const Growable<Node *> &nexts() const noexcept { return nexts_; }
-
-   private:
-    static constexpr unsigned kPlaceShift = 16;
-    static constexpr uint64_t kLongName = (uint64_t{1} << 15) - 1, kHasNext = uint64_t{1} << 15,
-                              kFarthest = uint64_t{1} << (64 - kPlaceShift);
-    Growable<uint64_t> ends_;
-    Growable<Node *> nexts_;
-    Growable<size_t> longNames_;
-  };
   struct Indent {
     const Node *parent;
     size_t depth;
@@ -133,7 +80,7 @@ class TreeWriter {
   };
 
  public:
-  TreeWriter(OutputText<Form> &out, Layout layout, Growable<MarkerUse<Node>> *markers,
+  TreeWriter(OutputText<Encoder> &out, Layout layout, Growable<MarkerUse<Node>> *markers,
              Depth depth = Depth::kFromLinks, Contents contents = Contents::kWellFormed) noexcept
       : out_(out),
         indented_(layout == Layout::kIndented),
@@ -142,17 +89,14 @@ class TreeWriter {
         markers_(markers) {}
 
   Status write(Node *first) noexcept {
-    OpenElements open;
+    PendingEnds<Node> ends;
     Growable<Indent> indents;  // theirs, in the indented layout
+    ReadAhead<Node> readAhead;
     Node *n = first;
     const Node *chainParent = first->Parent;  // the Parent expected of nodes in the current chain
     size_t chainDepth = indented_ && fromLinks_ ? depthOf(first) : 0;
-    size_t untilAhead = 0;
     for (;;) {
-      if (untilAhead-- == 0) {
-        readAhead(n, open.nexts());
-        untilAhead = kAhead - 1;
-      }
+      readAhead.at(n, ends.nexts());
       const size_t depth = !indented_                                ? 0
                            : !fromLinks_ || n->Parent == chainParent ? chainDepth
                                                                      : depthOf(n);
@@ -175,7 +119,7 @@ class TreeWriter {
 
       if (n->Children) {
         ok = out_.unit('>') && (!indented_ || out_.unit('\n'));
-        if (!ok || !open.push(n->Next, nameAt, nameUnits) ||
+        if (!ok || !ends.push(n->Next, nameAt, nameUnits) ||
             (indented_ && !indents.push({n->Parent, depth, opens})))
           return Status::kNoMemory;
         chainParent = n;
@@ -193,8 +137,8 @@ class TreeWriter {
 
       Node *next = n->Next;
       while (!next) {
-        if (open.empty()) return Status::kOk;
-        const typename OpenElements::End f = open.pop();
+        if (ends.empty()) return Status::kOk;
+        const typename PendingEnds<Node>::End f = ends.pop();
         const Indent in = indented_ ? indents.pop() : Indent{nullptr, 0, false};
         ok = (!indented_ || out_.repeat(' ', 4 * in.depth)) && out_.ascii("</") &&
              out_.again(f.nameAt, f.nameUnits) && out_.unit('>') && finishLine(in.opensComment);
@@ -208,59 +152,6 @@ class TreeWriter {
   }
 
  private:
-  // The next kAhead nodes of the walk, from n on, asked of the cache all
-  // together: their records, then the texts and attributes those point to,
-  // then the attributes' texts. A tree built in a heap that other trees
-  // used lies scattered over it, and written one node after the other,
-  // each of its records and texts would be a miss of its own in turn; a
-  // few short loops over many nodes keep many of those misses in flight at
-  // once. The walk here follows the writer's own: it goes back up through
-  // the siblings it saw on the way down, then through those still to come.
-  static constexpr size_t kAhead = 32;
-
-  static void readAhead(Node *n, const Growable<Node *> &nexts) noexcept {
-    Node *batch[kAhead], *later[kAhead];
-    size_t count = 0, pending = 0, waiting = nexts.size();
-    while (n && count < kAhead) {
-      batch[count++] = n;
-      if (n->Children) {
-        later[pending++] = n->Next;
-        n = n->Children;
-        continue;
-      }
-      n = n->Next;
-      while (!n && (pending || waiting)) n = pending ? later[--pending] : nexts[--waiting];
-    }
-    for (size_t i = 0; i < count; ++i) {
-      request(batch[i]->Name);
-      request(batch[i]->Content);
-      request(batch[i]->Attributes);
-    }
-    for (size_t i = 0; i < count; ++i) {
-      requestText(batch[i]->Name);
-      requestText(batch[i]->Content);
-      for (const Attribute *a = batch[i]->Attributes; a; a = a->Next) {
-        request(a->Name);
-        request(a->Value);
-      }
-    }
-    for (size_t i = 0; i < count; ++i)
-      for (const Attribute *a = batch[i]->Attributes; a; a = a->Next) {
-        requestText(a->Name);
-        requestText(a->Value);
-      }
-  }
-  static void request(const void *p) noexcept {
-    if (p) __builtin_prefetch(p);
-  }
-  // The text a string record points to; a plain text was asked for with its node.
-  template <class String>
-  static void requestText(const String *s) noexcept {
-    if constexpr (requires { s->Data; }) {
-      if (s) request(s->Data);
-    }
-  }
-
   // A content that would read as markup goes in a CDATA section, so that the
   // output is XML and reads back the same; inside a comment the writer made,
   // and in the legacy writer's contents (which hold comments as markup), it
@@ -300,7 +191,7 @@ class TreeWriter {
   // One attribute as a space, the name, "=" and the quoted value. A value
   // holding a double quote and no single quote goes in single quotes;
   // nothing is escaped.
-  static Status writeAttribute(OutputText<Form> &out, const Attribute *a) noexcept {
+  static Status writeAttribute(OutputText<Encoder> &out, const Attribute *a) noexcept {
     const TreeText name = Tree::textOf(a->Name), value = Tree::textOf(a->Value);
     if (!name.present) return Status::kInvalid;
     bool doubleQuote = false;
@@ -308,21 +199,12 @@ class TreeWriter {
     const size_t opening = out.size() - 1;
     if (!out.text(value, &doubleQuote)) return Status::kNoMemory;
     char quote = '"';
-    if (doubleQuote && !holds(value, '\'')) out[opening] = quote = '\'';
+    if (doubleQuote && !value.holds('\'')) out[opening] = quote = '\'';
     return out.unit(quote) ? Status::kOk : Status::kNoMemory;
   }
 
  private:
-  // ASCII never occurs inside a multi-byte UTF-8 sequence, so a byte search
-  // finds the character in tags 1 and 2 alike.
-  static bool holds(const TreeText &t, char c) noexcept {
-    if (!t.data) return false;
-    if (t.tag == XML_ENC_WCHAR)
-      return wcschr(static_cast<const wchar_t *>(t.data), static_cast<wchar_t>(c)) != nullptr;
-    return strchr(static_cast<const char *>(t.data), c) != nullptr;
-  }
-
-  OutputText<Form> &out_;
+  OutputText<Encoder> &out_;
   const bool indented_;
   const bool fromLinks_;
   const bool cdata_;
@@ -330,11 +212,11 @@ class TreeWriter {
   size_t region_ = kNoRegion;  // where the open comment's body begins
 };
 
-template <class Node, class Form>
-Status writeTree(Node *first, Layout layout, OutputText<Form> &out,
+template <class Node, class Encoder>
+Status writeTree(Node *first, Layout layout, OutputText<Encoder> &out,
                  Growable<MarkerUse<Node>> *markers = nullptr, Depth depth = Depth::kFromLinks,
                  Contents contents = Contents::kWellFormed) noexcept {
-  return TreeWriter<Node, Form>(out, layout, markers, depth, contents).write(first);
+  return TreeWriter<Node, Encoder>(out, layout, markers, depth, contents).write(first);
 }
 
 // Takes the markers that an indented write used out of their lists and

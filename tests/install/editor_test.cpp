@@ -233,9 +233,8 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
 }
 
 // Text from the command line is decoded by the library, as the document's
-// own text is, where the library writes it. An overlong five-byte form is
-// one bad sequence: one '?' when the comment text is narrowed, one U+FFFD
-// when a query is widened. (An edit in place refuses it.)
+// own text is. An overlong five-byte form is one bad sequence: one U+FFFD
+// when a query is widened (a value to write with it is refused).
 TEST_F(InstalledEditor, CommandLineTextDecodedAsTheLibraryDecodes) {
   const std::string overlong = "\xF8\x80\x80\x80\x80";
   const fs::path file = scratch / "replaced.xml";
@@ -247,11 +246,6 @@ TEST_F(InstalledEditor, CommandLineTextDecodedAsTheLibraryDecodes) {
     std::string expected;  // a line of the output
   };
   const Case cases[] = {
-      {{"--rewrite", "comment", sample("config.xml"), "Boot", "a" + overlong + "b"},
-       "    <!-- a?b <Boot timeout=\"5\""},
-      {{"--rewrite", "--encoding", "wchar", "comment", sample("config.xml"), "Boot",
-        "a" + overlong + "b"},
-       "    <!-- a?b <Boot timeout=\"5\""},
       {{"--encoding", "wchar", "get", file.string(), "//e[@a='x" + overlong + "y']/@n"}, "1"},
   };
   for (const Case &c : cases) {
@@ -260,6 +254,132 @@ TEST_F(InstalledEditor, CommandLineTextDecodedAsTheLibraryDecodes) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(("\n" + result.out).find("\n" + c.expected), std::string::npos) << result.out;
   }
+}
+
+// What a command line gives to be written is refused, naming the character
+// and its place, unless the written document is well-formed and reads back
+// as given: bytes that are not UTF-8, characters XML does not allow or the
+// file's encoding cannot hold, references to nothing, names that are no
+// names or whose prefix nothing declares.
+TEST_F(InstalledEditor, ValuesThatCannotBeWrittenAreRefused) {
+  const fs::path dir = scratch / "values";
+  fs::create_directories(dir);
+  const fs::path file = dir / "doc.xml", latin1 = dir / "latin1.xml";
+  writeFile(file, R"~(<?xml version="1.0"?><r xmlns:x="urn:x"><a>t</a><x:b/></r>)~");
+  writeFile(latin1, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a>\xE9</a></r>");
+  const std::string doc = file.string(), before = readFile(file), l1Before = readFile(latin1);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // after "kestxml: "
+  };
+  const Case cases[] = {
+      {{"set", doc, "//a/@v", "&foo;"},
+       "the attribute value '&foo;' holds &foo;, which is none of the five predefined entities "
+       "(&amp; &lt; &gt; &quot; &apos;), at character 1"},
+      {{"set", doc, "//a", "x&#0;"},
+       "the text 'x&#0;' holds &#0;, a reference to U+0000, which is no XML character, at "
+       "character 2"},
+      {{"set", doc, "//a/@v", "&#xD800;"}, "holds &#xD800;, a reference to U+D800, which is no"},
+      {{"set", doc, "//a/@v", "&#x110000;"}, "a reference to no character"},
+      {{"set", doc, "//a", "a\x01"},
+       "the text 'a\\x01' holds U+0001, which is no XML character, at character 2"},
+      {{"set", doc, "//a/@v", "\x1B[2J"},
+       "holds U+001B, which is no XML character, at character 1"},
+      {{"set", doc, "//a", "\xEF\xBF\xBE"}, "holds U+FFFE, which is no XML character"},
+      {{"set", doc, "//a/@v", "\xEF\xBF\xBF"}, "holds U+FFFF, which is no XML character"},
+      {{"set", doc, "//a", "caf\xE9"},
+       "the text 'caf\\xE9' holds the byte E9, which is not UTF-8, at character 4"},
+      {{"set", doc, "//a/@v", "\xC0\xBC"}, "holds the byte C0, which is not UTF-8"},
+      {{"set", doc, "//a/@v", "\xED\xA0\x80"}, "holds the byte ED, which is not UTF-8"},
+      {{"add", doc, "//a", "n", "&bogus;"}, "the text '&bogus;' holds &bogus;, which is none"},
+      {{"add", doc, "/r",
+        "a\xC2\xA0"
+        "b"},
+       "the element name 'a\xC2\xA0"
+       "b' holds U+00A0 '\xC2\xA0', which cannot stand in a name, "
+       "at character 2"},
+      {{"add", doc, "/r", "\xE3\x80\x80x"},
+       "holds U+3000 '\xE3\x80\x80', which cannot begin a name"},
+      {{"add", doc, "/r", ".x"}, "holds U+002E '.', which cannot begin a name"},
+      {{"add", doc, "/r", "a:b:c"},
+       "holds a ':' that does not join a prefix to a name, at character 4"},
+      {{"add", doc, "/r", "y:c"},
+       "the element name 'y:c' has the prefix y, which no xmlns:y declares where it is put"},
+      {{"add", doc, "/r", "xmlns:c"}, "uses the prefix xmlns"},
+      {{"set", doc, "//a/@y:v", "1"}, "has the prefix y, which no xmlns:y declares"},
+      {{"comment", doc, "//a", "\xE6\x97\xA5"},
+       "the comment text '\xE6\x97\xA5' holds U+65E5 '\xE6\x97\xA5', which a comment's 8-bit "
+       "text cannot hold, at character 1"},
+      {{"comment", doc, "//a", "\b"}, "the comment text '\\x08' holds U+0008, which is no XML"},
+      {{"add", latin1.string(), "/r", "b", "\xE6\x97\xA5"},
+       "holds U+65E5 '\xE6\x97\xA5', which ISO-8859-1 cannot hold, at character 1"},
+      {{"add", latin1.string(), "/r", "\xC4\x80"},
+       "holds U+0100 '\xC4\x80', which ISO-8859-1 cannot hold"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.push_back("-i");
+    const Result result = run(tool(args));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("kestxml: ")) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(readFile(latin1), l1Before);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"doc.xml", "latin1.xml"}));
+}
+
+// Every value the checks let through is written well-formed (xmllint reads
+// it) and reads back as it was given.
+TEST_F(InstalledEditor, AcceptedValuesReadBackAsGiven) {
+  const fs::path file = scratch / "accepted.xml", out = scratch / "accepted-out.xml";
+  writeFile(file, R"~(<?xml version="1.0"?><r xmlns:x="urn:x"><a>t</a><p><q/></p></r>)~");
+  struct Case {
+    std::string path, value;
+  };
+  const Case cases[] = {
+      {"//a/@v", "a &amp; b &lt; &gt; &quot; &apos;"},
+      {"//a/@v", "&#x1F600;&#233;&#9;"},
+      {"//a/@v", "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"},
+      {"//a/@v", "it's"},
+      {"//a/@v", "say \"hi\""},
+      {"//a/@x:v", "prefixed"},
+      {"//a/@xmlns:y", "urn:y"},
+      {"//a/@xml:lang", "de"},
+      {"//a", "a<b"},
+      {"//a", "x & y"},
+      {"//a", "]]>"},
+      {"//a", "a<!-b"},
+      {"//a", "&amp;&#38;"},
+      {"//a", "\xE6\x97\xA5\xE6\x9C\xAC\xEF\xBF\xBD"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path + " " + c.value);
+    Result result = run(tool({"set", file.string(), c.path, c.value, "-o", out.string()}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(run({"xmllint", "--noout", out.string()}).status, 0) << readFile(out);
+    const bool text = c.path.find('@') == std::string::npos;
+    result = run(tool({"get", out.string(), text ? c.path + "/text()" : c.path}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.value + "\n");
+  }
+  // Names: a prefix declared above where the name goes, and a name of
+  // letters outside ASCII.
+  for (const std::string name : {"x:item", "\xC3\xA9l\xC3\xA9ment", "\xE6\x97\xA5"}) {
+    SCOPED_TRACE(name);
+    Result result = run(tool({"add", file.string(), "//p", name, "v", "-o", out.string()}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(run({"xmllint", "--noout", out.string()}).status, 0) << readFile(out);
+    result = run(tool({"get", out.string(), "//p/" + name + "/text()"}));
+    EXPECT_EQ(result.out, "v\n") << result.err;
+  }
+  // An element that has children takes another even when it holds text too.
+  writeFile(file, R"~(<?xml version="1.0"?><r><a>text<b/></a></r>)~");
+  const Result mixed = run(tool({"add", file.string(), "//a", "c", "-o", out.string()}));
+  EXPECT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_EQ(run(tool({"get", out.string(), "//a/c"})).out, "<c/>\n");
 }
 
 TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
@@ -288,8 +408,12 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"set", file, "//Fan/@speed", "1"}, 1, "nothing in " + file + " matches '//Fan/@speed'"},
       {{"add", file, "//Option[2]", "Note"}, 1, "element 'Option' holds text"},
       {{"add", file, "//Boot/@timeout", "Note"}, 2, "add needs a path to elements"},
-      {{"add", file, "//Boot", "1st"}, 2, "'1st' is not an element name"},
-      {{"add", file, "//Boot", "a b"}, 2, "'a b' is not an element name"},
+      {{"add", file, "//Boot", "1st"},
+       2,
+       "the element name '1st' holds U+0031 '1', which cannot begin a name, at character 1"},
+      {{"add", file, "//Boot", "a b"},
+       2,
+       "the element name 'a b' holds U+0020 ' ', which cannot stand in a name, at character 2"},
       {{"delete", file, "/PlatformConfig"},
        1,
        "the root element 'PlatformConfig' cannot be deleted"},
@@ -306,12 +430,6 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"--max-output", "100", "--rewrite", "add", file, "//Memory", "Dimm"},
        1,
        "would be larger than 100 bytes"},
-      {{"comment", file, "Boot",
-        "a\xF8\x80\x80\x80\x80"
-        "b"},
-       2,
-       "is not valid UTF-8"},
-      {{"--text", "set", file, "Console", "\xC3("}, 2, "is not valid UTF-8"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -384,11 +502,11 @@ TEST_F(InstalledEditor, ListNamesEveryElementByAPathThatFindsIt) {
   EXPECT_EQ(run(tool({"--v1", "list", nested.string()})).out, listed.out);
 }
 
-// check says nothing of a document that can be written back whole, and
-// refuses, with the place, what an edit written back would damage.
+// check --lenient says nothing of a document that can be written back
+// whole, and refuses, with the place, what an edit written back would damage.
 TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
   for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) {
-    const Result good = run(tool({"check", sample(name)}));
+    const Result good = run(tool({"check", "--lenient", sample(name)}));
     EXPECT_EQ(good.status, 0) << name;
     EXPECT_EQ(good.out + good.err, "") << name;
   }
@@ -405,7 +523,7 @@ TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     writeFile(bad, c.bytes);
-    const Result refused = run(tool({"check", bad.string()}));
+    const Result refused = run(tool({"check", "--lenient", bad.string()}));
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err.find("kestxml: " + bad.string()), 0u) << refused.err;

@@ -3,6 +3,7 @@
 // outlives the tool.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 
 #include "harness.hpp"
 
@@ -91,32 +92,213 @@ TEST_F(InstalledOutput, PathsKeepWhatTheyName) {
   EXPECT_TRUE(fs::is_directory(dir));
 }
 
-// The tool is stopped by a signal while it waits for its input: the
-// temporary file beside the output goes with it.
-TEST_F(InstalledOutput, SignalLeavesNoTemporaryFile) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
-    const fs::path dir = scratch / ("signal-" + std::to_string(signal));
-    fs::create_directories(dir);
-    const fs::path input = dir / "input";
-    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      // As from a shell's foreground: the signals do what they do by default.
-      for (int stop : {SIGINT, SIGTERM, SIGHUP}) ::signal(stop, SIG_DFL);
-      const std::string out = (dir / "out.xml").string();
-      execl(kTool.c_str(), "kestxml", "format", input.c_str(), "-o", out.c_str(), nullptr);
-      _exit(127);
-    }
-    // It blocks opening the FIFO, once the temporary file is there.
-    for (int wait = 0; wait < 1000 && entries(dir).size() < 2; ++wait) usleep(10000);
-    ASSERT_EQ(entries(dir).size(), 2u);
-    kill(child, signal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"input"});
+// Every signal that stops the tool by default and that it can catch.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
+                                SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
+
+// The tool run as from a shell's foreground (every signal does what it does
+// by default, no core file), its standard error into errFile; pauseAt names
+// the point of the write where it stops itself (SIGSTOP) for the test.
+pid_t startTool(const std::vector<std::string> &args, const std::string &pauseAt,
+                const fs::path &errFile) {
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int stop : kStopSignals) ::signal(stop, SIG_DFL);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    if (!pauseAt.empty()) setenv("KESTXML_PAUSE_AT", pauseAt.c_str(), 1);
+    std::vector<char *> argv{const_cast<char *>(kTool.c_str())};
+    for (const auto &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(kTool.c_str(), argv.data());
+    _exit(127);
   }
+  return child;
+}
+
+// Sends the signal once the child has stopped itself; true when it then
+// ended by that signal.
+bool stopAtPause(pid_t child, int signal) {
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  if (!WIFSTOPPED(status)) return false;
+  kill(child, signal);
+  kill(child, SIGCONT);
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+// A signal at the last moment before the rename (the only moment the
+// temporary file has a name) leaves the old file as it was and nothing
+// beside it; on the hard-link path, cut while the file is being written
+// through, the copy of its old text is there and named.
+TEST_F(InstalledOutput, StopSignalsLeaveTheOldTextAndNoStrayFile) {
+  const std::string config = sample("config.xml");
+  const std::string old = "<?xml version=\"1.0\"?><r a=\"1\"/>\n";
+  for (int signal : kStopSignals) {
+    SCOPED_TRACE(strsignal(signal));
+    const fs::path dir = scratch / ("stopped-" + std::to_string(signal));
+    fs::create_directories(dir);
+    const fs::path file = dir / "out.xml", err = scratch / "stopped.err";
+    writeFile(file, old);
+    EXPECT_TRUE(
+        stopAtPause(startTool({"format", config, "-o", file.string()}, "rename", err), signal));
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"out.xml"});
+
+    EXPECT_TRUE(
+        stopAtPause(startTool({"set", file.string(), "/r/@a", "2", "-i"}, "rename", err), signal));
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"out.xml"});
+
+    fs::create_hard_link(file, dir / "other.xml");
+    EXPECT_TRUE(
+        stopAtPause(startTool({"set", file.string(), "/r/@a", "2", "-i"}, "through", err), signal));
+    const std::vector<std::string> left = entries(dir);
+    ASSERT_EQ(left.size(), 3u);
+    const fs::path copy = dir / left[0];
+    EXPECT_TRUE(left[0].starts_with(".out.xml.old.")) << left[0];
+    EXPECT_EQ(readFile(copy), old);
+    EXPECT_EQ(readFile(err), "kestxml: stopped while writing " + file.string() +
+                                 "; its old text is kept in " + copy.string() + "\n");
+  }
+}
+
+// A tool stopped while it still reads its input has made no file yet.
+TEST_F(InstalledOutput, NothingIsMadeBeforeTheInputIsRead) {
+  const fs::path dir = scratch / "reading";
+  fs::create_directories(dir);
+  const fs::path input = dir / "input";
+  ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+  const pid_t child = startTool({"format", input.string(), "-o", (dir / "out.xml").string()}, "",
+                                scratch / "reading.err");
+  // Blocked on opening the FIFO, with nothing beside it.
+  usleep(200000);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"input"});
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"input"});
+}
+
+std::string xattr(const fs::path &file, const char *name) {
+  char value[256];
+  const ssize_t got = getxattr(file.c_str(), name, value, sizeof value);
+  return got < 0 ? "(none)" : std::string(value, static_cast<size_t>(got));
+}
+
+// -i and -o FILE keep the file what it was: owner and group, every mode bit
+// (setuid, setgid and sticky too), extended attributes, and its hard links.
+TEST_F(InstalledOutput, ReplacedFilesKeepOwnerModeAttributesAndLinks) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "not root: the owner, group and mode cases need a file of another user";
+  }
+  const fs::path dir = scratch / "identity";
+  fs::create_directories(dir);
+  const std::string config = sample("config.xml");
+  struct Case {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  const Case cases[] = {{65534, 65534, 0640}, {65534, 0, 04755},     {0, 65534, 02750},
+                        {1, 2, 01777},        {65534, 65534, 06640}, {0, 0, 07444}};
+  const char *attributes[] = {"user.note", "trusted.note", "security.note"};
+  bool attributesHeld = true;
+  for (const Case &c : cases) {
+    for (const bool inPlace : {true, false}) {
+      SCOPED_TRACE(testing::Message() << std::oct << c.mode << (inPlace ? " -i" : " -o"));
+      const fs::path file = dir / "config.xml";
+      fs::remove(file);
+      fs::copy_file(config, file);
+      ASSERT_EQ(chown(file.c_str(), c.uid, c.gid), 0);
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      for (const char *name : attributes) {
+        if (setxattr(file.c_str(), name, name, strlen(name), 0) != 0) attributesHeld = false;
+      }
+      const std::vector<std::string> args =
+          inPlace ? std::vector<std::string>{"set", file.string(), "//Boot/@timeout",
+                                             "9",   "-i",          "--force"}
+                  : std::vector<std::string>{"format", config, "-o", file.string(), "--force"};
+      const Result result = run(tool(args));
+      EXPECT_EQ(result.status, 0) << result.err;
+      struct stat status;
+      ASSERT_EQ(stat(file.c_str(), &status), 0);
+      EXPECT_EQ(status.st_uid, c.uid);
+      EXPECT_EQ(status.st_gid, c.gid);
+      EXPECT_EQ(status.st_mode & 07777, c.mode);
+      if (attributesHeld) {
+        for (const char *name : attributes) EXPECT_EQ(xattr(file, name), name) << name;
+      }
+      EXPECT_EQ(entries(dir), std::vector<std::string>{"config.xml"});
+    }
+  }
+  if (!attributesHeld) std::cerr << "this file system holds no extended attributes: left out\n";
+
+  // A file with two names is written through its inode: both see the new
+  // text, and no copy of the old one is left.
+  const fs::path file = dir / "linked.xml", other = dir / "other-name.xml";
+  fs::copy_file(config, file);
+  fs::create_hard_link(file, other);
+  for (const auto &args :
+       {std::vector<std::string>{"set", file.string(), "//Boot/@timeout", "7", "-i"},
+        std::vector<std::string>{"format", other.string(), "-o", file.string()}}) {
+    struct stat before;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const Result result = run(tool(args));
+    EXPECT_EQ(result.status, 0) << result.err;
+    struct stat status;
+    ASSERT_EQ(stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_ino, before.st_ino);
+    EXPECT_EQ(status.st_nlink, 2u);
+    EXPECT_EQ(readFile(other), readFile(file));
+    EXPECT_NE(readFile(file).find("timeout=\"7\""), std::string::npos);
+  }
+}
+
+// What cannot be edited in place is refused at once, before anything is
+// opened for writing: a FIFO (which would block), a device, a folder; a
+// read-only file is refused unless --force, which keeps its mode.
+TEST_F(InstalledOutput, InPlaceRefusesWhatItCannotKeep) {
+  const fs::path dir = scratch / "in-place";
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string file, says;
+  };
+  for (const Case &c :
+       {Case{fifo.string(), "it is a FIFO"}, Case{"/dev/null", "it is a character device"},
+        Case{dir.string(), "it is a folder"}}) {
+    const Result result = run(tool({"format", c.file, "-i"}));
+    EXPECT_EQ(result.status, 1) << c.file;
+    EXPECT_EQ(result.err, "kestxml: cannot write " + c.file + " in place: " + c.says +
+                              "; -i edits only a regular file (or a symlink to one)\n");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  const fs::path file = dir / "read-only.xml";
+  fs::copy_file(sample("config.xml"), file);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string before = readFile(file);
+  for (const auto &args :
+       {std::vector<std::string>{"set", file.string(), "//Boot/@timeout", "9", "-i"},
+        std::vector<std::string>{"format", sample("config.xml"), "-o", file.string()}}) {
+    const Result refused = run(tool(args));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "kestxml: cannot write " + file.string() +
+                               ": it is read-only (mode 0444); --force replaces it all the same\n");
+    EXPECT_EQ(readFile(file), before);
+  }
+  const Result forced = run(tool({"set", file.string(), "//Boot/@timeout", "9", "-i", "--force"}));
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(readFile(file).find("timeout=\"9\""), std::string::npos);
+  EXPECT_EQ(fs::status(file).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"fifo", "read-only.xml"}));
 }
 
 TEST_F(InstalledOutput, HelpAndVersionReportAFullDevice) {

@@ -41,7 +41,10 @@ struct Recorder : SameAnswers {
   }
 };
 
-Answer scan(const char *text, Recorder &sink, bool commentsAreText = false) {
+static_assert(ScannerSink<Recorder, Unit>);
+
+template <class Sink>
+Answer scan(const char *text, Sink &sink, bool commentsAreText = false) {
   const auto *b = reinterpret_cast<const Unit *>(text);
   Scanner<Unit> scanner(b, b + strlen(text), commentsAreText);
   return scanner.content(b, sink);
@@ -116,6 +119,80 @@ TEST(Scanner, FailingSinkEndsTheScanWithFail) {
   sink.answerToStart = Answer::kFail;
   EXPECT_EQ(scan("t<a/>u<b/>", sink), Answer::kFail);
   EXPECT_EQ(sink.log, "T(t)S(a/!)");
+}
+
+// A sink with the optional events learns where each dropped construct and
+// each CDATA section lies; it is told in place of the CDATA body's text.
+struct SpanRecorder : Recorder {
+  const Unit *base = nullptr;
+  Answer answerToConstruct = Answer::kContinue;
+  std::string span(const Unit *b, const Unit *e) const {
+    return std::to_string(b - base) + "-" + std::to_string(e - base);
+  }
+  Answer cdata(const Unit *lt, Span<Unit> body, const Unit *end) {
+    log += "C(" + span(lt, end) + " " + str(body) + ")";
+    return answerToConstruct;
+  }
+  Answer processingInstruction(const Unit *lt, const Unit *end) {
+    log += "P(" + span(lt, end) + ")";
+    return answerToConstruct;
+  }
+  Answer comment(const Unit *lt, const Unit *end) {
+    log += "K(" + span(lt, end) + ")";
+    return answerToConstruct;
+  }
+  Answer declaration(const Unit *lt, const Unit *end) {
+    log += "D(" + span(lt, end) + ")";
+    return answerToConstruct;
+  }
+};
+
+TEST(Scanner, OptionalEventsTellWhereDroppedConstructsLie) {
+  struct Case {
+    const char *text;
+    const char *events;
+  } cases[] = {
+      {"x<![CDATA[<y>]]>z", "T(x)C(1-16 <y>)T(z)"},
+      {"<![CDATA[]]>", "C(0-12 )"},
+      {"x<![CDATA[y", "T(x)C(1-10 )T(y)"},  // an opener without its end, dropped
+      {"x<?pi <y>?>z<!--c-->w", "T(x)P(1-11)T(z)K(12-20)T(w)"},
+      {"<?pi", "T(<?pi)"},  // no "?>": text
+  };
+  for (const Case &c : cases) {
+    SpanRecorder sink;
+    sink.base = reinterpret_cast<const Unit *>(c.text);
+    EXPECT_EQ(scan(c.text, sink), Answer::kContinue) << c.text;
+    EXPECT_EQ(sink.log, c.events) << c.text;
+  }
+  // Kept as text, a comment is not reported.
+  SpanRecorder kept;
+  kept.base = reinterpret_cast<const Unit *>("x<!--c-->");
+  scan(reinterpret_cast<const char *>(kept.base), kept, true);
+  EXPECT_EQ(kept.log, "T(x<!--c-->)");
+  // Their answers end the scan as the others do.
+  SpanRecorder stopping;
+  stopping.answerToConstruct = Answer::kStop;
+  stopping.base = reinterpret_cast<const Unit *>("a<?p?>b");
+  EXPECT_EQ(scan(reinterpret_cast<const char *>(stopping.base), stopping), Answer::kStop);
+  EXPECT_EQ(stopping.log, "T(a)P(1-6)");
+}
+
+// What stands before the root: each construct firstElement passes over.
+TEST(Scanner, FirstElementReportsWhatItPassesOver) {
+  const char *text = "<?xml v?> <!DOCTYPE r [<!ELEMENT r ANY>]><!--c--><![CDATA[x]]><!o><?o>t<r>";
+  const auto *b = reinterpret_cast<const Unit *>(text);
+  Scanner<Unit> scanner(b, b + strlen(text), false);
+  SpanRecorder sink;
+  sink.base = b;
+  StartTag<Unit> tag;
+  ASSERT_TRUE(scanner.firstElement(b, tag, sink));
+  EXPECT_EQ(sink.log, "P(0-9)D(10-41)K(41-49)C(49-62 x)D(62-66)D(66-70)");
+  EXPECT_EQ(tag.lt - b, 71);
+  SpanRecorder failing;
+  failing.base = b;
+  failing.answerToConstruct = Answer::kFail;
+  EXPECT_FALSE(scanner.firstElement(b, tag, failing));
+  EXPECT_EQ(failing.log, "P(0-9)");
 }
 
 TEST(Scanner, FirstElementPassesOverTheProlog) {

@@ -152,6 +152,13 @@ const char *encodingName(std::uint32_t tag) {
 
 bool editsTheDocument(Command command) { return oneAction(command) || command == Command::Edit; }
 
+std::string_view commandName(Command command) {
+  for (const auto &syntax : kCommands) {
+    if (syntax.command == command) return syntax.name;
+  }
+  return "?";
+}
+
 bool writesTheDocument(Command command) {
   return editsTheDocument(command) || command == Command::Format || command == Command::Compact ||
          command == Command::Convert;
@@ -172,8 +179,9 @@ const char *usageText() {
          "  delete FILE PATH          delete the matched elements (not the root) or\n"
          "                            attributes\n"
          "  list FILE                 print the path of every element\n"
-         "  check FILE                exit 0 if the document can be read back whole,\n"
-         "                            else say why\n"
+         "  check FILE                exit 0 if the document is well-formed XML 1.0, else\n"
+         "                            exit 1 with the first error and the rule it breaks;\n"
+         "                            --lenient: only whether it can be read back whole\n"
          "  comment FILE PATH [TEXT]  write the document indented with the matches\n"
          "                            commented out\n"
          "  convert FILE --to ENC     re-encode the tree and write it indented in ENC\n"
@@ -192,7 +200,11 @@ const char *usageText() {
          "                   is written directly\n"
          "  -i, --in-place   write the document back to FILE, the same way as a file OUT\n"
          "  --compact        write an edited document compact rather than indented\n"
+         "  --force          replace an output file whose mode denies writing to it\n"
+         "  --lossy          write what cannot be written as it stands anyway (a\n"
+         "                   character above U+00FF in 8-bit output as '?'), and name it\n"
          "  --max-output SIZE  refuse indented text larger than SIZE (default 1G)\n"
+         "  --strict         refuse a document that is not well-formed XML (exit 1)\n"
          "  --library PATH   load this libKestXMLDrv.so instead of the installed one\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
@@ -256,6 +268,18 @@ Parsed parseCommandLine(int argc, char **argv) {
     } else if (word == "--compact") {
       noValue();
       request.compact = true;
+    } else if (word == "--force") {
+      noValue();
+      request.force = true;
+    } else if (word == "--lossy") {
+      noValue();
+      request.lossy = true;
+    } else if (word == "--lenient") {
+      noValue();
+      request.lenient = true;
+    } else if (word == "--strict") {
+      noValue();
+      request.strict = true;
     } else if (word == "--library") {
       request.library = std::string(args.value(word, inline_));
     } else if (word == "--text") {
@@ -332,6 +356,15 @@ Parsed parseCommandLine(int argc, char **argv) {
     if (request.output) usageError("-i and -o both name the output: give one");
     if (request.file == "-") usageError("-i cannot write back to standard input");
     request.output = request.file;
+  }
+  if (syntax.command == Command::Check && request.output) {
+    usageError("check writes nothing; -o does not apply");
+  }
+  if (request.lenient && syntax.command != Command::Check) usageError("--lenient belongs to check");
+  if (request.strict && (syntax.command == Command::Check || request.file == "-")) {
+    usageError(syntax.command == Command::Check
+                   ? "check is strict already (--lenient asks the library only)"
+                   : "--strict reads the file twice and cannot take standard input");
   }
   if (request.compact && !editsTheDocument(syntax.command)) {
     usageError(

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edit/edit_action.hpp"
@@ -33,13 +34,16 @@ struct Request {
   std::uint32_t encoding = 0;           // kAutoEncoding, or the tag the document is parsed with
   std::optional<std::uint32_t> target;  // convert --to
   bool version1 = false;
-  std::optional<std::string> output;                 // -o FILE, or FILE itself with -i
-  bool inPlace = false;                              // -i: the output is FILE
-  bool compact = false;                              // an edited document is written compact
+  std::optional<std::string> output;  // -o FILE, or FILE itself with -i
+  bool inPlace = false;               // -i: the output is FILE
+  bool compact = false;               // an edited document is written compact
+  bool force = false;                 // --force: a read-only output file is replaced all the same
+  bool lossy = false;    // --lossy: what cannot be written as it is is written anyway, and named
+  bool lenient = false;  // check --lenient: only whether the library can read the document whole
+  bool strict = false;   // --strict: a document that is not well-formed XML is refused
   std::vector<EditAction> actions;                   // what an edit does, in order
   bool plainText = false;                            // --text: values are plain text
   bool rewrite = false;                              // --rewrite: an edit writes the whole tree
-  bool lossy = false;                                // --lossy: write what the tree cannot hold
   std::optional<std::string> library;                // --library PATH
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
@@ -55,6 +59,9 @@ struct Parsed {
 Parsed parseCommandLine(int argc, char **argv);
 
 const char *usageText();
+
+// The command as it is spelt on the command line.
+std::string_view commandName(Command command);
 
 // The commands whose result is the whole document (which -i can put back),
 // rather than a part of it or a listing.

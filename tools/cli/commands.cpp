@@ -1,7 +1,9 @@
 #include "cli/commands.hpp"
 
+#include <cstdio>
 #include <string_view>
 
+#include "check/file.hpp"
 #include "clients/clients.hpp"
 #include "edit/splice_edit.hpp"
 #include "host/failure.hpp"
@@ -64,17 +66,16 @@ std::optional<Path> pathOf(const Request &request) {
           usageError(std::string(name) + " needs a path to elements, not to " +
                      (path.selects == Selects::Text ? "text()" : "an attribute"));
         }
-        if (action.kind != ActionKind::Comment) checkElementName(action.value);
+        if (action.kind != ActionKind::Comment)
+          checkName(action.value, NameKind::Element, nullptr, Repertoire());
         break;
       case ActionKind::Delete:
         if (path.selects == Selects::Text)
           usageError("delete removes elements or attributes, not text()");
         break;
       case ActionKind::Set:
-        if (path.selects == Selects::Attribute) {
-          checkAttributeName(path.attribute);
-          checkAttributeValue(request.plainText ? asMarkup(action.value, '"') : action.value);
-        }
+        if (path.selects == Selects::Attribute)
+          checkName(path.attribute, NameKind::Attribute, nullptr, Repertoire());
         break;
     }
   }
@@ -85,6 +86,29 @@ std::optional<Path> pathOf(const Request &request) {
   }
   if (request.command == Command::Comment) return parsePath(request.operands[0]);
   return std::nullopt;
+}
+
+// The values the actions write, checked as the document's encoding can
+// write them (with the document none: as any can).
+void checkValues(const Request &request, const Repertoire &room, bool eightBitTree) {
+  for (const EditAction &action : request.actions) {
+    switch (action.kind) {
+      case ActionKind::Set: {
+        const bool attribute = parsePath(action.path).selects == Selects::Attribute;
+        checkValue(action.value, attribute ? ValueKind::Attribute : ValueKind::Text,
+                   request.plainText, room);
+        break;
+      }
+      case ActionKind::Add:
+        if (action.text) checkValue(*action.text, ValueKind::Text, request.plainText, room);
+        break;
+      case ActionKind::Comment:
+        if (action.text) checkValue(*action.text, ValueKind::Comment, false, room, eightBitTree);
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 // The elements found, or a document error when there are none.
@@ -125,6 +149,24 @@ void get(const Client &client, const Path &path, const std::vector<typename Clie
   }
 }
 
+// What to do instead of an indented text too large to write, for the command in use.
+std::string compactInstead(Command command) {
+  const std::string name(commandName(command));
+  switch (command) {
+    case Command::Format:
+      return "'kestxml compact' writes it without indentation";
+    case Command::Set:
+    case Command::Add:
+    case Command::Delete:
+    case Command::Comment:
+    case Command::Rename:
+    case Command::Edit:
+      return "'kestxml " + name + " --compact' writes it without indentation";
+    default:
+      return "'kestxml " + name + "' writes only indented text: give a larger --max-output";
+  }
+}
+
 // An edit through the version-2 record: spliced into the file's own bytes,
 // or with --rewrite the whole tree written as format or compact writes it.
 void edit(const Request &request, const Host &host, const Version2Client &client,
@@ -135,13 +177,12 @@ void edit(const Request &request, const Host &host, const Version2Client &client
     output.bytes(spliceEdits(document, host, client, request.actions, options));
     return;
   }
-  noteDropped(document);
   rewriteEdits(document, host, client, request.actions, options, [&](XML_NODE2 *root) {
     if (request.compact) {
       output.text(client.tag(), view(client.write(root, WriteStyle::Compact)).data);
       output.lineEnd(client.tag());
     } else {
-      checkIndentedSize(root, request.maxOutput, document.name());
+      checkIndentedSize(root, request.maxOutput, document.name(), compactInstead(request.command));
       const auto text = client.write(root, WriteStyle::Indented);
       output.text(text->Encoding, text->Data);
     }
@@ -154,10 +195,9 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
   refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
-  if (writesTheDocument(request.command)) noteDropped(document);
   const auto print = [&](TextView text) { output.text(text.tag, text.data); };
   const auto printIndented = [&](auto *node, auto... tag) {
-    checkIndentedSize(node, request.maxOutput, document.name());
+    checkIndentedSize(node, request.maxOutput, document.name(), compactInstead(request.command));
     print(view(client.write(node, WriteStyle::Indented, tag...)));
   };
   const auto printCompact = [&] {
@@ -221,12 +261,36 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
   }
 }
 
+// check: the first error of a document that is not well-formed; of one that
+// is, notes of what a whole-document write would refuse or leave out.
+void checkWellFormed(const Request &request) {
+  const std::string name = request.file == "-" ? "standard input" : request.file;
+  const auto fault = xmlcheck::checkFile(request.file, name, [&](std::string_view text) {
+    const Survey survey = surveyDocument(text, true);
+    if (const auto &refusal = survey.refusal) {
+      std::fprintf(stderr, "kestxml: %s:%zu:%zu: note: a whole-document write refuses it: %s\n",
+                   name.c_str(), refusal->at.line, refusal->at.column, refusal->reason.c_str());
+    }
+    if (const std::string dropped = droppedParts(survey.dropped); !dropped.empty()) {
+      std::fprintf(stderr, "kestxml: %s: note: a whole-document write leaves out %s\n",
+                   name.c_str(), dropped.c_str());
+    }
+  });
+  if (fault) documentError(*fault);
+}
+
 }  // namespace
 
 void runCommand(const Request &request, const Host &host) {
+  if (request.command == Command::Check && !request.lenient) return checkWellFormed(request);
+  if (request.strict) {
+    if (const auto fault = xmlcheck::checkFile(request.file, request.file)) documentError(*fault);
+  }
   const std::optional<Path> path = pathOf(request);
-  Output output(request.output);
+  checkValues(request, Repertoire(), false);
+  Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
+  checkValues(request, document.repertoire(), request.encoding == XML_ENC_CHAR8);
   if (request.version1) {
     run(request, path, host, Version1Client(host), document, output);
   } else {
@@ -241,6 +305,10 @@ void runCommand(const Request &request, const Host &host) {
     }
   }
   output.commit();
+  // Only once the document is written is anything left out of it; an edit
+  // in place leaves nothing out.
+  const bool spliced = editsTheDocument(request.command) && !request.rewrite && !request.version1;
+  if (writesTheDocument(request.command) && !spliced) noteDropped(document);
 }
 
 }  // namespace kx::tool

@@ -13,8 +13,8 @@ enum class ActionKind { Set, Add, Delete, Comment, Rename };
 struct EditAction {
   ActionKind kind = ActionKind::Set;
   std::string path;
-  std::string value;                // set: VALUE; add, rename: NAME
-  std::optional<std::string> text;  // add: TEXT; comment: TEXT
+  std::string value;                         // set: VALUE; add, rename: NAME
+  std::optional<std::string> text;           // add: TEXT; comment: TEXT
   std::optional<std::string> before, after;  // add: the sibling it goes beside
 };
 

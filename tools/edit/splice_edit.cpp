@@ -73,6 +73,18 @@ std::string trimmed(const std::string &text) {
   return std::string(reinterpret_cast<const char *>(span.b), span.size());
 }
 
+// Whether the text at '&' begins a reference: "&name;", "&#digits;" or "&#xhex;".
+bool beginsReference(std::string_view text) {
+  const std::size_t end = text.find(';');
+  if (end == text.npos || end < 2) return false;
+  const std::string_view inside = text.substr(1, end - 1);
+  if (inside[0] != '#') return isXmlName(inside);
+  const bool hex = inside.size() > 1 && inside[1] == 'x';
+  const std::string_view digits = inside.substr(hex ? 2 : 1);
+  return !digits.empty() &&
+         digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == digits.npos;
+}
+
 // Element text as written: as it stands, or as one CDATA section when it
 // holds what character data cannot ("<", an "&" that begins no reference,
 // "]]>"), each "]]>" inside split across two sections.
@@ -155,8 +167,9 @@ class SpliceSession {
         return comment(action);
       case ActionKind::Rename: {
         const Path path = elementsPath(action);
-        checkElementName(action.value);
         const auto elements = found(path);
+        for (const XML_NODE2 *element : elements)
+          checkName(action.value, NameKind::Element, element->Parent, document_.repertoire());
         editor_.rename(elements, action.value);
         touched_.insert(elements.begin(), elements.end());
         return;
@@ -229,11 +242,12 @@ class SpliceSession {
   void set(const EditAction &action) {
     const Path path = parsePath(action.path);
     if (path.selects == Selects::Attribute) {
-      checkAttributeName(path.attribute);
       const std::string value = options_.plainText ? asMarkup(action.value, '"') : action.value;
-      checkAttributeValue(value);
       const auto elements = found(path, true);
-      for (const XML_NODE2 *element : elements) refuseUnreadTag(element);
+      for (const XML_NODE2 *element : elements) {
+        checkName(path.attribute, NameKind::Attribute, element, document_.repertoire());
+        refuseUnreadTag(element);
+      }
       editor_.set(path, elements, value);
       touched_.insert(elements.begin(), elements.end());
       return;
@@ -248,16 +262,15 @@ class SpliceSession {
       const NodeId id = modelOf(element);
       if (id == kNoNode) continue;
       const std::uint8_t parts = source_[id].content;
-      const char *why = (parts & source::kHasComment)         ? "comments"
-                        : (parts & source::kHasInstruction)   ? "processing instructions"
-                        : (parts & source::kHasSeveralCdata)  ? "several CDATA sections"
+      const char *why = (parts & source::kHasComment)        ? "comments"
+                        : (parts & source::kHasInstruction)  ? "processing instructions"
+                        : (parts & source::kHasSeveralCdata) ? "several CDATA sections"
                         : (parts & source::kHasCdata) && (parts & source::kHasText)
                             ? "a CDATA section beside other text"
                             : nullptr;
       if (why)
         documentError(where(source_[id].span.begin) + ": the text of element '" +
-                      Version2Nodes::name(*element) + "' mixes " + why +
-                      "; set would lose them");
+                      Version2Nodes::name(*element) + "' mixes " + why + "; set would lose them");
     }
     for (XML_NODE2 *element : elements) {
       const NodeId id = modelOf(element);
@@ -300,10 +313,11 @@ class SpliceSession {
 
   void add(const EditAction &action) {
     const Path path = elementsPath(action);
-    checkElementName(action.value);
     std::optional<std::string> text;
     if (action.text) text = options_.plainText ? asMarkup(*action.text) : *action.text;
     const auto parents = found(path);
+    for (const XML_NODE2 *parent : parents)
+      checkName(action.value, NameKind::Element, parent, document_.repertoire());
     Placement placement;
     if (action.before || action.after) {
       placement.where = action.before ? Placement::Before : Placement::After;
@@ -319,7 +333,8 @@ class SpliceSession {
 
   void remove(const EditAction &action) {
     const Path path = parsePath(action.path);
-    if (path.selects == Selects::Text) usageError("delete removes elements or attributes, not text()");
+    if (path.selects == Selects::Text)
+      usageError("delete removes elements or attributes, not text()");
     const auto elements = found(path);
     if (path.selects == Selects::Attribute) {
       for (const XML_NODE2 *element : elements) refuseUnreadTag(element);
@@ -354,7 +369,7 @@ class SpliceSession {
     struct Frame {
       XML_NODE2 *node;
       NodeId model;
-      XML_NODE2 *child;  // the next child to look at
+      XML_NODE2 *child;                  // the next child to look at
       std::vector<XML_NODE2 *> pending;  // added children waiting for their place
     };
     const auto &elements = source_.elements();
@@ -401,6 +416,10 @@ class SpliceSession {
     splice(map_.toInput(textSpan), std::move(text));
   }
 
+  // Whether an element's text is more than layout, so that no line end or
+  // indentation may go into or out of it.
+  bool mixed(NodeId id) const { return (source_[id].content & source::kHasText) != 0; }
+
   // The model element at k is gone from the tree: deleted, or commented out.
   void removed(std::size_t &k) {
     const NodeId id = source_.elements()[k];
@@ -408,13 +427,13 @@ class SpliceSession {
     const source::ByteSpan bytes = map_.toText(element.span);
     const auto comment = commented_.find(element.record.element);
     if (comment != commented_.end()) {
-      const std::string body =
-          (comment->second ? *comment->second + " " : std::string()) +
-          map_.utf8(map_.text().substr(bytes.begin, bytes.size()));
+      const std::string body = (comment->second ? *comment->second + " " : std::string()) +
+                               map_.utf8(map_.text().substr(bytes.begin, bytes.size()));
       spliceText(bytes, "<!-- " + spacedDashes(body) + " -->");
     } else {
       const std::size_t lineEnd = layout_.restOfLine(bytes.end);
-      if (layout_.startsLine(bytes.begin) && lineEnd != std::string_view::npos) {
+      if (!mixed(element.parent) && layout_.startsLine(bytes.begin) &&
+          lineEnd != std::string_view::npos) {
         spliceText({layout_.lineStart(bytes.begin), lineEnd}, "");
       } else {
         spliceText(bytes, "");
@@ -511,9 +530,10 @@ class SpliceSession {
   void before(NodeId id, const std::vector<XML_NODE2 *> &nodes) {
     const std::size_t lt = map_.toText(source_[id].span.begin);
     std::string text;
-    if (layout_.startsLine(lt)) {
+    if (!mixed(source_[id].parent) && layout_.startsLine(lt)) {
       const std::string indent = layout_.indentOf(lt);
-      for (const XML_NODE2 *node : nodes) text += indent + written(node, indent) + layout_.lineEnd();
+      for (const XML_NODE2 *node : nodes)
+        text += indent + written(node, indent) + layout_.lineEnd();
       spliceText({layout_.lineStart(lt), layout_.lineStart(lt)}, text);
     } else {
       for (const XML_NODE2 *node : nodes) text += written(node, layout_.indentOf(lt));
@@ -544,6 +564,12 @@ class SpliceSession {
       return;
     }
     const std::size_t endLt = map_.toText(element.inner.end);
+    if (mixed(id)) {
+      // Its text is part of the tree: no line ends go into it.
+      for (const XML_NODE2 *node : nodes) text += written(node, indent);
+      spliceText({endLt, endLt}, text);
+      return;
+    }
     if (layout_.startsLine(endLt) && layout_.lineStart(endLt) != layout_.lineStart(lt)) {
       for (const XML_NODE2 *node : nodes) text += indent + written(node, indent) + eol;
       spliceText({layout_.lineStart(endLt), layout_.lineStart(endLt)}, text);
@@ -580,9 +606,8 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   SpliceSession session(document, host, client, options);
   for (const EditAction &action : actions) session.run(action);
   bytes = session.render();
-  const Document again(bytes, document.name(), document.tag() == XML_ENC_WCHAR ? XML_ENC_WCHAR
-                                                                               : kAutoEncoding,
-                       host);
+  const Document again(bytes, document.name(),
+                       document.tag() == XML_ENC_WCHAR ? XML_ENC_WCHAR : kAutoEncoding, host);
   if (again.survey().refusal) return "the new text " + again.survey().refusal->reason;
   const auto tree = client.parse(again);
   return treeDifference(session.expected(), tree.get());

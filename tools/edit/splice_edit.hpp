@@ -19,7 +19,8 @@
 namespace kx::tool {
 
 struct SpliceOptions {
-  bool plainText = false;  // values are plain text: '&', '<' and the quote are written as references
+  bool plainText =
+      false;  // values are plain text: '&', '<' and the quote are written as references
 };
 
 // The file's new bytes after the actions, in order; throws a Failure

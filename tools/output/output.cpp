@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,8 +11,10 @@
 #include <cwchar>
 
 #include "host/failure.hpp"
+#include "output/file_identity.hpp"
 #include "output/output_target.hpp"
 #include "output/wide_bytes.hpp"
+#include "output/write_through.hpp"
 
 namespace kx::tool {
 
@@ -24,16 +27,36 @@ namespace {
 
 }  // namespace
 
-Output::Output(const std::optional<std::string> &path) : path_(path) {
+Output::Output(const std::optional<std::string> &path, OutputRules rules)
+    : path_(path), rules_(rules) {
   if (path_ == "-") path_.reset();
   if (!path_) return;
-  const OutputTarget target = resolveOutputTarget(*path_);
-  if (target.kind == OutputTarget::Kind::Replace) {
-    temporary_ = std::make_unique<TemporaryFile>(target.path);
+  if (rules_.inPlace) {
+    struct stat status;
+    if (::stat(path_->c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      documentError("cannot write " + *path_ + " in place: it is " + kindOfFile(status.st_mode) +
+                    "; -i edits only a regular file (or a symlink to one)");
+    }
+  }
+  target_ = resolveOutputTarget(*path_);
+  if (target_.existing && target_.kind == OutputTarget::Kind::Replace && !rules_.force &&
+      readOnlyForUser(*target_.existing)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o",
+                  static_cast<unsigned>(target_.existing->st_mode & 07777));
+    documentError("cannot write " + *path_ + ": it is read-only (mode " + mode +
+                  "); --force replaces it all the same");
+  }
+}
+
+void Output::open() {
+  if (!path_ || fd_ >= 0) return;
+  if (target_.kind == OutputTarget::Kind::Replace) {
+    temporary_ = std::make_unique<TemporaryFile>(target_.path);
     fd_ = temporary_->fd();
     return;
   }
-  fd_ = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  fd_ = ::open(target_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) writeError(path_);
 }
 
@@ -47,6 +70,7 @@ void Output::bytes(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) writeError(path_);
     return;
   }
+  open();
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
     if (put < 0) {
@@ -78,6 +102,7 @@ void Output::lineEnd(std::uint32_t tag) {
 Output::Capture::Capture(Output &output) : output_(output) {
   std::fflush(stdout);
   if (!output.path_) return;
+  output.open();
   saved_ = ::dup(STDOUT_FILENO);
   if (saved_ < 0 || ::dup2(output.fd_, STDOUT_FILENO) < 0) writeError(output.path_);
 }
@@ -106,10 +131,26 @@ void Output::commit() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) writeError(path_);
     return;
   }
+  open();
   const int fd = fd_;
   fd_ = -1;
-  if (temporary_) return temporary_->replaceTarget();
-  if (::close(fd) != 0) writeError(path_);
+  if (!temporary_) {
+    if (::close(fd) != 0) writeError(path_);
+    return;
+  }
+  // What the target is now, not when the tool began: it may have changed meanwhile.
+  struct stat existing;
+  if (::stat(target_.path.c_str(), &existing) != 0) {
+    if (errno != ENOENT) writeError(path_);
+    // A new file: what the umask allows.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) writeError(path_);
+    return temporary_->replaceTarget();
+  }
+  if (existing.st_nlink > 1) return writeThrough(fd, target_.path, rules_.force);
+  keepIdentity(fd, target_.path, existing, *path_);
+  temporary_->replaceTarget();
 }
 
 void Output::show(const char *text) {

@@ -1,7 +1,9 @@
 // Where the result goes: standard output, or a file that is replaced whole.
 // A file is written to a temporary file in its own folder and renamed over
 // the target only when everything was written, so a failure never leaves a
-// half-written file behind (and an existing file keeps its old content).
+// half-written file behind (and an existing file keeps its old content);
+// the new file keeps the old one's owner, mode and extended attributes, and
+// a file with several links is written through its inode instead.
 // A symlink's target is replaced, not the link; a device, FIFO or socket is
 // written directly.
 #pragma once
@@ -13,13 +15,23 @@
 #include <string_view>
 
 #include "KestXMLDrv.h"
+#include "output/output_target.hpp"
 #include "output/temporary_file.hpp"
 
 namespace kx::tool {
 
+// How a file is written: -i's own file, and whether a read-only one may be replaced.
+struct OutputRules {
+  bool inPlace = false;
+  bool force = false;
+};
+
 class Output {
  public:
-  explicit Output(const std::optional<std::string> &path);  // none or "-": standard output
+  // none or "-": standard output. Refuses at once, before anything is read
+  // or opened for writing, what cannot be written: for -i anything but a
+  // regular file (or a symlink to one), and a read-only file unless forced.
+  explicit Output(const std::optional<std::string> &path, OutputRules rules = {});
   ~Output();  // removes the temporary file unless committed
   Output(const Output &) = delete;
   Output &operator=(const Output &) = delete;
@@ -56,8 +68,13 @@ class Output {
 
  private:
   void wide(std::wstring_view text);
+  // The file is opened (or made) only when the first byte goes to it, once
+  // the input has been read.
+  void open();
 
   std::optional<std::string> path_;
+  OutputRules rules_;
+  OutputTarget target_{};
   std::unique_ptr<TemporaryFile> temporary_;
   int fd_ = -1;  // the temporary file, or the device written directly
   bool wroteAny_ = false;

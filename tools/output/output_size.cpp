@@ -4,9 +4,9 @@
 
 namespace kx::tool {
 
-void refuseOversized(std::uint64_t limit, const std::string &file) {
+void refuseOversized(std::uint64_t limit, const std::string &file, const std::string &instead) {
   documentError(file + ": the indented text would be larger than " + std::to_string(limit) +
-                " bytes (--max-output SIZE); 'kestxml compact' writes it without indentation");
+                " bytes (--max-output SIZE); " + instead);
 }
 
 }  // namespace kx::tool

@@ -47,13 +47,15 @@ std::uint64_t indentedSize(const Node *node, std::uint64_t limit) {
   return size;
 }
 
-// Stops, suggesting the compact form, when the indented text of root would
-// be larger than limit bytes.
-[[noreturn]] void refuseOversized(std::uint64_t limit, const std::string &file);
+// Stops when the indented text of root would be larger than limit bytes;
+// instead says what the user may do (the compact form of the command in use).
+[[noreturn]] void refuseOversized(std::uint64_t limit, const std::string &file,
+                                  const std::string &instead);
 
 template <class Node>
-void checkIndentedSize(const Node *root, std::uint64_t limit, const std::string &file) {
-  if (indentedSize(root, limit) > limit) refuseOversized(limit, file);
+void checkIndentedSize(const Node *root, std::uint64_t limit, const std::string &file,
+                       const std::string &instead) {
+  if (indentedSize(root, limit) > limit) refuseOversized(limit, file, instead);
 }
 
 }  // namespace kx::tool

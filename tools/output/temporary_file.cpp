@@ -1,114 +1,134 @@
 #include "output/temporary_file.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "host/failure.hpp"
+#include "output/stop_signals.hpp"
 
 namespace kx::tool {
 
 namespace {
 
-constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
-
-// What the signal handler removes: a copy it can read without allocating.
-char gPending[PATH_MAX];
-volatile sig_atomic_t gArmed = 0;
-
-extern "C" void removePendingAndStop(int signal) {
-  if (gArmed) ::unlink(gPending);
-  gArmed = 0;
-  // Stop the way the signal would have stopped the tool, so the caller sees it.
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+[[noreturn]] void cannotWrite(const std::string &target) {
+  documentError("cannot write " + target + ": " + std::strerror(errno));
 }
 
-void installHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int signal : kStopSignals) {
-    struct sigaction current {};
-    ::sigaction(signal, nullptr, &current);
-    if (current.sa_handler == SIG_IGN) continue;  // e.g. under nohup: stays ignored
-    struct sigaction handler {};
-    handler.sa_handler = removePendingAndStop;
-    sigemptyset(&handler.sa_mask);
-    ::sigaction(signal, &handler, nullptr);
-  }
+std::string besidePattern(const std::string &target, const std::string &infix) {
+  const std::filesystem::path path(target);
+  return (std::filesystem::path(folderOf(target)) /
+          ("." + path.filename().string() + "." + infix + "XXXXXX"))
+      .string();
 }
 
-// Holds the stop signals back while the handler's copy of the path changes.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : kStopSignals) sigaddset(&held, signal);
-    ::sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+[[noreturn]] void folderRefuses(const std::string &target, const std::string &folder) {
+  documentError("cannot write " + target + ": the folder " + folder +
+                " cannot take a temporary file: " + std::strerror(errno));
+}
 
- private:
-  sigset_t previous_;
-};
-
-// A replaced file keeps its mode; a new one gets what the umask allows.
-mode_t modeFor(const std::string &target) {
-  struct stat existing;
-  if (::stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// A file without a name in the folder, or -1 where the file system or the
+// system cannot make one (or could not link it later, without /proc).
+int anonymousFile(const std::string &folder) {
+#ifdef O_TMPFILE
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#else
+  (void)folder;
+  return -1;
+#endif
 }
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(const std::string &target) : target_(target) {
-  const std::filesystem::path path(target);
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  if (pattern.size() >= sizeof gPending) {
-    documentError("cannot write " + target + ": " + std::strerror(ENAMETOOLONG));
+std::string folderOf(const std::string &path) {
+  const std::filesystem::path parsed(path);
+  return parsed.has_parent_path() ? parsed.parent_path().string() : ".";
+}
+
+int makeFileBeside(const std::string &target, const std::string &infix, std::string &path) {
+  std::string pattern = besidePattern(target, infix);
+  const StopSignalsHeld held;
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) folderRefuses(target, folderOf(target));
+  path = pattern;
+  return fd;
+}
+
+void syncFolder(const std::string &folder, const std::string &target) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) cannotWrite(target);
+  const int synced = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder; that is no failure of the write.
+  if (synced != 0 && error != EINVAL && error != EROFS) {
+    errno = error;
+    cannotWrite(target);
   }
-  installHandlers();
-  const SignalsHeld held;
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    documentError("cannot write " + target + ": the folder " + folder.string() +
-                  " cannot take a temporary file: " + std::strerror(errno));
-  }
-  path_ = pattern;
-  std::memcpy(gPending, path_.c_str(), path_.size() + 1);
-  gArmed = 1;
+}
+
+TemporaryFile::TemporaryFile(const std::string &target)
+    : target_(target), folder_(folderOf(target)) {
+  installStopHandlers();
+  fd_ = anonymousFile(folder_);
+  if (fd_ >= 0) return;
+  // Whatever kept the file from being made without a name, a named one
+  // says what the folder thinks.
+  const StopSignalsHeld held;
+  fd_ = makeFileBeside(target_, "", path_);
+  setPendingFile(path_.c_str());
 }
 
 TemporaryFile::~TemporaryFile() {
   if (fd_ >= 0) ::close(fd_);
   if (path_.empty()) return;
-  const SignalsHeld held;
+  const StopSignalsHeld held;
   ::unlink(path_.c_str());
-  gArmed = 0;
+  setPendingFile(nullptr);
+}
+
+// Gives a file without a name the name the rename moves.
+void TemporaryFile::linkName() {
+  if (!path_.empty()) return;
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%06x", random() & 0xFFFFFF);
+    std::string name = besidePattern(target_, "");
+    name.replace(name.size() - 6, 6, suffix);
+    const StopSignalsHeld held;
+    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      path_ = name;
+      setPendingFile(path_.c_str());
+      return;
+    }
+    if (errno != EEXIST) cannotWrite(target_);
+  }
+  cannotWrite(target_);
 }
 
 void TemporaryFile::replaceTarget() {
-  const auto fail = [&] { documentError("cannot write " + target_ + ": " + std::strerror(errno)); };
-  if (::fsync(fd_) != 0 || ::fchmod(fd_, modeFor(target_)) != 0) fail();
+  if (::fsync(fd_) != 0) cannotWrite(target_);
+  linkName();
+  syncFolder(folder_, target_);
+  pausePoint("rename");
+  {
+    const StopSignalsHeld held;
+    if (::rename(path_.c_str(), target_.c_str()) != 0) cannotWrite(target_);
+    path_.clear();
+    setPendingFile(nullptr);
+  }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) fail();
-  const SignalsHeld held;
-  if (::rename(path_.c_str(), target_.c_str()) != 0) fail();
-  path_.clear();
-  gArmed = 0;
+  if (::close(fd) != 0) cannotWrite(target_);
+  syncFolder(folder_, target_);
 }
 
 }  // namespace kx::tool

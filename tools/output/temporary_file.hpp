@@ -1,6 +1,8 @@
-// The temporary file a result is written to beside the file it replaces.
-// It never outlives the tool: it is removed when the tool fails, and also
-// when SIGINT, SIGTERM or SIGHUP stop it before the file is renamed into place.
+// The file a result is written to before it takes the place of its target.
+// It lives in the target's folder. Where the file system allows it has no
+// name at all until it is linked just before the rename, so only that
+// moment shows one; a named file is removed when the tool fails and on
+// every stop signal. Made only once the input has been read.
 #pragma once
 
 #include <string>
@@ -16,14 +18,28 @@ class TemporaryFile {
   TemporaryFile &operator=(const TemporaryFile &) = delete;
 
   int fd() const { return fd_; }
-  // Flushes the file to disk, gives it the target's mode and renames it over
-  // the target. Throws a Failure when any step fails.
+  // Flushes the file and its folder to disk and renames it over the
+  // target; the caller has given it what it must keep of the target.
+  // Throws a Failure when any step fails.
   void replaceTarget();
 
  private:
+  void linkName();
+
   std::string target_;
-  std::string path_;
+  std::string folder_;
+  std::string path_;  // its name, once it has one
   int fd_ = -1;
 };
+
+// A file made with mkostemp from "FOLDER/.NAME.<infix>XXXXXX" beside target,
+// and its name. Throws a Failure naming the folder when it cannot be made.
+int makeFileBeside(const std::string &target, const std::string &infix, std::string &path);
+
+// Flushes a folder's entries to disk.
+void syncFolder(const std::string &folder, const std::string &target);
+
+// The folder of a path ("." for a bare name).
+std::string folderOf(const std::string &path);
 
 }  // namespace kx::tool

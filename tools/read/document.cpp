@@ -80,9 +80,13 @@ void Document::read(std::string raw, std::uint32_t reading, const Host &host) {
     const bool direct =
         encoding_.decoding == Decoding::Utf8 || encoding_.decoding == Decoding::EightBit;
     if (!direct) raw_ = raw;
+    // A wide reading is written as UTF-32, which holds every character.
+    if (reading == kAutoEncoding) repertoire_ = Repertoire(encoding_);
     prepare(decodeStrictly(std::move(raw), encoding_, name_),
             encoding_.decoding == Decoding::EightBit, reading, host);
   } else {
+    refuseUnsupported(raw, name_);
+    if (reading == XML_ENC_CHAR8) repertoire_ = eightBitRepertoire(raw);
     tag_ = reading;
     prepareBytes(std::move(raw));
   }
@@ -124,6 +128,8 @@ void Document::prepareBytes(std::string raw) {
       return;  // the library cannot read these; it says so
     default:
       characters = std::string_view(bytes_).substr(marked.markSize);
+      // Bytes read as UTF-8 must be UTF-8: the library would make U+FFFD of them.
+      if (utf8) checkInPlace(characters, marked, name_);
       break;
   }
   survey_ = surveyDocument(characters, utf8 || marked.decoding == Decoding::Utf16);

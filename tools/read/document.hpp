@@ -12,6 +12,7 @@
 
 #include "KestXMLDrv.h"
 #include "host/host.hpp"
+#include "read/encoding.hpp"
 #include "read/refusal.hpp"
 
 namespace kx::tool {
@@ -48,6 +49,8 @@ class Document {
   const std::string &converted() const { return raw_; }
   // The bytes of the declaration the tool put in front (0 when none).
   std::size_t addedSize() const { return addedSize_; }
+  // The characters new text may hold to be written in the file's encoding.
+  const Repertoire &repertoire() const { return repertoire_; }
 
  private:
   void prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host);
@@ -60,6 +63,7 @@ class Document {
   std::size_t size_ = 0;
   std::wstring wide_;
   Survey survey_;
+  Repertoire repertoire_;
   bool addedDeclaration_ = false;
   std::size_t addedSize_ = 0;
   FileEncoding encoding_;

@@ -171,14 +171,24 @@ std::optional<Stop> firstNonAscii(std::string_view text) {
   return std::nullopt;
 }
 
+// An encoding name as a message shows it: a long one is cut, as the file
+// may hold anything there.
+std::string shown(std::string_view name) {
+  constexpr std::size_t kLongest = 64;
+  if (name.size() <= kLongest) return std::string(name);
+  std::size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)) + "\u2026";
+}
+
 [[noreturn]] void refuseBytes(const std::string &file, Position at, const FileEncoding &encoding,
                               std::string_view rest, const Stop &stop) {
   std::string message =
       file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
   if (stop.incomplete) {
-    message += "the file ends inside a character of " + encoding.name;
+    message += "the file ends inside a character of " + shown(encoding.name);
   } else {
-    message += "bytes not valid in " + encoding.name + ":";
+    message += "bytes not valid in " + shown(encoding.name) + ":";
     for (unsigned char c : rest.substr(0, 4)) {
       char hex[4];
       std::snprintf(hex, sizeof hex, " %02X", c);
@@ -238,7 +248,13 @@ FileEncoding encodingByMark(std::string_view bytes) {
   return {Decoding::Utf8, "UTF-8", 0};
 }
 
+void refuseUnsupported(std::string_view bytes, const std::string &file) {
+  // "<?xm" in the EBCDIC code pages.
+  if (bytes.starts_with("\x4C\x6F\xA7\x94"sv)) documentError(file + ": EBCDIC, not supported");
+}
+
 FileEncoding detectEncoding(std::string_view bytes, const std::string &file) {
+  refuseUnsupported(bytes, file);
   if (FileEncoding marked = encodingByMark(bytes);
       marked.decoding != Decoding::Utf8 || marked.markSize) {
     return marked;
@@ -256,7 +272,7 @@ FileEncoding detectEncoding(std::string_view bytes, const std::string &file) {
   for (std::string_view wide :
        {"UTF-16"sv, "UTF16"sv, "UTF-32"sv, "UTF32"sv, "UCS-2"sv, "UCS-4"sv}) {
     if (sameName(name.substr(0, wide.size()), wide)) {
-      documentError(file + ": the declaration names " + *declared +
+      documentError(file + ": the declaration names " + shown(*declared) +
                     ", but the file is written in 8-bit characters and has no byte-order mark");
     }
   }
@@ -264,28 +280,29 @@ FileEncoding detectEncoding(std::string_view bytes, const std::string &file) {
   return {Decoding::Converted, *declared, 0};
 }
 
+void checkInPlace(std::string_view text, const FileEncoding &encoding, const std::string &file) {
+  const bool utf8 = encoding.decoding == Decoding::Utf8;
+  const auto stop = utf8 ? firstBadUtf8(text) : encoding.ascii ? firstNonAscii(text) : std::nullopt;
+  if (stop) {
+    refuseBytes(file, positionAt(text, stop->offset, utf8), encoding, text.substr(stop->offset),
+                *stop);
+  }
+}
+
 std::string decodeStrictly(std::string bytes, const FileEncoding &encoding,
                            const std::string &file) {
   if (encoding.decoding == Decoding::Utf8 || encoding.decoding == Decoding::EightBit) {
     // Text the library reads as it is: checked in place, not copied.
     bytes.erase(0, encoding.markSize);
-    const bool utf8 = encoding.decoding == Decoding::Utf8;
-    const auto stop = utf8             ? firstBadUtf8(bytes)
-                      : encoding.ascii ? firstNonAscii(bytes)
-                                       : std::nullopt;
-    if (stop) {
-      const std::string_view text(bytes);
-      refuseBytes(file, positionAt(text, stop->offset, utf8), encoding, text.substr(stop->offset),
-                  *stop);
-    }
+    checkInPlace(bytes, encoding, file);
     return bytes;
   }
   const auto converter = openToUtf8(encoding.name);
   if (!converter) {
     documentError(file + (encoding.decoding == Decoding::Converted
-                              ? ": the declared encoding '" + encoding.name +
+                              ? ": the declared encoding '" + shown(encoding.name) +
                                     "' is not one this system can convert"
-                              : ": this system cannot convert " + encoding.name));
+                              : ": this system cannot convert " + shown(encoding.name)));
   }
   const std::string_view text = std::string_view(bytes).substr(encoding.markSize);
   std::string out;
@@ -301,6 +318,76 @@ std::string decodeUtf16Leniently(std::string_view bytes, const FileEncoding &enc
   std::string out;
   if (converter) convert(*converter, bytes.substr(encoding.markSize), out, 2);
   return out;
+}
+
+Repertoire::Repertoire() = default;
+
+Repertoire::Repertoire(const FileEncoding &encoding) : name_(encoding.name) {
+  switch (encoding.decoding) {
+    case Decoding::EightBit:
+      kind_ = encoding.ascii ? Kind::Ascii : Kind::Latin1;
+      break;
+    case Decoding::Converted: {
+      const iconv_t descriptor = ::iconv_open(encoding.name.c_str(), "UTF-8");
+      if (descriptor == reinterpret_cast<iconv_t>(-1)) break;  // the file is refused as it is read
+      kind_ = Kind::Converted;
+      converter_ = std::shared_ptr<void>(descriptor, CloseIconv());
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+Repertoire Repertoire::ascii(std::string name) {
+  Repertoire ascii;
+  ascii.kind_ = Kind::Ascii;
+  ascii.name_ = std::move(name);
+  return ascii;
+}
+
+bool Repertoire::holds(char32_t c) const {
+  switch (kind_) {
+    case Kind::Every:
+      return true;
+    case Kind::Latin1:
+      return c <= 0xFF;
+    case Kind::Ascii:
+      return c <= 0x7F;
+    case Kind::Converted:
+      break;
+  }
+  char utf8[4];
+  std::size_t size;
+  if (c < 0x80) {
+    return true;  // every encoding the tool converts keeps ASCII
+  } else if (c < 0x800) {
+    utf8[0] = static_cast<char>(0xC0 | (c >> 6));
+    size = 2;
+  } else if (c < 0x10000) {
+    utf8[0] = static_cast<char>(0xE0 | (c >> 12));
+    size = 3;
+  } else {
+    utf8[0] = static_cast<char>(0xF0 | (c >> 18));
+    size = 4;
+  }
+  for (std::size_t i = 1; i < size; ++i) {
+    utf8[i] = static_cast<char>(0x80 | ((c >> (6 * (size - 1 - i))) & 0x3F));
+  }
+  auto *descriptor = static_cast<iconv_t>(converter_.get());
+  ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  char out[16];
+  char *in = utf8, *put = out;
+  std::size_t inLeft = size, room = sizeof out;
+  return ::iconv(descriptor, &in, &inLeft, &put, &room) != static_cast<std::size_t>(-1);
+}
+
+Repertoire eightBitRepertoire(std::string_view bytes) {
+  const FileEncoding marked = encodingByMark(bytes);
+  if (marked.decoding == Decoding::Utf16) return Repertoire({Decoding::EightBit, "ISO-8859-1"});
+  const auto declared = declaredEncoding(bytes.substr(marked.markSize));
+  if (!declared || namedAmong(*declared, {"UTF-8", "UTF8"})) return Repertoire();
+  return Repertoire::ascii(*declared);
 }
 
 }  // namespace kx::tool

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,8 +43,12 @@ struct FileEncoding {
 // (UTF-16 or UTF-32 without a mark); UTF-8 with no mark when neither.
 FileEncoding encodingByMark(std::string_view bytes);
 
-// The mark first, then the declaration. Throws a Failure naming file when the declared encoding
-// cannot be what the file is written in.
+// Throws a Failure naming file when its first bytes show an encoding the
+// tool does not read at all (EBCDIC).
+void refuseUnsupported(std::string_view bytes, const std::string &file);
+
+// The mark first, then the declaration (after refuseUnsupported). Throws a Failure naming file when
+// the declared encoding cannot be what the file is written in.
 FileEncoding detectEncoding(std::string_view bytes, const std::string &file);
 
 // The characters of the file after its byte-order mark: UTF-8 for every form
@@ -53,8 +58,38 @@ FileEncoding detectEncoding(std::string_view bytes, const std::string &file);
 std::string decodeStrictly(std::string bytes, const FileEncoding &encoding,
                            const std::string &file);
 
+// For text the library reads as it is (Utf8 or EightBit, after the mark):
+// throws a Failure naming file with the line and column of the first bytes
+// the encoding does not allow.
+void checkInPlace(std::string_view text, const FileEncoding &encoding, const std::string &file);
+
 // The same for a UTF-16 file, where a unit that does not decode reads as
 // U+FFFD, as the library reads it.
 std::string decodeUtf16Leniently(std::string_view bytes, const FileEncoding &encoding);
+
+// The characters a file's encoding can hold, so that new text given on the
+// command line is refused rather than changed when it cannot be written.
+class Repertoire {
+ public:
+  Repertoire();  // every character
+  explicit Repertoire(const FileEncoding &encoding);
+  // Only the ASCII characters (new bytes in a file read as it stands, whose
+  // encoding is not UTF-8).
+  static Repertoire ascii(std::string name);
+
+  bool holds(char32_t c) const;
+  const std::string &name() const { return name_; }
+
+ private:
+  enum class Kind { Every, Latin1, Ascii, Converted } kind_ = Kind::Every;
+  std::string name_ = "UTF-8";
+  std::shared_ptr<void> converter_;  // UTF-8 to the encoding, for Converted
+};
+
+// What new text may hold in a document whose bytes go to the library as
+// they are and come back out as 8-bit text: new text is put in as UTF-8
+// bytes, which only a UTF-8 file (or one without a declaration) reads as
+// the same characters; a UTF-16 file is narrowed to ISO-8859-1 as it is read.
+Repertoire eightBitRepertoire(std::string_view bytes);
 
 }  // namespace kx::tool

@@ -1,5 +1,5 @@
 // The character and name classes of XML 1.0 (fifth edition), and the UTF-8
-// decoding they are read through. One home for every check the tool makes
+// decoding they are read through (and its encoding). One home for every check the tool makes
 // of a character or a name: the values and names a command line gives, and
 // the well-formedness checker.
 #pragma once
@@ -24,10 +24,11 @@ constexpr bool isNameStartChar(char32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' || c == '_';
   }
   return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
-         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
-         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+         (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0xEFFFF);
 }
 
 // NameChar.
@@ -91,6 +92,27 @@ constexpr char32_t decodeUtf8(std::string_view text, std::size_t &at) {
   }
   at += length;
   return c;
+}
+
+// Appends the UTF-8 form of a character (at most U+10FFFF) to out.
+template <class String>
+constexpr void encodeUtf8(char32_t c, String &out) {
+  using Unit = typename String::value_type;
+  if (c < 0x80) {
+    out.push_back(static_cast<Unit>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<Unit>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<Unit>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<Unit>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<Unit>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<Unit>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<Unit>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<Unit>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<Unit>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<Unit>(0x80 | (c & 0x3F)));
+  }
 }
 
 // Name: a NameStartChar, then NameChars, in UTF-8.

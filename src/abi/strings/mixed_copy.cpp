@@ -1,83 +1,67 @@
-// Copying and appending one string into another. The destination's tag
-// sets the form and the unit of every count and size; the source is read by
-// its own tag. Between the two byte tags the bytes are copied as they are;
-// between a byte tag and wchar_t the characters are converted, and a
-// bounded copy into UTF-8 stops before a character that would not fit
-// whole. A source without text (no data, or a tag without a text form)
-// reads as the empty string; a destination without data is left alone.
+// Copying and appending one string into another. The destination's
+// encoding sets the unit of every count and size; the source is read in
+// its own encoding. Between the two byte encodings the bytes are copied as
+// they are; between a byte encoding and wchar_t the characters are
+// converted, and a bounded copy into UTF-8 stops before a character that
+// would not fit whole. A source without text (no data, or an encoding that
+// holds none) reads as the empty string; a destination without data is
+// left alone.
 #include <string.h>
 #include <wchar.h>
 
 #include "KestXMLDrv.h"
 #include "text/bounded_append.hpp"
-#include "text/output_forms.hpp"
+#include "text/encoders.hpp"
+#include "text/encodings.hpp"
 
 namespace {
 
 constexpr size_t kUnbounded = static_cast<size_t>(-1);
 
-bool isBytes(uint32_t tag) noexcept { return tag == XML_ENC_CHAR8 || tag == XML_ENC_UTF8; }
-
-// Writes at most budget units of source's text, in destination form tag,
-// at out and returns the units written (no terminator). Only as much of the
-// source is looked at as budget units can take.
-size_t transcodeInto(uint32_t tag, const XML_STRING &source, void *out, size_t budget) noexcept {
+// Writes at most budget units of source's text, in the destination's
+// encoding, at out and returns the units written (no terminator). Only as
+// much of the source is looked at as budget units can take.
+size_t transcodeInto(uint32_t encoding, const XML_STRING &source, void *out,
+                     size_t budget) noexcept {
   const void *data = source.Data;
-  if (!data || !kx::hasTextForm(source.Encoding)) return 0;
-  const auto *bytes = static_cast<const char *>(data);
-  const auto *wide = static_cast<const wchar_t *>(data);
-  if (isBytes(tag) && isBytes(source.Encoding)) {
-    const size_t n = strnlen(bytes, budget);
-    memmove(out, bytes, n);
+  if (!data || !kx::isTextEncoding(source.Encoding)) return 0;
+  if (kx::isByteEncoding(encoding) == kx::isByteEncoding(source.Encoding)) {
+    // The same units on both sides: copied as they are.
+    const size_t n = kx::unitsWithin(data, source.Encoding, budget);
+    memmove(out, data, n * kx::unitSize(encoding));
     return n;
   }
-  if (tag == XML_ENC_WCHAR) {
-    switch (source.Encoding) {
-      case XML_ENC_WCHAR: {
-        const size_t n = wcsnlen(wide, budget);
-        memmove(out, wide, n * sizeof(wchar_t));
-        return n;
-      }
-      case XML_ENC_CHAR8:
-        return kx::fillUpTo(tag, kx::char8Span(bytes, strnlen(bytes, budget)), out, budget);
-      default: {
-        // budget characters take at most six bytes each.
-        const size_t window = budget < kUnbounded / 6 ? budget * 6 : kUnbounded;
-        return kx::fillUpTo(tag, kx::utf8Span(bytes, strnlen(bytes, window)), out, budget);
-      }
-    }
-  }
-  // A wchar_t source into a byte form: every character takes a unit or more.
-  return kx::fillUpTo(tag, kx::wideSpan(wide, wcsnlen(wide, budget)), out, budget);
+  // Between bytes and wchar_t every character takes a unit or more, but
+  // one takes up to six bytes of UTF-8.
+  const size_t window = !kx::isUtf8Encoding(source.Encoding) ? budget
+                        : budget < kUnbounded / 6            ? budget * 6
+                                                             : kUnbounded;
+  return kx::withSource(source.Encoding, data, kx::unitsWithin(data, source.Encoding, window),
+                        [&](auto src) { return kx::fillUpTo(encoding, src, out, budget); });
 }
 
-void terminate(const XML_STRING &s, size_t at) noexcept {
-  if (s.Encoding == XML_ENC_WCHAR)
-    static_cast<wchar_t *>(s.Data)[at] = 0;
-  else
-    static_cast<char *>(s.Data)[at] = 0;
-}
+void terminate(const XML_STRING &s, size_t at) noexcept { kx::terminateAt(s.Data, s.Encoding, at); }
 
 bool writable(const XML_STRING *destination, const XML_STRING *source) noexcept {
-  return destination && source && destination->Data && kx::hasTextForm(destination->Encoding);
+  return destination && source && destination->Data && kx::isTextEncoding(destination->Encoding);
 }
 
 }  // namespace
 
-// Byte forms: strlcat with Size the whole size of the destination's block.
+// Byte encodings: strlcat with Size the whole size of the destination's block.
 // wchar_t: the whole source is appended, Size is not used.
 extern "C" XML_STRING *xmlstrcat(XML_STRING *Destination, uint64_t Size,
                                  const XML_STRING *Source) noexcept {
   if (!writable(Destination, Source)) return Destination;
   const XML_STRING &d = *Destination;
-  if (d.Encoding == XML_ENC_WCHAR) {
+  if (kx::isWideEncoding(d.Encoding)) {
     const size_t kept = kx::unitsAt(d.Data, d.Encoding);
     terminate(d, kept + transcodeInto(d.Encoding, *Source, static_cast<wchar_t *>(d.Data) + kept,
                                       kUnbounded));
     return Destination;
   }
   auto *text = static_cast<char *>(d.Data);
-  if (isBytes(Source->Encoding) && Source->Data) {
+  if (kx::isByteEncoding(Source->Encoding) && Source->Data) {
     kx::boundedAppend(text, static_cast<const char *>(Source->Data), Size);
     return Destination;
   }

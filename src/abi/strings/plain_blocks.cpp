@@ -5,6 +5,8 @@
 
 #include "KestXMLDrv.h"
 #include "text/codec.hpp"
+#include "text/encoders.hpp"
+#include "text/encodings.hpp"
 
 extern "C" wchar_t *asciiTowchar(const char *Text) noexcept {
   if (!Text) return nullptr;
@@ -17,19 +19,9 @@ extern "C" char *unicodeToAscii(const wchar_t *Text) noexcept {
 }
 
 extern "C" wchar_t *xmlstringtowchar_t(const XML_STRING *String) noexcept {
-  if (!String || !String->Data) return nullptr;
-  const void *data = String->Data;
-  switch (String->Encoding) {
-    case XML_ENC_CHAR8:
-      return asciiTowchar(static_cast<const char *>(data));
-    case XML_ENC_UTF8:
-      return static_cast<wchar_t *>(
-          kx::newBlock(XML_ENC_WCHAR, kx::utf8Span(data, strlen(static_cast<const char *>(data)))));
-    case XML_ENC_WCHAR: {
-      auto *w = static_cast<const wchar_t *>(data);
-      return static_cast<wchar_t *>(kx::newBlock(XML_ENC_WCHAR, kx::wideSpan(w, wcslen(w))));
-    }
-    default:
-      return nullptr;
-  }
+  const size_t units = String ? kx::unitsOf(*String) : kx::kNoText;
+  if (units == kx::kNoText) return nullptr;
+  return kx::withSource(String->Encoding, String->Data, units, [](auto src) {
+    return static_cast<wchar_t *>(kx::newBlock(XML_ENC_WCHAR, src));
+  });
 }

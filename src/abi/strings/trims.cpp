@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include "KestXMLDrv.h"
+#include "text/trimming.hpp"
 
 namespace {
 
@@ -22,13 +23,15 @@ void trimBothEnds(Unit *text, Unit c) noexcept {
   text[stop - start] = 0;
 }
 
-// Spaces, then tabs, then spaces again: the outer runs of a blank margin
-// go, a margin that alternates more often keeps its inner part.
+// By the trim rule an element's content is cut by too.
 template <class Unit>
 void trimBlanks(Unit *text) noexcept {
-  trimBothEnds(text, Unit(' '));
-  trimBothEnds(text, Unit('\t'));
-  trimBothEnds(text, Unit(' '));
+  if (!text) return;
+  const kx::Span<Unit> whole{text, text + lengthOf(text)};
+  const kx::Span<Unit> kept = kx::trimSpan(whole);
+  if (kept.b == whole.b && kept.e == whole.e) return;
+  if (kept.b != text) memmove(text, kept.b, kept.size() * sizeof(Unit));
+  text[kept.size()] = 0;
 }
 
 }  // namespace

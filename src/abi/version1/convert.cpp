@@ -5,6 +5,7 @@
 
 #include "KestXMLDrv.h"
 #include "text/codec.hpp"
+#include "text/encodings.hpp"
 #include "tree/tree_copy.hpp"
 #include "tree/version1_tree.hpp"
 #include "tree/version2_tree.hpp"
@@ -17,16 +18,16 @@ char *newText8(Source source) noexcept {
   return static_cast<char *>(newBlock(XML_ENC_CHAR8, source));
 }
 
-// A version-2 string read by its own tag: 8-bit and UTF-8 bytes are kept
-// as they are, wide characters are narrowed. A string without data, or
-// under a tag without a text form, is the empty text. A missing string
+// A version-2 string read in its own encoding: 8-bit and UTF-8 bytes are
+// kept as they are, wide characters are narrowed. A string without data, or
+// in an encoding that holds no text, is the empty text. A missing string
 // stays missing; false means memory ran out.
 bool copyString(const XML_STRING *from, char *&to) noexcept {
   if (!from) return true;
   const size_t units = unitsOf(*from);
   if (units == kNoText)
     to = newText8(char8Span("", 0));
-  else if (from->Encoding == XML_ENC_WCHAR)
+  else if (isWideEncoding(from->Encoding))
     to = newText8(wideSpan(static_cast<const wchar_t *>(from->Data), units));
   else
     to = newText8(char8Span(from->Data, units));

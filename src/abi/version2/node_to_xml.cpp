@@ -2,29 +2,28 @@
 // adapters over writeDocument.
 #include "KestXMLDrv.h"
 #include "abi/efi_status.hpp"
-#include "base/memory.hpp"
+#include "text/encodings.hpp"
+#include "text/string_factory.hpp"
 #include "write/to_xml_string.hpp"
 
 namespace {
 
-EFI_STATUS writeThrough(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *node, uint32_t tag,
+EFI_STATUS writeThrough(const KEST_EFI_XML_PROTOCOL2 *This, XML_NODE2 *node, uint32_t encoding,
                         XML_STRING **result, kx::Layout layout) noexcept {
   if (!This || !result) return EFI_INVALID_PARAMETER;
-  // Only tags 1, 2 and 4 have a text to write, whatever the mask admits.
-  if (!(tag & This->SupportedEncodings) || !kx::hasTextForm(tag)) return EFI_UNSUPPORTED;
-  return kx::toEfiStatus(kx::writeDocument(node, tag, layout, true, result));
+  // Only encodings 1, 2 and 4 have a text to write, whatever the mask admits.
+  if (!(encoding & This->SupportedEncodings) || !kx::isTextEncoding(encoding))
+    return EFI_UNSUPPORTED;
+  return kx::toEfiStatus(kx::writeDocument(node, encoding, layout, true, result));
 }
 
-XML_STRING *elementText(XML_NODE2 *node, uint32_t tag, kx::Layout layout) noexcept {
+// An encoding that holds no text gives a record in it without data.
+XML_STRING *elementText(XML_NODE2 *node, uint32_t encoding, kx::Layout layout) noexcept {
   if (!node) return nullptr;
-  if (!kx::hasTextForm(tag)) {
-    // A tag without a text form gives a record of that tag and no data.
-    XML_STRING *record = kx::zalloc<XML_STRING>();
-    if (record) record->Encoding = tag;
-    return record;
-  }
+  if (!kx::isTextEncoding(encoding)) return kx::newEmptyRecord(encoding);
   XML_STRING *result = nullptr;
-  return kx::writeDocument(node, tag, layout, false, &result) == kx::Status::kOk ? result : nullptr;
+  return kx::writeDocument(node, encoding, layout, false, &result) == kx::Status::kOk ? result
+                                                                                      : nullptr;
 }
 
 }  // namespace

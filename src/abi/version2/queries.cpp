@@ -1,6 +1,6 @@
 // Finding an attribute of a node, and a node along a chain of first
 // children, by name. Names are compared character by character, the query
-// read by its own tag and each name by its own, so a query in one encoding
+// read in its own encoding and each name in its own, so a query in one encoding
 // finds a name stored in another.
 #include "KestXMLDrv.h"
 #include "abi/efi_status.hpp"
@@ -9,12 +9,13 @@
 
 namespace {
 
-// A query must have text; a name that is missing, or whose tag has no text
-// form, never matches.
+// A query must have text; a name that is missing, or whose encoding holds
+// no text, never matches.
 struct NameMatches {
   kx::TreeText query;
   bool operator()(const XML_STRING *name) const noexcept {
-    return name && kx::hasTextForm(name->Encoding) && kx::sameCharacters(kx::textOf(name), query);
+    return name && kx::isTextEncoding(name->Encoding) &&
+           kx::sameCharacters(kx::textOf(name), query);
   }
 };
 
@@ -24,7 +25,7 @@ extern "C" EFI_STATUS GetAttributeByName2(const KEST_EFI_XML_PROTOCOL2 *This, XM
                                           const XML_STRING *Name,
                                           XML_ATTRIBUTE2 **Attribute) noexcept {
   if (!This || !Node || !Name || !Name->Data || !Attribute) return EFI_INVALID_PARAMETER;
-  if (!kx::hasTextForm(Name->Encoding)) return EFI_NOT_FOUND;
+  if (!kx::isTextEncoding(Name->Encoding)) return EFI_NOT_FOUND;
   XML_ATTRIBUTE2 *a = kx::attributeNamed(Node->Attributes, NameMatches{kx::textOf(Name)});
   return kx::handOut(a, Attribute);
 }
@@ -35,7 +36,7 @@ extern "C" EFI_STATUS GetNodeByNameDepthFirstXML2(const KEST_EFI_XML_PROTOCOL2 *
                                                   XML_NODE2 *Node, const XML_STRING *Name,
                                                   XML_NODE2 **Found) noexcept {
   if (!This || !Node || !Name || !Name->Data || !Found) return EFI_INVALID_PARAMETER;
-  if (!kx::hasTextForm(Name->Encoding)) return EFI_NOT_FOUND;
+  if (!kx::isTextEncoding(Name->Encoding)) return EFI_NOT_FOUND;
   XML_NODE2 *n = kx::alongFirstChildren(Node, NameMatches{kx::textOf(Name)});
   return kx::handOut(n, Found);
 }

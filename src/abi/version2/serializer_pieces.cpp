@@ -7,7 +7,7 @@
 
 #include "KestXMLDrv.h"
 #include "text/bounded_append.hpp"
-#include "text/output_forms.hpp"
+#include "text/encoders.hpp"
 #include "tree/version2_tree.hpp"
 #include "write/writer.hpp"
 
@@ -42,12 +42,12 @@ void appendTo(XML_STRING *buffer, uint64_t size, const Unit *units, size_t n) no
 
 extern "C" void catAttrib2(const XML_ATTRIBUTE2 *Attribute, uint64_t Size,
                            XML_STRING *Buffer) noexcept {
-  if (!Attribute || !Buffer || !Buffer->Data || !kx::hasTextForm(Buffer->Encoding)) return;
-  kx::withOutputForm(Buffer->Encoding, [&](auto form) {
-    using Form = decltype(form);
-    kx::OutputText<Form> piece;
+  if (!Attribute || !Buffer || !Buffer->Data || !kx::isTextEncoding(Buffer->Encoding)) return;
+  kx::withEncoder(Buffer->Encoding, [&](auto encoder) {
+    using Encoder = decltype(encoder);
+    kx::OutputText<Encoder> piece;
     for (const XML_ATTRIBUTE2 *a = Attribute; a; a = a->Next)
-      if (kx::TreeWriter<XML_NODE2, Form>::writeAttribute(piece, a) != kx::Status::kOk) return 0;
+      if (kx::TreeWriter<XML_NODE2, Encoder>::writeAttribute(piece, a) != kx::Status::kOk) return 0;
     // An attribute list is appended whole or not at all.
     appendTo(Buffer, Size, piece.data(), piece.size());
     return 0;
@@ -64,7 +64,7 @@ extern "C" XML_STRING *extendBuffer(uint64_t *Room, XML_STRING *Buffer,
   const size_t units = text.units();
   XML_STRING *bigger = xmlstringalloc(Buffer->Encoding, units + kGrowth);
   if (bigger && bigger->Data && units)
-    memcpy(bigger->Data, text.data, units * kx::unitSize(text.tag));
+    memcpy(bigger->Data, text.data, units * kx::unitSize(text.encoding));
   xmlstringfree(Buffer);
   if (!bigger) return nullptr;
   if (Capacity) *Capacity = units + kGrowth;

@@ -1,0 +1,42 @@
+// The well-formedness checker of XML 1.0 (fifth edition), as a processor
+// that reads no external entity judges a document: every production and
+// well-formedness constraint that holds without the external subset or
+// external entities. It reads the document's characters as UTF-8 (the file's
+// own text, or its characters converted) once from start to end, with no
+// recursion and no stack that follows the input; each internal entity's
+// replacement text is checked once where it is first referenced.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kx::tool::xmlcheck {
+
+// The first thing that makes a text not well-formed: where (a byte offset in
+// the text checked; a fault inside an entity's replacement text is placed at
+// the reference in the document), what, and the rule it breaks in words.
+struct Violation {
+  std::size_t offset = 0;
+  std::string message;
+  std::string rule;
+};
+
+struct TextOptions {
+  // Asked with the name the XML declaration gives: why the file cannot be
+  // in that encoding, or nothing when it can.
+  std::function<std::optional<std::string>(std::string_view)> encodingAgrees;
+  // Told now and then that the text before the offset is read again only
+  // to place a fault (a mapped file may let those pages go).
+  std::function<void(std::size_t)> passed;
+  // Set when the text stops short of the file because the bytes after it
+  // are no characters of its encoding: the fault reported once the checker
+  // reaches the end of the text with nothing wrong before it.
+  std::optional<Violation> cut;
+};
+
+std::optional<Violation> checkText(std::string_view utf8, const TextOptions &options = {});
+
+}  // namespace kx::tool::xmlcheck

@@ -1,0 +1,65 @@
+// One evaluation of a read expression over one document. The evaluation
+// recurses only along the expression, whose nesting the reading bounds;
+// the document is walked by its numbering, never by recursion.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "xpath/program.hpp"
+#include "xpath/tree.hpp"
+#include "xpath/value.hpp"
+
+namespace kx::tool::xpath {
+
+struct Context {
+  Node node;
+  std::size_t position = 1;
+  std::size_t size = 1;
+};
+
+class Evaluator {
+ public:
+  Evaluator(const Program &program, const Navigator &nav) : program_(program), tree_(nav) {}
+
+  Value eval(std::uint32_t index, const Context &context);
+
+  // The conversions of the core library's string(), number() and boolean().
+  std::string string(const Value &value);
+  double number(const Value &value);
+  bool boolean(const Value &value) const;
+
+ private:
+  NodeSet path(const Expr &expr, const Context &context);
+  NodeSet step(const NodeSet &from, const Step &step);
+  // The nodes of the step's axis from one node that pass its node test, in
+  // the axis's order: nearest first.
+  void collect(Node from, const Step &step, NodeSet &out);
+  bool passes(Node node, const Step &step) const;
+  // Keeps the nodes for which the predicate holds at their position.
+  void filter(NodeSet &nodes, std::uint32_t predicate);
+
+  Value call(const Expr &expr, const Context &context);
+  bool compare(const Value &left, Operator op, const Value &right);
+  bool compareNodes(const NodeSet &nodes, Operator op, const Value &scalar);
+  bool compareNodeSets(const NodeSet &left, Operator op, const NodeSet &right);
+  bool lang(Node node, std::string_view wanted);
+
+  std::string stringOf(Node node) {
+    std::string scratch;
+    const std::string_view view = tree_.stringValue(node, scratch);
+    return view.data() == scratch.data() ? std::move(scratch) : std::string(view);
+  }
+  double numberOf(Node node) {
+    std::string scratch;
+    return stringToNumber(tree_.stringValue(node, scratch));
+  }
+
+  const Program &program_;
+  Tree tree_;
+};
+
+// Sorts into document order and drops duplicates, unless already so.
+void normalize(NodeSet &nodes);
+
+}  // namespace kx::tool::xpath

@@ -1,0 +1,67 @@
+// An XPath 1.0 expression: read once, with its prefixes and variables bound,
+// then evaluated over any navigator. Reading checks the whole expression
+// (its syntax, its names, its functions' arguments, where a node-set is
+// needed), so an expression that reads evaluates without error.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "xpath/navigator.hpp"
+#include "xpath/value.hpp"
+
+namespace kx::tool::xpath {
+
+// Why an expression cannot be read, and the character (from 1) where it
+// breaks.
+class Error : public std::runtime_error {
+ public:
+  Error(const std::string &what, std::size_t column) : std::runtime_error(what), column_(column) {}
+  std::size_t column() const { return column_; }
+
+ private:
+  std::size_t column_;
+};
+
+struct Bindings {
+  // Prefix to namespace; "xml" is always bound.
+  std::map<std::string, std::string, std::less<>> namespaces;
+  // Name (as written after '$') to value.
+  std::map<std::string, Value, std::less<>> variables;
+};
+
+struct Program;
+
+class Expression {
+ public:
+  // Parentheses, predicates, function arguments and unary minus signs nest
+  // at most this deep; deeper is an error of the expression, so neither
+  // reading nor evaluation needs more stack than this allows.
+  static constexpr std::size_t kMaxNesting = 100;
+
+  Expression(std::string_view text, const Bindings &bindings = {});
+  ~Expression();
+  Expression(Expression &&) noexcept;
+  Expression &operator=(Expression &&) noexcept;
+
+  Type type() const;
+  // With the document node as the context node, unless one is given.
+  Value evaluate(const Navigator &document, Node context = {}) const;
+
+ private:
+  std::unique_ptr<const Program> program_;
+};
+
+// A node's string-value: the characters of the text nodes below an element
+// or the document, in order; a namespace node's namespace; else the node's
+// own characters.
+std::string stringValue(const Navigator &document, Node node);
+
+// The value as the string() function gives it.
+std::string toString(const Navigator &document, const Value &value);
+
+}  // namespace kx::tool::xpath
