@@ -11,6 +11,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 \
   libclang-rt-14-dev libxml2-utils xmlstarlet shared-mime-info gsettings-desktop-schemas xml-core man-db
 jobs=${KESTXML_JOBS:-$(nproc)}
+# cpack finds the Debian packages' dependencies with dpkg-shlibdeps and file.
+scripts/deps.sh dpkg-dev file
 
 # Every C and C++ file as .clang-format lays it out.
 scripts/format.sh --check

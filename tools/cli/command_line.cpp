@@ -205,7 +205,7 @@ const char *usageText() {
          "                   character above U+00FF in 8-bit output as '?'), and name it\n"
          "  --max-output SIZE  refuse indented text larger than SIZE (default 1G)\n"
          "  --strict         refuse a document that is not well-formed XML (exit 1)\n"
-         "  --library PATH   load this libKestXMLDrv.so instead of the installed one\n"
+         "  --library FILE   load this libKestXMLDrv.so instead of the installed one\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
          "  --               end of the options: a FILE or TEXT after it may begin with '-'\n"
@@ -217,6 +217,80 @@ const char *usageText() {
          "refused; the comments, DOCTYPE and processing instructions the tree does not\n"
          "hold are named on standard error.\n"
          "Exit status: 0 success, 1 document or library error, 2 usage error.\n";
+}
+
+namespace {
+
+bool hasLowerCase(std::string_view word) {
+  return std::any_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// The words of a usage line's syntax, "  get FILE PATH [ATTR]   print ...":
+// its name, then the words up to the description, which begins after two
+// spaces or at the first word in lower case that is no option.
+std::vector<std::string_view> syntaxWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  if (!line.starts_with("  ") || line.size() < 3 || line[2] == ' ') return words;
+  line.remove_prefix(2);
+  line = line.substr(0, line.find("  "));
+  while (!line.empty()) {
+    const std::size_t space = line.find(' ');
+    std::string_view word = line.substr(0, space);
+    line = space == line.npos ? std::string_view() : line.substr(space + 1);
+    if (!words.empty() && !word.starts_with('-') && hasLowerCase(word)) break;
+    if (word.ends_with(',')) word.remove_suffix(1);
+    words.push_back(word);
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string completionWords() {
+  std::string listing;
+  auto line = [&](std::string_view kind, const std::vector<std::string_view> &words) {
+    listing += kind;
+    for (const auto word : words) (listing += ' ') += word;
+    listing += '\n';
+  };
+  const std::string_view usage = usageText();
+  std::vector<std::vector<std::string_view>> lines;
+  for (std::size_t at = 0; at < usage.size();) {
+    const std::size_t end = std::min(usage.find('\n', at), usage.size());
+    lines.push_back(syntaxWords(usage.substr(at, end - at)));
+    at = end + 1;
+  }
+  for (const auto &syntax : kCommands) {
+    std::vector<std::string_view> words = {syntax.name};
+    const auto found = std::find_if(lines.begin(), lines.end(), [&](const auto &words) {
+      return !words.empty() && words[0] == syntax.name;
+    });
+    // The operands only: an option the synopsis names is listed as an option.
+    for (std::size_t i = 1; found != lines.end() && i < found->size(); ++i) {
+      if ((*found)[i].starts_with('-')) break;
+      words.push_back((*found)[i]);
+    }
+    line("command", words);
+  }
+  for (const auto &words : lines) {
+    if (words.empty() || !words[0].starts_with('-') || words[0] == "--") continue;
+    const auto values = std::find_if(words.begin(), words.end(),
+                                     [](std::string_view word) { return !word.starts_with('-'); });
+    for (auto name = words.begin(); name != values; ++name) {
+      std::vector<std::string_view> option = {*name};
+      option.insert(option.end(), values, words.end());
+      line("option", option);
+    }
+  }
+  // --to names a target, which auto is not.
+  for (const std::string_view option : {"--encoding", "--to"}) {
+    std::vector<std::string_view> words = {option};
+    for (const auto &[spelling, tag] : kEncodings) {
+      if (tag != kAutoEncoding || option == "--encoding") words.push_back(spelling);
+    }
+    line("value", words);
+  }
+  return listing;
 }
 
 Parsed parseCommandLine(int argc, char **argv) {
@@ -249,6 +323,9 @@ Parsed parseCommandLine(int argc, char **argv) {
     } else if (word == "--version") {
       noValue();
       if (parsed.action == Action::Run) parsed.action = Action::Version;
+    } else if (word == "--complete-words") {
+      noValue();
+      parsed.action = Action::CompleteWords;
     } else if (word == "--v1") {
       noValue();
       request.version1 = true;

@@ -48,7 +48,7 @@ struct Request {
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
 
-enum class Action { Run, Help, Version };
+enum class Action { Run, Help, Version, CompleteWords };
 
 struct Parsed {
   Action action = Action::Run;
@@ -62,6 +62,12 @@ const char *usageText();
 
 // The command as it is spelt on the command line.
 std::string_view commandName(Command command);
+
+// For the shell completion: one line per command ("command NAME OPERAND..."),
+// option ("option NAME VALUE...") and option with a fixed set of values
+// ("value NAME WORD..."), read from the usage text and the tool's own tables,
+// so that a new command or option is offered once the usage text names it.
+std::string completionWords();
 
 // The commands whose result is the whole document (which -i can put back),
 // rather than a part of it or a listing.

@@ -23,6 +23,9 @@ int main(int argc, char **argv) {
       case Action::Version:
         Output::show("kestxml " KESTXML_VERSION "\n");
         return kSuccess;
+      case Action::CompleteWords:
+        Output::show(completionWords().c_str());
+        return kSuccess;
       case Action::Run:
         break;
     }

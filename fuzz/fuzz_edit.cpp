@@ -1,0 +1,359 @@
+// The tool's edits on a document and a sequence of edits, both from the
+// fuzzer's bytes: the first byte gives the number of edits (1 to 4, bit 7
+// takes values as plain text, --text), three bytes each give one edit
+// (kind, target, value), the rest is the document, behind a UTF-8
+// declaration. Each edit runs as its own command on the previous one's
+// output, then all of them as one edit command on the input.
+//
+// Each command is refused, or its output
+// - reads back through the library as the tree the harness makes by the
+//   same edit on the records' tree of its input (for comment: the element
+//   gone), contents compared without the white space at their two ends;
+// - equals its input outside one contiguous range (for rename: outside the
+//   old name's bytes, replaced by the new name at most twice);
+// and the one edit command gives byte for byte what the steps gave, or is
+// refused, writing nothing, when a step was.
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "cli/command_line.hpp"
+#include "cli/commands.hpp"
+#include "harness.hpp"
+#include "host/failure.hpp"
+#include "host/host.hpp"
+#include "xmlchars/xml_chars.hpp"
+
+using namespace fuzz;
+namespace fs = std::filesystem;
+
+namespace {
+
+const KEST_EFI_XML_PROTOCOL2 *const This = &gParserInternalXML2;
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+enum class Kind { SetAttribute, SetText, Delete, Add, Rename, Comment };
+constexpr int kKinds = 6;
+
+// The values a command may be given; in the second table as plain text
+// (--text), which the tool escapes. No value holds both quotes, which no
+// attribute value can, and no plain-text value holds a quote, whose
+// reference depends on the quote the tool picks.
+const char *const kValues[] = {"v",         "two words",     "",         "it's",       "say \"hi\"",
+                               "a &amp; b", "&#233;t&#xE9;", "\xC3\xA9", "  padded  ", "--",
+                               "x]]>y",     "line\nbreak",   "<b/>",     "tab\there"};
+const char *const kTexts[] = {"a & b", "x < y", "plain", "", "\xC3\xA9 & <\xC3\xA9>"};
+const char *const kNames[] = {"n", "item", "x-y", "_u", "a.b", "\xC3\xA9", "p:q", "1bad"};
+
+template <size_t N>
+const char *pick(const char *const (&table)[N], uint8_t choice) {
+  return table[choice % N];
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+  return out;
+}
+
+std::string utf8(const Chars &text) { return encodeUtf8(text); }
+
+// ---------------------------------------------------------------------------
+// The records' tree as a pre-order listing, and the edits made on it
+
+Listing treeOf(const std::string &document) {
+  XML_STRING string{};
+  string.Encoding = XML_ENC_UTF8;
+  string.Data = const_cast<char *>(document.c_str());
+  Tree tree;
+  if (XMLParseDocv2(This, &string, &tree.root) != EFI_SUCCESS) return {};
+  return listing(tree.root, false);
+}
+
+size_t subtreeEnd(const Listing &tree, size_t i) {
+  size_t j = i + 1;
+  while (j < tree.size() && tree[j].depth > tree[i].depth) ++j;
+  return j;
+}
+
+void linkChildren(Listing &tree) {
+  for (size_t i = 0; i < tree.size(); ++i)
+    tree[i].hasChildren = i + 1 < tree.size() && tree[i + 1].depth > tree[i].depth;
+}
+
+// "/a[1]/b[2]" of entry i, or nothing when a name on the way is not one the
+// path language can hold.
+std::optional<std::string> pathOf(const Listing &tree, size_t i) {
+  std::vector<size_t> chain{i};
+  while (tree[chain.back()].depth > 0) {
+    size_t parent = chain.back();
+    while (tree[parent].depth >= tree[chain.back()].depth) --parent;
+    chain.push_back(parent);
+  }
+  std::string path;
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+    const Entry &e = tree[*at];
+    const std::string name = utf8(e.name);
+    if (!e.named || !kx::tool::xml::isQName(name)) return std::nullopt;
+    int index = 1;
+    for (size_t j = *at; j-- > 0 && tree[j].depth >= e.depth;)
+      if (tree[j].depth == e.depth && tree[j].name == e.name) ++index;
+    path += "/" + name + "[" + std::to_string(index) + "]";
+  }
+  return path;
+}
+
+struct Edit {
+  Kind kind;
+  std::vector<std::string> step;    // the one-action command's operands after FILE
+  std::vector<std::string> action;  // the same as an action of the edit command
+  std::string oldName, newName;     // rename
+};
+
+// The edit as fuzzer bytes choose it, made on the model; nothing when the
+// tree has no element it could name.
+std::optional<Edit> chooseEdit(Listing &tree, uint8_t kindByte, uint8_t targetByte,
+                               uint8_t valueByte, bool text) {
+  if (tree.empty()) return std::nullopt;
+  const size_t i = targetByte % tree.size();
+  const std::optional<std::string> path = pathOf(tree, i);
+  if (!path) return std::nullopt;
+  const std::string value = text ? pick(kTexts, valueByte) : pick(kValues, valueByte);
+  const std::string stored = text ? escaped(value) : value;
+  const std::string name = pick(kNames, valueByte >> 4);
+  Edit edit{Kind(kindByte % kKinds), {}, {}, {}, {}};
+  Entry &e = tree[i];
+  switch (edit.kind) {
+    case Kind::SetAttribute: {
+      const std::string attribute = pick(kNames, valueByte >> 4);
+      edit.step = {"set", *path + "/@" + attribute, "--", value};
+      edit.action = {"--set", *path + "/@" + attribute, value};
+      auto same = [&](const auto &a) { return a.first == decodeUtf8(attribute); };
+      auto found = std::find_if(e.attributes.begin(), e.attributes.end(), same);
+      if (found == e.attributes.end())
+        e.attributes.emplace_back(decodeUtf8(attribute), decodeUtf8(stored));
+      else
+        found->second = decodeUtf8(stored);
+      break;
+    }
+    case Kind::SetText:
+      edit.step = {"set", *path, "--", value};
+      edit.action = {"--set", *path, value};
+      e.content = decodeUtf8(stored);
+      break;
+    case Kind::Delete:
+    case Kind::Comment:
+      edit.step = edit.kind == Kind::Delete
+                      ? std::vector<std::string>{"delete", *path}
+                      : std::vector<std::string>{"comment", *path, "--", value};
+      edit.action = edit.kind == Kind::Delete ? std::vector<std::string>{"--delete", *path}
+                                              : std::vector<std::string>{"--comment", *path, value};
+      tree.erase(tree.begin() + long(i), tree.begin() + long(subtreeEnd(tree, i)));
+      break;
+    case Kind::Add: {
+      edit.step = {"add", *path, name, "--", value};
+      edit.action = {"--add", *path, name, value};
+      Entry added;
+      added.depth = e.depth + 1;
+      added.named = true;
+      added.name = decodeUtf8(name);
+      added.content = decodeUtf8(stored);
+      tree.insert(tree.begin() + long(subtreeEnd(tree, i)), added);
+      break;
+    }
+    case Kind::Rename:
+      edit.step = {"rename", *path, name};
+      edit.action = {"--rename", *path, name};
+      edit.oldName = utf8(e.name), edit.newName = name;
+      e.name = decodeUtf8(name);
+      break;
+  }
+  linkChildren(tree);
+  return edit;
+}
+
+// What reading a spliced text can be held to: contents of elements with
+// children are their layout, and contents lose their white space at both ends.
+Listing comparable(Listing tree) {
+  for (Entry &e : tree) {
+    e.hasContent = false;
+    if (e.hasChildren) {
+      e.content.clear();
+      continue;
+    }
+    size_t first = 0, last = e.content.size();
+    while (first < last && isBlank(e.content[first])) ++first;
+    while (last > first && isBlank(e.content[last - 1])) --last;
+    e.content = e.content.substr(first, last - first);
+  }
+  return tree;
+}
+
+// ---------------------------------------------------------------------------
+// Bytes
+
+size_t commonPrefix(std::string_view a, std::string_view b) {
+  size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  return n;
+}
+
+bool oneRange(std::string_view before, std::string_view after) {
+  const size_t prefix = commonPrefix(before, after);
+  size_t suffix = 0;
+  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    ++suffix;
+  return prefix + suffix >= std::min(before.size(), after.size());
+}
+
+// after is before with the old name replaced by the new one at most `left`
+// times, every other byte the same.
+bool onlyRenamed(std::string_view before, std::string_view after, std::string_view from,
+                 std::string_view to, int left) {
+  const size_t at = commonPrefix(before, after);
+  if (at == before.size() && at == after.size()) return true;
+  if (left == 0) return false;
+  // The replacement starts at or before the first difference, by at most the
+  // part the two names share.
+  const size_t shared = commonPrefix(from, to);
+  for (size_t back = 0; back <= shared && back <= at; ++back) {
+    const size_t start = at - back;
+    if (before.substr(start, from.size()) == from && after.substr(start, to.size()) == to &&
+        onlyRenamed(before.substr(start + from.size()), after.substr(start + to.size()), from, to,
+                    left - 1))
+      return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The tool, in this process
+
+std::string readFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path &path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The library this harness is linked with, found by one of its symbols.
+std::string libraryPath() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void *>(&XMLParseDocv2), &info) || !info.dli_fname) abort();
+  return info.dli_fname;
+}
+
+struct Tool {
+  fs::path folder;
+  std::string library = libraryPath();
+  kx::tool::Host host{library};
+
+  Tool() {
+    std::string pattern = (fs::temp_directory_path() / "fuzz-edit-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) abort();
+    folder = pattern;
+  }
+  ~Tool() { fs::remove_all(folder); }
+
+  // Runs `kestxml -o OUT COMMAND FILE ARGS...`; false when it is refused.
+  bool run(const std::string &command, const fs::path &in, const std::vector<std::string> &args,
+           const fs::path &out, bool text) {
+    std::vector<std::string> argv = {"kestxml", "--library", library, "-o", out.string()};
+    if (text) argv.push_back("--text");
+    argv.push_back(command);
+    argv.push_back(in.string());
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> pointers;
+    for (auto &arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    try {
+      const kx::tool::Parsed parsed = kx::tool::parseCommandLine(int(argv.size()), pointers.data());
+      if (parsed.action != kx::tool::Action::Run) return false;
+      kx::tool::runCommand(parsed.request, host);
+      return true;
+    } catch (const kx::tool::Failure &) {
+      return false;
+    }
+  }
+};
+
+Tool &tool() {
+  static Tool *instance = [] {
+    silenceOutput();
+    return new Tool;
+  }();
+  return *instance;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  Input input(data, size);
+  const uint8_t head = input.byte();
+  const bool text = head & 0x80;
+  const int count = 1 + head % 4;
+  uint8_t choices[4][3] = {};
+  for (int i = 0; i < count; ++i)
+    for (uint8_t &choice : choices[i]) choice = input.byte();
+  const std::string body(input.rest());
+  if (body.find('\0') != std::string::npos || body.rfind("<?xml", 0) == 0) return 0;
+  const std::string document = kDeclaration + body;
+  Listing model = treeOf(document);
+  if (model.empty()) return 0;
+
+  Tool &kestxml = tool();
+  const fs::path in = kestxml.folder / "in.xml", all = kestxml.folder / "all.xml";
+  writeFile(in, document);
+  fs::remove(all);
+
+  // Step by step: each edit on the previous output.
+  std::vector<std::string> actions;
+  fs::path previous = in;
+  std::string before = document;
+  bool refused = false;
+  for (int i = 0; i < count && !refused; ++i) {
+    const std::optional<Edit> edit =
+        chooseEdit(model, choices[i][0], choices[i][1], choices[i][2], text);
+    if (!edit) return 0;
+    actions.insert(actions.end(), edit->action.begin(), edit->action.end());
+    const fs::path out = kestxml.folder / ("step" + std::to_string(i) + ".xml");
+    std::vector<std::string> args(edit->step.begin() + 1, edit->step.end());
+    if (!kestxml.run(edit->step.front(), previous, args, out, text)) {
+      refused = true;
+      break;
+    }
+    const std::string after = readFile(out);
+    const bool kept = edit->kind == Kind::Rename
+                          ? onlyRenamed(before, after, edit->oldName, edit->newName, 2)
+                          : oneRange(before, after);
+    if (!kept) {
+      fprintf(stderr, "edit %d changed bytes it does not name:", i + 1);
+      for (const std::string &arg : edit->step) fprintf(stderr, " '%s'", arg.c_str());
+      fprintf(stderr, "\n");
+      show("before", decodeUtf8(before));
+      show("after ", decodeUtf8(after));
+      fail("bytes outside the edit changed", __FILE__, __LINE__);
+    }
+    expectSame(comparable(model), comparable(treeOf(after)), "edited tree");
+    previous = out;
+    before = after;
+  }
+
+  // All at once: the same bytes, or refused with nothing written.
+  const bool done = kestxml.run("edit", in, actions, all, text);
+  if (refused) {
+    FUZZ_CHECK(!done && !fs::exists(all));
+  } else {
+    FUZZ_CHECK(done);
+    expectSameText(decodeUtf8(before), decodeUtf8(readFile(all)), "edit against its steps");
+  }
+  return 0;
+}
