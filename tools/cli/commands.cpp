@@ -172,7 +172,7 @@ std::string compactInstead(Command command) {
 void edit(const Request &request, const Host &host, const Version2Client &client,
           const Document &document, Output &output) {
   refuseDamaged(document);
-  const SpliceOptions options{request.plainText};
+  const SpliceOptions options{request.plainText, true};
   if (!request.rewrite) {
     output.bytes(spliceEdits(document, host, client, request.actions, options));
     return;

@@ -1,6 +1,8 @@
 #include "edit/splice_edit.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -139,13 +141,14 @@ class SpliceSession {
         host_(host),
         client_(client),
         options_(options),
-        tree_(client.parse(document)),
-        root_(tree_.get()),
-        source_(source::readSource(document, rewrite ? nullptr : root_)),
+        tree_(client.adopt(nullptr)),
+        root_(nullptr),
+        source_(readBoth(document, client, tree_, rewrite)),
         builders_(host),
         editor_(builders_, client.tag(), root_, true),
         layout_(source_),
         map_(source_.text()) {
+    root_ = tree_.get();
     if (!rewrite && source_.irregularAt() != std::string_view::npos) {
       const Position at = source::positionOf(source_, source_.irregularAt());
       documentError(document.name() + ":" + std::to_string(at.line) + ":" +
@@ -197,9 +200,42 @@ class SpliceSession {
   }
 
   XML_NODE2 *expected() const { return root_; }
+  void forgetText() { source_ = SourceDocument(); }
+
+  // The tree and what was taken out of it are left to the end of the
+  // process, which takes the memory back at once.
+  void abandon() {
+    (void)tree_.release();
+    editor_.abandon();
+  }
   XML_NODE2 *tree() const { return root_; }
 
  private:
+  // The records' tree and the model read from the same text at once, the
+  // model on a thread of its own; then tied together.
+  static SourceDocument readBoth(const Document &document, const Version2Client &client,
+                                 Version2Client::Tree &tree, bool rewrite) {
+    SourceDocument source;
+    std::exception_ptr failed;
+    std::thread reader([&] {
+      try {
+        source = source::readSource(document, nullptr, false);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+    try {
+      tree = client.parse(document);
+    } catch (...) {
+      reader.join();
+      throw;
+    }
+    reader.join();
+    if (failed) std::rethrow_exception(failed);
+    if (!rewrite) source::tieToRecords(source, tree.get());
+    return source;
+  }
+
   Path elementsPath(const EditAction &action) const {
     Path path = parsePath(action.path);
     if (path.selects != Selects::Elements) {
@@ -227,13 +263,6 @@ class SpliceSession {
     return it == index_.end() ? kNoNode : it->second;
   }
 
-  void refuseUnreadTag(const XML_NODE2 *element) {
-    const NodeId id = modelOf(element);
-    if (id != kNoNode && !source_[id].tagRead)
-      documentError(where(source_[id].span.begin) +
-                    ": the library reads this start tag as having no attributes");
-  }
-
   std::string where(std::size_t inputOffset) const {
     const Position at = source::positionOf(source_, inputOffset);
     return document_.name() + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
@@ -244,10 +273,8 @@ class SpliceSession {
     if (path.selects == Selects::Attribute) {
       const std::string value = options_.plainText ? asMarkup(action.value, '"') : action.value;
       const auto elements = found(path, true);
-      for (const XML_NODE2 *element : elements) {
+      for (const XML_NODE2 *element : elements)
         checkName(path.attribute, NameKind::Attribute, element, document_.repertoire());
-        refuseUnreadTag(element);
-      }
       editor_.set(path, elements, value);
       touched_.insert(elements.begin(), elements.end());
       return;
@@ -336,10 +363,7 @@ class SpliceSession {
     if (path.selects == Selects::Text)
       usageError("delete removes elements or attributes, not text()");
     const auto elements = found(path);
-    if (path.selects == Selects::Attribute) {
-      for (const XML_NODE2 *element : elements) refuseUnreadTag(element);
-      touched_.insert(elements.begin(), elements.end());
-    }
+    if (path.selects == Selects::Attribute) touched_.insert(elements.begin(), elements.end());
     editor_.remove(path, elements);
   }
 
@@ -502,7 +526,11 @@ class SpliceSession {
       if (std::find(known.begin(), known.end(), a) != known.end()) continue;
       added += " " + utf8Of(a->Name) + "=" + quotedValue(utf8Of(a->Value), '"');
     }
-    if (!added.empty()) splice({insertAt, insertAt}, added);
+    if (added.empty()) return;
+    if (!element.tagRead)
+      documentError(where(element.span.begin) +
+                    ": the library reads this start tag as having no attributes");
+    splice({insertAt, insertAt}, added);
   }
 
   // An element this edit added, with what was added inside it, written
@@ -606,11 +634,17 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   SpliceSession session(document, host, client, options);
   for (const EditAction &action : actions) session.run(action);
   bytes = session.render();
+  session.forgetText();  // the model is done with before the text is read again
   const Document again(bytes, document.name(),
                        document.tag() == XML_ENC_WCHAR ? XML_ENC_WCHAR : kAutoEncoding, host);
   if (again.survey().refusal) return "the new text " + again.survey().refusal->reason;
-  const auto tree = client.parse(again);
-  return treeDifference(session.expected(), tree.get());
+  auto tree = client.parse(again);
+  auto d = treeDifference(session.expected(), tree.get());
+  if (!d && options.leaveToExit) {
+    session.abandon();
+    (void)tree.release();
+  }
+  return d;
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 namespace kx::tool {
 
 struct SpliceOptions {
-  bool plainText =
-      false;  // values are plain text: '&', '<' and the quote are written as references
+  // Values are plain text: '&', '<' and the quote are written as references.
+  bool plainText = false;
+  // The trees of a successful edit are not released: the process ends next.
+  bool leaveToExit = false;
 };
 
 // The file's new bytes after the actions, in order; throws a Failure

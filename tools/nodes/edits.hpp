@@ -27,6 +27,11 @@ class TreeEditor {
   TreeEditor(const TreeBuilders &builders, std::uint32_t tag, XML_NODE2 *root, bool keep = false)
       : builders_(builders), tag_(tag), root_(root), keep_(keep) {}
   ~TreeEditor();
+  // What was kept is left to the end of the process.
+  void abandon() {
+    keptNodes_.clear();
+    keptAttributes_.clear();
+  }
   TreeEditor(const TreeEditor &) = delete;
   TreeEditor &operator=(const TreeEditor &) = delete;
 

@@ -1,6 +1,7 @@
 #include "source/source_reading.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -15,9 +16,16 @@ namespace kx::tool::source {
 // goes. Every answer is false only when memory ran out.
 class SourceBuilder {
  public:
-  static SourceDocument read(const Document &document, XML_NODE2 *root);
+  static SourceDocument read(const Document &document, XML_NODE2 *root, bool withText);
+  static void tie(SourceDocument &source, XML_NODE2 *root);
 
-  SourceBuilder(SourceDocument &document, std::size_t added) : doc_(document), added_(added) {
+  SourceBuilder(SourceDocument &document, std::size_t added, bool withText)
+      : doc_(document), added_(added), withText_(withText) {
+    // Room for every node a text of this size can hold, in address space
+    // only: pages never written are never resident, and nothing is copied.
+    const std::size_t size = doc_.text_.text().size();
+    doc_.nodes_.reserve(size / 6 + 16);
+    doc_.elements_.reserve(size / 8 + 16);
     doc_.nodes_.push_back(SourceNode{});
     doc_.nodes_[0].span = {0, doc_.text_.inputSize()};
     open_.push_back(0);
@@ -112,13 +120,14 @@ class SourceBuilder {
       node.kind = NodeKind::Text;
       node.cdata = cdata;
       node.inner = {in(from), in(to)};
-      node.span = cdata ? ByteSpan{in(from - 9), in(to + 3)} : node.inner;
+      node.span = cdata ? StoredSpan{in(from - 9), in(to + 3)} : node.inner;
       std::uint8_t &parts = doc_.nodes_[open_.back()].content;
       if (cdata) {
         parts |= (parts & kHasCdata) ? kHasSeveralCdata : kHasCdata;
       } else {
         const std::string_view text = doc_.text_.text().substr(from - added_, to - from);
         parts |= text.find_first_not_of(" \t\r\n") == text.npos ? kHasBlanks : kHasText;
+        if (!withText_) return;
       }
       append(node);
     });
@@ -198,6 +207,7 @@ class SourceBuilder {
 
   SourceDocument &doc_;
   std::size_t added_;
+  bool withText_;
   std::vector<NodeId> open_;
   NodeId element_ = kNoNode;  // the element whose attributes come next
 };
@@ -231,6 +241,11 @@ std::string utf8Of(const XML_STRING &string) {
 
 bool sameName(const XML_STRING *records, const SourceDocument &source, ByteSpan name) {
   if (!records || !records->Data) return false;
+  const std::string_view text = source.text().text(name);
+  if (records->Encoding != XML_ENC_WCHAR && !source.text().eightBit()) {
+    const auto *data = static_cast<const char *>(records->Data);
+    return std::strncmp(data, text.data(), text.size()) == 0 && data[text.size()] == '\0';
+  }
   const std::string spelled = source.text().utf8(source.text().text(name));
   if (records->Encoding != XML_ENC_WCHAR)
     return spelled == static_cast<const char *>(records->Data);
@@ -281,7 +296,7 @@ class Tie {
 
 }  // namespace
 
-SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root) {
+SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bool withText) {
   SourceDocument source;
   const std::size_t added = document.addedSize();
   source.text_ = TextMap(document.bytes().substr(added), document.converted(), document.encoding(),
@@ -299,7 +314,7 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root) {
   if (status == Status::kNoMemory) throw std::bad_alloc();
   if (status != Status::kOk || !prepared.bytes || !map.mapped)
     documentError(document.name() + ": its text cannot be read for an edit in place");
-  SourceBuilder builder(source, added);
+  SourceBuilder builder(source, added, withText);
   SpanRecorder<unsigned char, SourceBuilder> recorder(
       builder, {prepared.bytes, prepared.bytes + prepared.length}, map);
   status = recorder.record();
@@ -307,15 +322,19 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root) {
   if (status != Status::kOk)
     documentError(document.name() + ": its text cannot be read for an edit in place");
   builder.finish();
-  if (root) {
-    const std::size_t apart = Tie(source, source.nodes_).run(root);
-    if (apart != std::string_view::npos) source.irregularAt_ = std::min(source.irregularAt_, apart);
-  }
+  if (root) tie(source, root);
   return source;
 }
 
-SourceDocument readSource(const Document &document, XML_NODE2 *root) {
-  return SourceBuilder::read(document, root);
+void SourceBuilder::tie(SourceDocument &source, XML_NODE2 *root) {
+  const std::size_t apart = Tie(source, source.nodes_).run(root);
+  if (apart != std::string_view::npos) source.irregularAt_ = std::min(source.irregularAt_, apart);
+}
+
+void tieToRecords(SourceDocument &source, XML_NODE2 *root) { SourceBuilder::tie(source, root); }
+
+SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText) {
+  return SourceBuilder::read(document, root, withText);
 }
 
 Position positionOf(const SourceDocument &source, std::size_t inputOffset) {
