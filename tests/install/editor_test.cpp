@@ -137,9 +137,6 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   const std::string config = sample("config.xml");
   const std::string file = readFile(config);
   const std::string original = run(tool({"compact", config})).out;
-  // What a whole-tree write names: the sample's one comment.
-  const std::string noted =
-      "kestxml: " + config + ": not written back (the tree does not hold them): 1 comment\n";
   const std::string dimmA1 = R"~(<Dimm slot="A1" size="16384"/>)~";
   const std::string dimmB1 = R"~(<Dimm slot="B1" size="16384"/>)~";
   struct Case {
@@ -216,7 +213,7 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
     args.back() = "--compact";
     args[1] = config;
     const Result whole = run(tool(args));
-    EXPECT_EQ(whole.err, noted);
+    EXPECT_EQ(whole.err, "");  // its one comment is in the prolog, which is kept
     // The records' own edit leaves no layout text behind.
     EXPECT_EQ(whole.out,
               replaced(original, c.from,

@@ -36,18 +36,18 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
   };
   const std::string configDropped = dropped("config.xml", "1 comment");
   const Case cases[] = {
-      {{"format", sample("config.xml")}, kConfigFormatted, configDropped},
+      // The prolog is kept; the tree holds everything inside the root.
+      {{"format", sample("config.xml")}, kConfigFormatted},
       {{"--v1", "format", sample("config.xml")}, kChar8Declaration + kConfigBody, configDropped},
       {{"compact", sample("config.xml")},
-       kUtf8Declaration +
+       kUtf8Declaration + kConfigProlog +
            R"~(<PlatformConfig revision="3" vendor="Kestrel Systems"><Boot timeout="5" default="Disk0">)~"
            R"~(<Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>)~"
            R"~(<Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>)~"
            R"~(<FastBoot/></Boot><Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/>)~"
            R"~(</Security><Console baud="115200" terminal="vt100">Serial port COM1</Console><Memory>)~"
            R"~(<Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory></PlatformConfig>)~"
-           "\n",
-       configDropped},
+           "\n"},
       {{"get", sample("config.xml"), "Option"},
        R"~(<Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>)~"
        "\n"
@@ -74,7 +74,11 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
 )~" + kConfigBody.substr(kConfigBody.find("    <Security>")),
        configDropped},
       {{"format", sample("firmware-notes.xml")},
-       kUtf8Declaration + R"~(<release version="2.14.0" date="2026-11-30">
+       kUtf8Declaration +
+           "\n<!DOCTYPE release [\n  <!ELEMENT release (component+)>\n]>\n"
+           "<!-- Release notes for the flash image; the build server fills in the "
+           "dates. -->\n" +
+           R"~(<release version="2.14.0" date="2026-11-30">
     <component name="BootLoader">
         <change kind="fix">Keeps the boot order after a failed update</change>
         <script><![CDATA[if (retries < 3 && !locked) { flash("/fw/boot.bin"); }]]></script>
@@ -84,7 +88,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
     </component>
 </release>
 )~",
-       dropped("firmware-notes.xml", "2 comments and the DOCTYPE")},
+       "kestxml: " + sample("firmware-notes.xml") +
+           ": not written back (the tree does not hold them inside the root): 1 comment\n"},
       {{"format", sample("strings-utf16.xml")}, kUtf8Declaration + kStringsUtf8},
       {{"--encoding", "char8", "format", sample("strings-utf16.xml")},
        kChar8Declaration + kStrings8Bit},
@@ -92,8 +97,7 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
        kWideDeclaration + kStringsUtf8},
       {{"convert", sample("strings-utf16.xml"), "--to", "char8"}, kChar8Declaration + kStrings8Bit},
       {{"convert", "--to=wchar", sample("config.xml")},
-       kWideDeclaration + kConfigBody,
-       configDropped},
+       kWideDeclaration + kConfigProlog + kConfigBody},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -340,7 +344,7 @@ TEST_F(InstalledPackage, ExampleBuildsWithPkgConfig) {
 
   const Result result = run({program.string(), sample("config.xml")});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, kConfigFormatted);
+  EXPECT_EQ(result.out, kUtf8Declaration + kConfigBody);
   const Result refused = run({program.string(), (kSamples / "missing.xml").string()});
   EXPECT_EQ(refused.status, 1);
 }
@@ -357,7 +361,7 @@ TEST_F(InstalledPackage, ExampleBuildsWithFindPackage) {
   ASSERT_EQ(built.status, 0) << built.out << built.err;
   const Result result = run({(build / "print_indented").string(), sample("config.xml")});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, kConfigFormatted);
+  EXPECT_EQ(result.out, kUtf8Declaration + kConfigBody);
 }
 
 }  // namespace

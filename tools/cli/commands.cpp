@@ -6,6 +6,7 @@
 #include "check/file.hpp"
 #include "clients/clients.hpp"
 #include "edit/splice_edit.hpp"
+#include "edit/whole_document.hpp"
 #include "host/failure.hpp"
 #include "nodes/listing.hpp"
 #include "nodes/path.hpp"
@@ -167,10 +168,17 @@ std::string compactInstead(Command command) {
   }
 }
 
+// Whether a whole-document write keeps the input's prolog and epilog: one
+// through the version-2 record of a file read in its own encoding.
+bool keepsProlog(const Request &request) {
+  return !request.version1 &&
+         (request.encoding == kAutoEncoding || request.encoding == XML_ENC_WCHAR);
+}
+
 // An edit through the version-2 record: spliced into the file's own bytes,
 // or with --rewrite the whole tree written as format or compact writes it.
 void edit(const Request &request, const Host &host, const Version2Client &client,
-          const Document &document, Output &output) {
+          const Document &document, Output &output, std::optional<WholeDocument> &whole) {
   refuseDamaged(document);
   const SpliceOptions options{request.plainText, true};
   if (!request.rewrite) {
@@ -178,29 +186,42 @@ void edit(const Request &request, const Host &host, const Version2Client &client
     return;
   }
   rewriteEdits(document, host, client, request.actions, options, [&](XML_NODE2 *root) {
+    if (keepsProlog(request)) whole.emplace(document, request.lossy);
+    const auto print = [&](TextView text, bool lineEnd) {
+      if (whole) return whole->write(output, text, host);
+      output.text(text.tag, text.data);
+      if (lineEnd) output.lineEnd(client.tag());
+    };
     if (request.compact) {
-      output.text(client.tag(), view(client.write(root, WriteStyle::Compact)).data);
-      output.lineEnd(client.tag());
+      print(view(client.write(root, WriteStyle::Compact)), true);
     } else {
       checkIndentedSize(root, request.maxOutput, document.name(), compactInstead(request.command));
-      const auto text = client.write(root, WriteStyle::Indented);
-      output.text(text->Encoding, text->Data);
+      print(view(client.write(root, WriteStyle::Indented)), false);
     }
   });
 }
 
 template <class Client>
 void run(const Request &request, const std::optional<Path> &path, const Host &host,
-         const Client &client, const Document &document, Output &output) {
+         const Client &client, const Document &document, Output &output,
+         std::optional<WholeDocument> &whole) {
   refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
-  const auto print = [&](TextView text) { output.text(text.tag, text.data); };
+  const bool writesWhole = request.command == Command::Format ||
+                           request.command == Command::Compact ||
+                           request.command == Command::Convert;
+  if (writesWhole && keepsProlog(request)) whole.emplace(document, request.lossy);
+  const auto print = [&](TextView text) {
+    if (whole) return whole->write(output, text, host);
+    output.text(text.tag, text.data);
+  };
   const auto printIndented = [&](auto *node, auto... tag) {
     checkIndentedSize(node, request.maxOutput, document.name(), compactInstead(request.command));
     print(view(client.write(node, WriteStyle::Indented, tag...)));
   };
   const auto printCompact = [&] {
+    if (whole) return print(view(client.write(root, WriteStyle::Compact)));
     print(view(client.write(root, WriteStyle::Compact)));
     output.lineEnd(client.tag());
   };
@@ -291,24 +312,29 @@ void runCommand(const Request &request, const Host &host) {
   Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
   checkValues(request, document.repertoire(), request.encoding == XML_ENC_CHAR8);
+  std::optional<WholeDocument> whole;
   if (request.version1) {
-    run(request, path, host, Version1Client(host), document, output);
+    run(request, path, host, Version1Client(host), document, output, whole);
   } else {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
     const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
     const Version2Client client(host, tag);
     if (editsTheDocument(request.command)) {
-      edit(request, host, client, document, output);
+      edit(request, host, client, document, output, whole);
     } else {
-      run(request, path, host, client, document, output);
+      run(request, path, host, client, document, output, whole);
     }
   }
   output.commit();
   // Only once the document is written is anything left out of it; an edit
   // in place leaves nothing out.
   const bool spliced = editsTheDocument(request.command) && !request.rewrite && !request.version1;
-  if (writesTheDocument(request.command) && !spliced) noteDropped(document);
+  if (whole) {
+    whole->note();
+  } else if (writesTheDocument(request.command) && !spliced) {
+    noteDropped(document);
+  }
 }
 
 }  // namespace kx::tool
