@@ -16,6 +16,12 @@ Layout::Layout(const source::SourceDocument &source)
   lineEnd_ = newline != text_.npos && newline > 0 && text_[newline - 1] == '\r' ? "\r\n" : "\n";
 }
 
+std::string Layout::lineEndAt(std::size_t offset) const {
+  const std::size_t newline = text_.find('\n', offset);
+  if (newline == text_.npos) return lineEnd_;
+  return newline > 0 && text_[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
 std::size_t Layout::lineStart(std::size_t offset) const {
   const std::size_t newline = offset == 0 ? text_.npos : text_.rfind('\n', offset - 1);
   return newline == text_.npos ? 0 : newline + 1;

@@ -16,6 +16,8 @@ class Layout {
   explicit Layout(const source::SourceDocument &source);
 
   const std::string &lineEnd() const { return lineEnd_; }
+  // The line end of the line holding offset (the file's for its last line).
+  std::string lineEndAt(std::size_t offset) const;
   // Where the line holding offset begins.
   std::size_t lineStart(std::size_t offset) const;
   // Whether only blanks (spaces, tabs) stand before offset on its line.

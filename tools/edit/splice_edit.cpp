@@ -561,7 +561,7 @@ class SpliceSession {
     if (!mixed(source_[id].parent) && layout_.startsLine(lt)) {
       const std::string indent = layout_.indentOf(lt);
       for (const XML_NODE2 *node : nodes)
-        text += indent + written(node, indent) + layout_.lineEnd();
+        text += indent + written(node, indent) + layout_.lineEndAt(lt);
       spliceText({layout_.lineStart(lt), layout_.lineStart(lt)}, text);
     } else {
       for (const XML_NODE2 *node : nodes) text += written(node, layout_.indentOf(lt));
@@ -582,7 +582,7 @@ class SpliceSession {
         indent = layout_.indentOf(at);
       break;
     }
-    const std::string &eol = layout_.lineEnd();
+    const std::string eol = layout_.lineEndAt(lt);
     std::string text;
     if (element.selfClosing) {
       text = ">";

@@ -39,7 +39,7 @@ std::string eightBitOf(std::string_view utf8) {
 }  // namespace
 
 WholeDocument::WholeDocument(const Document &document, bool lossy) : name_(document.name()) {
-  const source::SourceDocument source = source::readSource(document, nullptr, false);
+  const source::SourceDocument source = source::readSource(document, nullptr, false, true);
   const auto where = [&](std::size_t offset) {
     const Position at = source::positionOf(source, offset);
     return name_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";

@@ -16,8 +16,11 @@ namespace kx::tool::source {
 // goes. Every answer is false only when memory ran out.
 class SourceBuilder {
  public:
-  static SourceDocument read(const Document &document, XML_NODE2 *root, bool withText);
+  static SourceDocument read(const Document &document, XML_NODE2 *root, bool withText,
+                             bool findSwallowedOpeners);
   static void tie(SourceDocument &source, XML_NODE2 *root);
+  static void findSwallowed(SourceDocument &source, const Document &document,
+                            const DocumentText &prepared, const CommentMap &map);
 
   SourceBuilder(SourceDocument &document, std::size_t added, bool withText)
       : doc_(document), added_(added), withText_(withText) {
@@ -296,7 +299,64 @@ class Tie {
 
 }  // namespace
 
-SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bool withText) {
+namespace {
+
+// Where a scan finds start and end tags, in the text's units.
+struct TagPlaces : SameAnswers {
+  const unsigned char *base;
+  std::vector<std::size_t> places;
+  Answer text(const unsigned char *, const unsigned char *) noexcept { return Answer::kContinue; }
+  Answer startTag(const StartTag<unsigned char> &tag) noexcept { return add(tag.lt); }
+  Answer endTag(const EndTag<unsigned char> &tag) noexcept { return add(tag.lt); }
+  bool closesOpen(const EndTag<unsigned char> &) const noexcept { return false; }
+  Answer add(const unsigned char *lt) noexcept {
+    try {
+      places.push_back(static_cast<std::size_t>(lt - base));
+      return Answer::kContinue;
+    } catch (const std::bad_alloc &) {
+      return Answer::kFail;
+    }
+  }
+};
+
+std::vector<std::size_t> tagPlaces(const unsigned char *b, std::size_t n, bool commentsAreText) {
+  Scanner<unsigned char> scanner(b, b + n, commentsAreText);
+  TagPlaces places;
+  places.base = b;
+  StartTag<unsigned char> root;
+  const unsigned char *from = afterDeclaration(Span<unsigned char>{b, b + n});
+  if (!from || !scanner.firstElement(from, root)) return {};
+  places.add(root.lt);
+  if (scanner.content(root.end, places) == Answer::kFail) throw std::bad_alloc();
+  return places.places;
+}
+
+}  // namespace
+
+// The library removes comments before it reads any markup, so an opener
+// inside a CDATA section, an instruction or a value swallows what follows
+// up to the next "-->". Read with comments kept as text, such a document
+// has its tags in other places: the first that differs is where.
+void SourceBuilder::findSwallowed(SourceDocument &source, const Document &document,
+                                  const DocumentText &prepared, const CommentMap &map) {
+  if (map.comments().empty()) return;
+  const auto *original = reinterpret_cast<const unsigned char *>(document.text());
+  std::vector<std::size_t> removed = tagPlaces(prepared.bytes, prepared.length, false);
+  for (std::size_t &at : removed) at = map.source(at);
+  const std::vector<std::size_t> kept = tagPlaces(original, document.bytes().size(), true);
+  const std::size_t added = document.addedSize();
+  for (std::size_t i = 0; i < removed.size() || i < kept.size(); ++i) {
+    const std::size_t a = i < removed.size() ? removed[i] : SIZE_MAX;
+    const std::size_t b = i < kept.size() ? kept[i] : SIZE_MAX;
+    if (a == b) continue;
+    const std::size_t at = std::min(a, b);
+    source.swallowedAt_ = std::min(source.swallowedAt_, source.text_.toInput(at - added));
+    return;
+  }
+}
+
+SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bool withText,
+                                   bool findSwallowedOpeners) {
   SourceDocument source;
   const std::size_t added = document.addedSize();
   source.text_ = TextMap(document.bytes().substr(added), document.converted(), document.encoding(),
@@ -322,6 +382,7 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
   if (status != Status::kOk)
     documentError(document.name() + ": its text cannot be read for an edit in place");
   builder.finish();
+  if (findSwallowedOpeners) findSwallowed(source, document, prepared, map);
   if (root) tie(source, root);
   return source;
 }
@@ -333,8 +394,9 @@ void SourceBuilder::tie(SourceDocument &source, XML_NODE2 *root) {
 
 void tieToRecords(SourceDocument &source, XML_NODE2 *root) { SourceBuilder::tie(source, root); }
 
-SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText) {
-  return SourceBuilder::read(document, root, withText);
+SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText,
+                          bool findSwallowed) {
+  return SourceBuilder::read(document, root, withText, findSwallowed);
 }
 
 Position positionOf(const SourceDocument &source, std::size_t inputOffset) {

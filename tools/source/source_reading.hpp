@@ -13,7 +13,10 @@ namespace kx::tool::source {
 // std::bad_alloc when memory ran out. root may be null: then nothing is
 // tied to records. Without text, the model holds no text nodes but CDATA
 // sections (an element still tells what its content holds).
-SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText = true);
+// findSwallowed: also find where a comment opener inside a CDATA section,
+// an instruction or a tag swallows markup (swallowedAt()).
+SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText = true,
+                          bool findSwallowed = false);
 
 // Ties a model read without records to the records of the same text, as
 // readSource does; the first place they part ways becomes irregularAt().
