@@ -527,13 +527,21 @@ TEST_F(InstalledEditor, ListNamesEveryElementByAPathThatFindsIt) {
   EXPECT_EQ(run(tool({"--v1", "list", nested.string()})).out, listed.out);
 }
 
-// check says nothing of a document that can be written back whole, and
-// refuses, with the place, what an edit written back would damage.
+// check --lenient says nothing of a document that can be written back
+// whole, and refuses, with the place, what an edit written back would
+// damage; check accepts the same well-formed documents with notes only.
 TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
   for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) {
-    const Result good = run(tool({"check", sample(name)}));
+    const Result good = run(tool({"check", "--lenient", sample(name)}));
     EXPECT_EQ(good.status, 0) << name;
     EXPECT_EQ(good.out + good.err, "") << name;
+    const Result strict = run(tool({"check", sample(name)}));
+    EXPECT_EQ(strict.status, 0) << name;
+    EXPECT_EQ(strict.out, "") << name;
+    std::istringstream notes(strict.err);
+    for (std::string line; std::getline(notes, line);) {
+      EXPECT_NE(line.find(": note: "), std::string::npos) << line;
+    }
   }
   struct Case {
     std::string_view bytes;
@@ -548,8 +556,9 @@ TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     writeFile(bad, c.bytes);
-    const Result refused = run(tool({"check", bad.string()}));
+    const Result refused = run(tool({"check", "--lenient", bad.string()}));
     EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(run(tool({"check", bad.string()})).status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err.find("kestxml: " + bad.string()), 0u) << refused.err;
     EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
@@ -557,6 +566,43 @@ TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
     EXPECT_EQ(run(tool({"delete", bad.string(), "//a", "-i"})).status, 1);
     EXPECT_EQ(readFile(bad), c.bytes);
   }
+}
+
+// check answers whether the file is well-formed XML: the first error with
+// its place and rule, exit 1; --strict makes another command refuse it too,
+// while without it the command reads the file leniently as before.
+TEST_F(InstalledEditor, CheckNamesTheFirstErrorAndItsRule) {
+  struct Case {
+    std::string_view bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"x=1", ":1:1: text before the root element (production [22] prolog)"},
+      {"<a x/>",
+       ":1:5: expected '=' and a value for the attribute 'x', found '/' (production [41] "
+       "Attribute)"},
+      {"<a x='1\"/>", ":1:6: the attribute value is not closed (production [10] AttValue)"},
+      {"<a x='1' x='2'/>",
+       ":1:10: the attribute 'x' appears twice in <a> (well-formedness constraint: Unique Att "
+       "Spec)"},
+      {"<a>AT&T</a>",
+       ":1:6: the reference '&T' does not end with ';' (a literal '&' is written "
+       "&amp;) (production [68] EntityRef)"},
+      {"<a/>\r\n<b/>", ":2:1: a second root element: a document has one (production [1] document)"},
+  };
+  const fs::path bad = scratch / "strict.xml";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bytes);
+    writeFile(bad, c.bytes);
+    const Result refused = run(tool({"check", bad.string()}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "kestxml: " + bad.string() + c.error + "\n");
+    EXPECT_EQ(run(tool({"--strict", "format", bad.string()})).status, 1);
+  }
+  writeFile(bad, "<a x='1' x='2'/>");
+  EXPECT_EQ(run(tool({"check", "--lenient", bad.string()})).status, 0);
+  EXPECT_EQ(run(tool({"format", bad.string()})).status, 0);
 }
 
 // Paths and edits walk the tree on a stack of their own: a million levels

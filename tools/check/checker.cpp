@@ -323,9 +323,15 @@ class Checker {
       fail(p_, "'&' that begins no reference (a literal '&' is written &amp;)",
            production("68", "EntityRef"));
     }
-    const std::string_view found =
-        name("a name after '&' (a literal '&' is written &amp;)", production("68", "EntityRef"));
-    expect(';', "';' to end the entity reference", production("68", "EntityRef"));
+    const std::size_t start = p_ - 1;
+    const std::string_view found = name("a name after '&'", production("68", "EntityRef"));
+    if (end() || byte() != ';') {
+      fail(start,
+           "the reference '&" + std::string(found) +
+               "' does not end with ';' (a literal '&' is written &amp;)",
+           production("68", "EntityRef"));
+    }
+    ++p_;
     return found;
   }
 
