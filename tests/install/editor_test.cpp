@@ -338,6 +338,9 @@ TEST_F(InstalledEditor, ValuesThatCannotBeWrittenAreRefused) {
       {{"comment", doc, "//a", "\b"}, "the comment text '\\x08' holds U+0008, which is no XML"},
       {{"add", latin1.string(), "/r", "b", "\xE6\x97\xA5"},
        "holds U+65E5 '\xE6\x97\xA5', which ISO-8859-1 cannot hold, at character 1"},
+      {{"--encoding", "char8", "add", latin1.string(), "/r", "b", "caf\xC3\xA9"},
+       "holds U+00E9 '\xC3\xA9', which an 8-bit reading of a file in ISO-8859-1 cannot hold, at "
+       "character 4"},
       {{"add", latin1.string(), "/r", "\xC4\x80"},
        "holds U+0100 '\xC4\x80', which ISO-8859-1 cannot hold"},
   };
