@@ -166,6 +166,29 @@ TEST_F(InstalledOutput, StopSignalsLeaveTheOldTextAndNoStrayFile) {
   }
 }
 
+// Where the file system can make a file without a name, the complete new
+// text has none until the moment before the rename.
+TEST_F(InstalledOutput, TheTemporaryFileHasNoNameUntilTheRename) {
+  const fs::path dir = scratch / "unnamed";
+  fs::create_directories(dir);
+  const int probe = open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system makes no file without a name";
+  close(probe);
+  const fs::path file = dir / "out.xml";
+  writeFile(file, "old\n");
+  const pid_t child = startTool({"format", sample("config.xml"), "-o", file.string()}, "written",
+                                scratch / "u.err");
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"out.xml"});
+  kill(child, SIGCONT);
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(readFile(file), kConfigFormatted);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"out.xml"});
+}
+
 // A tool stopped while it still reads its input has made no file yet.
 TEST_F(InstalledOutput, NothingIsMadeBeforeTheInputIsRead) {
   const fs::path dir = scratch / "reading";
