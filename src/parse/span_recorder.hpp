@@ -61,8 +61,7 @@ class SpanRecorder {
       }
     }
     // After the root the parser reads nothing; its instructions and comments are still nodes.
-    if (!instructionsIn(cursor_, text_.e) || !commentsBefore(kEndOfText))
-      return Status::kNoMemory;
+    if (!instructionsIn(cursor_, text_.e) || !commentsBefore(kEndOfText)) return Status::kNoMemory;
     return Status::kOk;
   }
 

@@ -90,6 +90,50 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
   }
 }
 
+// An element printed alone declares the prefixes (the default one too) that
+// it and its attributes use and that only an ancestor declares, so it reads
+// alone as it read in place; its own declarations are not repeated.
+TEST_F(InstalledEditor, GetDeclaresTheNamespacesAnElementUses) {
+  const fs::path file = scratch / "namespaces.xml";
+  writeFile(file, R"~(<?xml version="1.0"?><r xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'>)~"
+                  R"~(<x:a q:k="1" x:m="2" n="3"/><b/><c xmlns="urn:own"/><x:d xmlns:x="urn:x2"/>)~"
+                  R"~(<e xml:lang="de"/></r>)~");
+  struct Case {
+    std::string path, printed;
+  };
+  const Case cases[] = {
+      {"//x:a", R"~(<x:a xmlns:x="urn:x" xmlns:q='a"b' q:k="1" x:m="2" n="3"/>)~"},
+      {"//b", R"~(<b xmlns="urn:d"/>)~"},
+      {"//c", R"~(<c xmlns="urn:own"/>)~"},
+      {"//x:d", R"~(<x:d xmlns:x="urn:x2"/>)~"},
+      {"//e", R"~(<e xmlns="urn:d" xml:lang="de"/>)~"},
+  };
+  for (const Case &c : cases) {
+    for (const char *encoding : {"auto", "wchar", "char8"}) {
+      SCOPED_TRACE(c.path + " " + encoding);
+      const Result result = run(tool({"--encoding", encoding, "get", file.string(), c.path}));
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.out, c.printed + "\n");
+    }
+  }
+}
+
+// A trailing //@a or //text() looks at the elements of the step before it
+// too, not only at their descendants.
+TEST_F(InstalledEditor, TrailingDescendantStepsIncludeTheElementBefore) {
+  const fs::path file = scratch / "trailing.xml";
+  writeFile(file, R"~(<?xml version="1.0"?><r><a v="1">top<b v="2">low</b></a></r>)~");
+  struct Case {
+    std::string path, out;
+  };
+  for (const Case &c :
+       {Case{"/r/a//@v", "1\n2\n"}, Case{"/r/a//text()", "top\nlow\n"}, Case{"//b//@v", "2\n"}}) {
+    const Result result = run(tool({"get", file.string(), c.path}));
+    EXPECT_EQ(result.status, 0) << c.path << ": " << result.err;
+    EXPECT_EQ(result.out, c.out) << c.path;
+  }
+}
+
 TEST_F(InstalledEditor, MalformedPathsSayWhere) {
   struct Case {
     std::string path;

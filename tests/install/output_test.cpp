@@ -349,8 +349,37 @@ TEST_F(InstalledOutput, SizeLimitsAreReportedNotHit) {
   EXPECT_EQ(readFile(out), kUtf8Declaration + deep + "\n");
 
   const std::string config = sample("config.xml");
-  EXPECT_EQ(run(tool({"--max-output", "512", "format", config})).status, 1);
   EXPECT_EQ(run(tool({"--max-output=1K", "format", config})).out, kConfigFormatted);
+  // The hint names what to do with the command in use, and a document not
+  // written has nothing "not written back".
+  struct Case {
+    std::vector<std::string> args;
+    std::string hint;
+  };
+  const Case hinted[] = {
+      {{"format", config}, "'kestxml compact' writes it without indentation"},
+      {{"set", config, "//Boot/@timeout", "1"},
+       "'kestxml set --compact' writes it without indentation"},
+      {{"delete", config, "//Boot"}, "'kestxml delete --compact' writes it without indentation"},
+      {{"comment", config, "//Boot"},
+       "'kestxml comment' writes only indented text: give a larger --max-output"},
+  };
+  for (const Case &c : hinted) {
+    std::vector<std::string> args = {"--max-output", "100"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result refused = run(tool(args));
+    EXPECT_EQ(refused.status, 1) << c.args[0];
+    EXPECT_EQ(refused.err, "kestxml: " + config +
+                               ": the indented text would be larger than 100 bytes "
+                               "(--max-output SIZE); " +
+                               c.hint + "\n");
+  }
+  // check writes nothing, so an output for it is a mistake that touches nothing.
+  writeFile(out, "kept\n");
+  const Result check = run(tool({"check", config, "-o", out.string()}));
+  EXPECT_EQ(check.status, 2);
+  EXPECT_TRUE(check.err.starts_with("kestxml: check writes nothing; -o does not apply\n"));
+  EXPECT_EQ(readFile(out), "kept\n");
 }
 
 // Out of memory is a message naming the file, wherever it happens.

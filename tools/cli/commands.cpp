@@ -8,7 +8,9 @@
 #include "host/failure.hpp"
 #include "nodes/builders.hpp"
 #include "nodes/edits.hpp"
+#include "nodes/in_scope.hpp"
 #include "nodes/listing.hpp"
+#include "nodes/narrowing.hpp"
 #include "nodes/path.hpp"
 #include "nodes/selection.hpp"
 #include "nodes/values.hpp"
@@ -137,17 +139,36 @@ std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path,
 }
 
 template <class Client>
-void get(const Client &client, const Path &path, const std::vector<typename Client::Node *> &found,
-         Output &output) {
+void get(const Client &client, const Host &host, const Path &path,
+         const std::vector<typename Client::Node *> &found, Output &output) {
   const auto print = [&](TextView text) {
     output.text(text.tag, text.data);
     output.lineEnd(client.tag());
   };
   for (auto *node : found) {
     switch (path.selects) {
-      case Selects::Elements:
-        print(withoutDeclaration(view(writeAlone(client, node))));
+      case Selects::Elements: {
+        const auto written = writeAlone(client, node);
+        const TextView text = withoutDeclaration(view(written));
+        const std::string declarations = declarationsFromAbove(*node);
+        if (declarations.empty() || !text.data) {
+          print(text);
+          break;
+        }
+        // The declarations go right after the element's name.
+        const std::string name = NodesOf<typename Client::Node>::name(*node);
+        if (text.tag == XML_ENC_WCHAR) {
+          std::wstring wide(static_cast<const wchar_t *>(text.data));
+          wide.insert(1 + host.strings().wide(name, true).size(),
+                      host.strings().wide(declarations, true));
+          print({text.tag, wide.c_str()});
+        } else {
+          std::string bytes(static_cast<const char *>(text.data));
+          bytes.insert(1 + name.size(), declarations);
+          print({text.tag, bytes.c_str()});
+        }
         break;
+      }
       case Selects::Attribute: {
         // Every selected element has the attribute; nothing found prints as an empty value.
         const auto value = client.attribute(node, path.attribute);
@@ -208,13 +229,44 @@ std::string compactInstead(Command command) {
   }
 }
 
+// Characters above U+00FF that 8-bit text would turn into '?': refused
+// with their place, or with --lossy written so and named (the note is kept
+// for after the write).
+void narrowOrRefuse(const std::string &where, char32_t first, const std::string &shown,
+                    std::size_t count, const Request &request, std::string &lossNote) {
+  const std::string character = describedCharacter(first, shown);
+  if (!request.lossy) {
+    documentError(where + ": " + character +
+                  " is above U+00FF, which 8-bit text cannot hold; --lossy writes it as '?'");
+  }
+  lossNote = std::to_string(count) + (count == 1 ? " character" : " characters") +
+             " above U+00FF written as '?', the first " + character + " at " + where;
+}
+
+// A written 8-bit document names its encoding: the writer's declaration
+// names none, which a reader takes for UTF-8.
+std::string declaringEncoding(const char *text, const std::string &encoding) {
+  constexpr std::string_view kBare = R"(<?xml version="1.0"?>)";
+  std::string_view whole(text ? text : "");
+  if (!whole.starts_with(kBare)) return std::string(whole);
+  return R"(<?xml version="1.0" encoding=")" + encoding + R"("?>)" +
+         std::string(whole.substr(kBare.size()));
+}
+
 template <class Client>
 void run(const Request &request, const std::optional<Path> &path, const Host &host,
-         const Client &client, const Document &document, Output &output) {
+         const Client &client, const Document &document, Output &output, std::string &lossNote) {
   refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
-  const auto print = [&](TextView text) { output.text(text.tag, text.data); };
+  const auto print = [&](TextView text) {
+    const std::optional<std::string> encoding = request.command == Command::Convert
+                                                    ? std::optional<std::string>("ISO-8859-1")
+                                                    : document.eightBitEncoding();
+    if (text.tag != XML_ENC_CHAR8 || !encoding) return output.text(text.tag, text.data);
+    const std::string declared = declaringEncoding(static_cast<const char *>(text.data), *encoding);
+    output.text(text.tag, declared.c_str());
+  };
   const auto printIndented = [&](auto *node, auto... tag) {
     checkIndentedSize(node, request.maxOutput, document.name(), compactInstead(request.command));
     print(view(client.write(node, WriteStyle::Indented, tag...)));
@@ -231,8 +283,8 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       printCompact();
       break;
     case Command::Get:
-      get(client, *path, orFail(selectedElements(*path, root, host.strings()), *path, document),
-          output);
+      get(client, host, *path,
+          orFail(selectedElements(*path, root, host.strings()), *path, document), output);
       break;
     case Command::Comment: {
       const std::optional<std::string> text = request.operands.size() == 2
@@ -278,6 +330,12 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       break;
     case Command::Convert:
       if constexpr (requires { client.convert(root, *request.target); }) {
+        if (*request.target == XML_ENC_CHAR8 && client.tag() != XML_ENC_CHAR8) {
+          if (const auto narrowing = findTreeNarrowing(root)) {
+            narrowOrRefuse(document.name() + ": " + narrowing->place, narrowing->first,
+                           narrowing->shown, narrowing->count, request, lossNote);
+          }
+        }
         auto copy = client.convert(root, *request.target);
         printIndented(copy.get(), *request.target);
       } else {
@@ -317,17 +375,24 @@ void runCommand(const Request &request, const Host &host) {
   Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
   checkValues(request, path, document.repertoire(), request.encoding == XML_ENC_CHAR8);
+  std::string lossNote;
+  if (const auto &narrowing = document.narrowing()) {
+    narrowOrRefuse(document.name() + ":" + std::to_string(narrowing->at.line) + ":" +
+                       std::to_string(narrowing->at.column),
+                   narrowing->first, narrowing->shown, narrowing->count, request, lossNote);
+  }
   if (request.version1) {
-    run(request, path, host, Version1Client(host), document, output);
+    run(request, path, host, Version1Client(host), document, output, lossNote);
   } else {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
     const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
-    run(request, path, host, Version2Client(host, tag), document, output);
+    run(request, path, host, Version2Client(host, tag), document, output, lossNote);
   }
   output.commit();
   // Only once the document is written is anything left out of it.
   if (writesTheDocument(request.command)) noteDropped(document);
+  if (!lossNote.empty()) std::fprintf(stderr, "kestxml: %s\n", lossNote.c_str());
 }
 
 }  // namespace kx::tool

@@ -62,8 +62,8 @@ void SourceDocument::appendDecoded(std::string &out, std::string_view text, bool
       const std::size_t semicolon = text.find(';', i + 1);
       if (semicolon != text.npos) {
         const std::string_view body = text.substr(i + 1, semicolon - i - 1);
-        std::optional<char32_t> one = body.starts_with('#') ? characterReference(body)
-                                                             : predefined(body);
+        std::optional<char32_t> one =
+            body.starts_with('#') ? characterReference(body) : predefined(body);
         if (one) {
           appendUtf8(out, *one);
           i = semicolon;

@@ -11,8 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,19 +36,19 @@ enum class NodeKind : std::uint8_t {
 
 // What stands directly in an element's content, beside its child elements.
 enum ContentParts : std::uint8_t {
-  kHasText = 1,         // character data other than white space
-  kHasCdata = 2,        // a CDATA section
-  kHasSeveralCdata = 4, // more than one
+  kHasText = 1,          // character data other than white space
+  kHasCdata = 2,         // a CDATA section
+  kHasSeveralCdata = 4,  // more than one
   kHasComment = 8,
   kHasInstruction = 16,
-  kHasBlanks = 32,      // character data of white space only
+  kHasBlanks = 32,  // character data of white space only
 };
 
 struct SourceNode {
   NodeKind kind = NodeKind::Document;
-  bool cdata = false;       // Text: a CDATA section (span holds its markers, inner its characters)
-  char quote = 0;           // Attribute, Namespace: '"' or '\''
-  std::uint8_t content = 0; // Element: ContentParts of its content
+  bool cdata = false;        // Text: a CDATA section (span holds its markers, inner its characters)
+  char quote = 0;            // Attribute, Namespace: '"' or '\''
+  std::uint8_t content = 0;  // Element: ContentParts of its content
   NodeId parent = kNoNode, prev = kNoNode, next = kNoNode;
   NodeId firstChild = kNoNode, lastChild = kNoNode;  // elements, text, comments, instructions
   std::uint32_t attributes = 0;  // Element: attribute and namespace nodes, from this node + 1
@@ -68,7 +68,7 @@ struct SourceNode {
   bool selfClosing = false;
   bool tagRead = true;  // Element: false when the library read the start tag's attributes as none
   union {
-    XML_NODE2 *element;       // Element: the library's record of it
+    XML_NODE2 *element;         // Element: the library's record of it
     XML_ATTRIBUTE2 *attribute;  // Attribute, Namespace
   } record{nullptr};
 };

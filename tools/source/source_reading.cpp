@@ -232,7 +232,8 @@ std::string utf8Of(const XML_STRING &string) {
 bool sameName(const XML_STRING *records, const SourceDocument &source, ByteSpan name) {
   if (!records || !records->Data) return false;
   const std::string spelled = source.text().utf8(source.text().text(name));
-  if (records->Encoding != XML_ENC_WCHAR) return spelled == static_cast<const char *>(records->Data);
+  if (records->Encoding != XML_ENC_WCHAR)
+    return spelled == static_cast<const char *>(records->Data);
   return spelled == utf8Of(*records);
 }
 
@@ -288,9 +289,9 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root) {
   if (bytes.size() >= UINT32_MAX) documentError(document.name() + ": too large to edit in place");
   // The recorder reads the same characters the library read, as 8-bit text
   // or UTF-8 (a wide reading is the same text widened).
-  const XML_STRING text{document.encoding().decoding == Decoding::EightBit ? XML_ENC_CHAR8
-                                                                            : XML_ENC_UTF8,
-                        const_cast<char *>(document.text())};
+  const XML_STRING text{
+      document.encoding().decoding == Decoding::EightBit ? XML_ENC_CHAR8 : XML_ENC_UTF8,
+      const_cast<char *>(document.text())};
   DocumentText prepared;
   CommentMap map;
   Status status = prepareDocument(text, prepared, &map);

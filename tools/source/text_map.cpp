@@ -119,8 +119,7 @@ std::string TextMap::encode(std::string_view utf8) const {
     std::size_t next = i;
     const char32_t c = xml::decodeUtf8(utf8, next);
     const std::size_t width = next - i;
-    if (!convertWhole(converter, utf8.substr(i, width), piece) ||
-        (encoding_.ascii && c >= 0x80)) {
+    if (!convertWhole(converter, utf8.substr(i, width), piece) || (encoding_.ascii && c >= 0x80)) {
       usageError("the character " + named(c) + " cannot be written in " + encoding_.name +
                  ", the file's encoding");
     }

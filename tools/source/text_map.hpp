@@ -40,8 +40,12 @@ class TextMap {
   // The file offset of a text offset at a character boundary, and back.
   std::size_t toInput(std::size_t textOffset) const;
   std::size_t toText(std::size_t inputOffset) const;
-  ByteSpan toInput(ByteSpan textSpan) const { return {toInput(textSpan.begin), toInput(textSpan.end)}; }
-  ByteSpan toText(ByteSpan inputSpan) const { return {toText(inputSpan.begin), toText(inputSpan.end)}; }
+  ByteSpan toInput(ByteSpan textSpan) const {
+    return {toInput(textSpan.begin), toInput(textSpan.end)};
+  }
+  ByteSpan toText(ByteSpan inputSpan) const {
+    return {toText(inputSpan.begin), toText(inputSpan.end)};
+  }
 
   // The file's bytes of a span (after the mark).
   std::string_view input(ByteSpan span) const;
