@@ -261,6 +261,30 @@ TEST_F(InstalledOutput, ReplacedFilesKeepOwnerModeAttributesAndLinks) {
   }
   if (!attributesHeld) std::cerr << "this file system holds no extended attributes: left out\n";
 
+  // An access list (user 65534 may read) stays, and with it the mode.
+  const fs::path listed = dir / "listed.xml";
+  fs::copy_file(config, listed);
+  ASSERT_EQ(chmod(listed.c_str(), 0640), 0);
+  struct AclEntry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const std::uint32_t version = 2;
+  const AclEntry acl[] = {
+      {0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  std::string aclBytes(reinterpret_cast<const char *>(&version), sizeof version);
+  aclBytes.append(reinterpret_cast<const char *>(acl), sizeof acl);
+  if (setxattr(listed.c_str(), "system.posix_acl_access", aclBytes.data(), aclBytes.size(), 0) ==
+      0) {
+    const Result result = run(tool({"set", listed.string(), "//Boot/@timeout", "9", "-i"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(xattr(listed, "system.posix_acl_access"), aclBytes);
+    EXPECT_EQ(fs::status(listed).permissions(), fs::perms(0640));
+  } else {
+    std::cerr << "this file system holds no access lists: left out\n";
+  }
+  fs::remove(listed);
+
   // A file with two names is written through its inode: both see the new
   // text, and no copy of the old one is left.
   const fs::path file = dir / "linked.xml", other = dir / "other-name.xml";
