@@ -21,7 +21,7 @@ build=build/fuzz
 work=${KESTXML_FUZZ_CORPUS:-$build/corpus}
 jobs=${KESTXML_FUZZ_JOBS:-$(nproc)}
 
-scripts/deps.sh cmake make clang-14 libclang-rt-14-dev
+scripts/deps.sh cmake make clang-14 libclang-rt-14-dev libxml2-dev pkg-config
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTXML_FUZZ=ON -DKESTXML_SANITIZE=address,undefined -DKESTXML_TESTS=OFF \
   -DKESTXML_BENCH=OFF >/dev/null

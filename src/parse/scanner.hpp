@@ -11,6 +11,7 @@
 #include "base/work_array.hpp"
 #include "parse/failed_walks.hpp"
 #include "parse/scanner_sink.hpp"
+#include "parse/text_ends.hpp"
 #include "text/text_units.hpp"
 
 namespace kx {
@@ -49,12 +50,12 @@ class Scanner {
       Answer a = Answer::kContinue;
       if (*n == Unit('!')) {
         if (startsWith(n, end_, "![CDATA[")) {
-          const Unit *close = cdataEnd_.find(n + 8, end_);
+          const Unit *close = cdataEnd_.find(n + 8, end_, end_);
           if (!close) return false;
           p = close + 3;
           if constexpr (HasCdata<Events, Unit>) a = events.cdata(q, {n + 8, close}, p);
         } else if (startsWith(n, end_, "!--")) {
-          const Unit *close = commentEnd_.find(q + 2, end_);
+          const Unit *close = commentEnd_.find(q + 2, end_, end_);
           if (!close) return false;
           p = close + 3;
           if constexpr (HasComment<Events, Unit>) a = events.comment(q, p);
@@ -64,7 +65,7 @@ class Scanner {
           if constexpr (HasDeclaration<Events, Unit>) a = events.declaration(q, p);
         }
       } else if (*n == Unit('?')) {
-        const Unit *close = piEnd_.find(n + 1, end_);
+        const Unit *close = piEnd_.find(n + 1, end_, end_);
         if (close) {
           p = close + 2;
           if constexpr (HasProcessingInstruction<Events, Unit>)
@@ -88,6 +89,7 @@ class Scanner {
   template <ScannerSink<Unit> Sink>
   Answer content(const Unit *p, Sink &sink) noexcept {
     failed_.newScan();
+    ends_.clear();
     const Unit *text = p;  // start of the current run of character data
     const Unit *q = p;
     Answer a;
@@ -116,7 +118,7 @@ class Scanner {
         if (startsWith(n, end_, "![CDATA[")) {
           if ((a = flush(text, q)) != Answer::kContinue) return a;
           const Unit *body = n + 8;
-          const Unit *close = cdataEnd_.find(body, end_);
+          const Unit *close = cdataEnd_.find(body, end_, ends_.after(q, end_));
           // An opener without its end is dropped.
           const Unit *after = close ? close + 3 : body;
           if constexpr (HasCdata<Sink, Unit>)
@@ -129,7 +131,7 @@ class Scanner {
         }
         if (startsWith(n, end_, "!--")) {
           // "-->" may share the opener's dashes, as "<!-->" does.
-          const Unit *close = commentEnd_.find(q + 2, end_);
+          const Unit *close = commentEnd_.find(q + 2, end_, ends_.after(q, end_));
           if (close) {
             if (commentsAreText_) {
               q = close + 3;  // stays in the run of text; nothing inside is a tag
@@ -143,7 +145,7 @@ class Scanner {
           }
         }
       } else if (c == Unit('?')) {
-        const Unit *close = piEnd_.find(n + 1, end_);
+        const Unit *close = piEnd_.find(n + 1, end_, ends_.after(q, end_));
         if (close) {
           if ((a = flush(text, q)) != Answer::kContinue) return a;
           if constexpr (HasProcessingInstruction<Sink, Unit>)
@@ -178,10 +180,12 @@ class Scanner {
   // "<" name, attributes, ">" at lt. A quote opens a value only after "=",
   // and a '>' inside a value does not end the tag. The tag is read within
   // the text of the element it stands in, which ends at the first end tag
-  // that open.closesOpen() says closes an open element: a quote that does
-  // not close before that point opens no value, the tag then ends at the
-  // first '>' after the quote, and the list is malformed. No such '>'
-  // makes the '<' text.
+  // that open.closesOpen() says closes an open element, inside a value or
+  // not: a quote that does not close before that point opens no value, the
+  // tag then ends at the first '>' after the quote, and the list is
+  // malformed. No such '>', or such an end tag outside a value, makes the
+  // '<' text. Either way that end tag stays the end of the text for what is
+  // read again inside the tag as content (TextEnds).
   template <OpenElements<Unit> Open>
   bool readStartTag(const Unit *lt, StartTag<Unit> &tag, Open &open) noexcept {
     failed_.follow(open.generation());
@@ -212,6 +216,29 @@ class Scanner {
 
   using Walk = typename FailedWalks<Unit>::Walk;
 
+  // The closing marker of a construct, each found once: a search from
+  // within [from, found] of the last one found gives the same, so reading
+  // '<' after '<' of constructs cut short by a text end stays linear.
+  template <size_t N>
+  class MarkerEnd {
+   public:
+    explicit MarkerEnd(const char (&marker)[N]) noexcept : finder_(marker) {}
+    // The first marker from p, if it ends before limit (which is at most end).
+    const Unit *find(const Unit *p, const Unit *end, const Unit *limit) noexcept {
+      if (!found_ || p < from_ || p > found_) {
+        const Unit *f = finder_.find(p, end);
+        if (!f) return nullptr;
+        from_ = p;
+        found_ = f;
+      }
+      return found_ + (N - 1) <= limit ? found_ : nullptr;
+    }
+
+   private:
+    Finder<Unit, N> finder_;
+    const Unit *from_ = nullptr, *found_ = nullptr;
+  };
+
   template <bool kMark, class Open>
   bool walkStartTag(const Unit *lt, StartTag<Unit> &tag, Open &open, Walk &walk) noexcept {
     const Unit *p = lt + 1;
@@ -239,9 +266,12 @@ class Scanner {
         continue;
       }
       const Unit *nameBegin = p;
-      p = attributeNameEnd(p, first);
+      const Unit *lastLt;
+      p = attributeNameEnd(p, first, &lastLt);
       first = false;
       const Unit *nameEnd = p;
+      // An end tag in the name part is no attribute: it may end the text.
+      if (lastLt && endsText<kMark>(lastLt, open, walk)) return brokenAt(lt, lastLt, walk);
       if (p != nameBegin && passedBefore(p)) return walk.stop = p, false;
       while (isBlank(*p)) ++p;
       if (p == end_ || *p != Unit('=')) {
@@ -255,6 +285,7 @@ class Scanner {
         const Unit *found = closingQuote<kMark>(quote, open, walk);
         if (*found != *quote) {  // the text ends first, at found
           const Unit *limit = found;
+          if (limit != end_ && !ends_.add(lt, limit)) return outOfMemory_ = true, false;
           const Unit *gt = findUnit(quote + 1, limit, Unit('>'));
           if (!gt) return walk.stop = limit, false;
           attributes_.clear();
@@ -287,15 +318,46 @@ class Scanner {
     if (again.unwatched) outOfMemory_ = true;
   }
 
-  // Where an attribute name from p ends. A run of name units holds the
-  // first attribute of every '<' in it that begins a tag, so the end of
-  // the last first run found is kept.
-  const Unit *attributeNameEnd(const Unit *p, bool first) noexcept {
-    if (p >= nameRun_.b && p <= nameRun_.e) return nameRun_.e;
-    const Unit *e = p;
-    while (!hasClass(*e, kAttrStop)) ++e;
-    if (first) nameRun_ = {p, e};
+  // Where an attribute name from p ends, and in *lastLt the last '<' in
+  // it (null for none): only that one can begin an end tag, whose name
+  // would run to the attribute name's end. A run of name units holds the
+  // first attribute of every '<' in it that begins a tag, so the last first
+  // run found is kept.
+  const Unit *attributeNameEnd(const Unit *p, bool first, const Unit **lastLt) noexcept {
+    if (p >= nameRun_.b && p <= nameRun_.e) {
+      *lastLt = nameRun_.lastLt >= p ? nameRun_.lastLt : nullptr;
+      return nameRun_.e;
+    }
+    const Unit *e = p, *lt = nullptr;
+    for (;; ++e) {
+      while (!hasClass(*e, kAttrStop | kNameEnd)) ++e;  // a blank, '=', '>', '/' or '<'
+      if (*e == Unit('<'))
+        lt = e;
+      else if (*e != Unit('/'))
+        break;
+    }
+    if (first) nameRun_ = {p, e, lt};
+    *lastLt = lt;
     return e;
+  }
+
+  // Whether an end tag at q closes an open element, which ends the text the
+  // tag is read in. The walk relies on the answer.
+  template <bool kMark, class Open>
+  bool endsText(const Unit *q, Open &open, Walk &walk) const noexcept {
+    EndTag<Unit> tag;
+    if (q[1] != Unit('/') || !readEndTag(q, tag)) return false;
+    walk.dependent = true;
+    if constexpr (kMark) walk.unwatched |= !open.watch(tag);
+    return open.closesOpen(tag);
+  }
+
+  // The walk from lt ran into the end tag at at, outside a value: it fails,
+  // and that end tag ends the text for what is read again inside.
+  bool brokenAt(const Unit *lt, const Unit *at, Walk &walk) noexcept {
+    if (!ends_.add(lt, at)) outOfMemory_ = true;
+    walk.stop = at;
+    return false;
   }
 
   // The quote that closes the value opened at quote, unless the text the
@@ -308,13 +370,7 @@ class Scanner {
     for (const Unit *q = quote + 1;; ++q) {
       q = findEither(q, end_, closing, Unit('<'));
       if (!q) return end_;
-      if (*q == closing) return q;
-      EndTag<Unit> tag;
-      if (q[1] == Unit('/') && readEndTag(q, tag)) {
-        walk.dependent = true;
-        if constexpr (kMark) walk.unwatched |= !open.watch(tag);
-        if (open.closesOpen(tag)) return q;
-      }
+      if (*q == closing || endsText<kMark>(q, open, walk)) return q;
     }
   }
 
@@ -345,10 +401,13 @@ class Scanner {
   bool attributeOverflow_ = false;
   bool outOfMemory_ = false;
   FailedWalks<Unit> failed_;
-  Span<Unit> nameRun_{};
-  Finder<Unit, 4> cdataEnd_{"]]>"};
-  Finder<Unit, 4> commentEnd_{"-->"};
-  Finder<Unit, 3> piEnd_{"?>"};
+  struct NameRun {
+    const Unit *b, *e, *lastLt;
+  } nameRun_{};
+  TextEnds<Unit> ends_;
+  MarkerEnd<4> cdataEnd_{"]]>"};
+  MarkerEnd<4> commentEnd_{"-->"};
+  MarkerEnd<3> piEnd_{"?>"};
   Finder<Unit, 2> gt_{">"};
 };
 

@@ -88,9 +88,12 @@ inline const unsigned char *findEither(const unsigned char *p, const unsigned ch
   return nullptr;
 }
 // First unit equal to a, b or c in [p, end), or nullptr. Most texts hold
-// none, so long ones are looked at 64 bytes at a time where SSE2 is there.
-inline const unsigned char *findAnyOf(const unsigned char *p, const unsigned char *end,
-                                      unsigned char a, unsigned char b, unsigned char c) noexcept {
+// none, so long ones are looked at 64 bytes at a time where SSE2 is there;
+// inlined, as a loop of its caller's own.
+[[gnu::always_inline]] inline const unsigned char *findAnyOf(const unsigned char *p,
+                                                             const unsigned char *end,
+                                                             unsigned char a, unsigned char b,
+                                                             unsigned char c) noexcept {
 #if defined(__SSE2__)
   const __m128i wantA = _mm_set1_epi8(static_cast<char>(a)),
                 wantB = _mm_set1_epi8(static_cast<char>(b)),

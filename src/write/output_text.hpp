@@ -70,30 +70,14 @@ class OutputText {
   }
 
   // A tree string, read in its own encoding and written in this one. When
-  // doubleQuote is given, it tells whether the text holds a '"'.
+  // doubleQuote is given, it tells whether the text holds a '"'. A tree's
+  // strings are mostly in the encoding written: those are copied here, the
+  // others converted out of line.
   [[nodiscard]] bool text(const TreeText &t, bool *doubleQuote = nullptr) noexcept {
     if (!t.data) return true;
     if (t.encoding == Encoder::kEncoding)
       return copyUnits(static_cast<const Unit *>(t.data), doubleQuote);
-    const size_t n = t.units();
-    const size_t perChar = isChar8Encoding(t.encoding) && isUtf8Encoding(Encoder::kEncoding)
-                               ? 2
-                               : Encoder::kMaxUnitsPerChar;
-    if (n > SIZE_MAX / 8 || !reserve(n * perChar)) return false;
-    Unit *out = units_ + size_;
-    size_t written = 0;
-    bool quote = false;
-    withSource(t, n, [&](auto src) {
-      while (!src.done()) {
-        const uint32_t c = src.next();
-        quote |= c == '"';
-        written += Encoder::put(c, out + written);
-      }
-      return 0;
-    });
-    size_ += written;
-    if (doubleQuote) *doubleQuote = quote;
-    return true;
+    return convertedText(t, doubleQuote);
   }
 
   Unit &operator[](size_t i) noexcept { return units_[i]; }
@@ -214,6 +198,28 @@ class OutputText {
       }
     }
     return j > first && j < size_ && units_[j] == Unit(';');
+  }
+
+  [[gnu::noinline]] bool convertedText(const TreeText &t, bool *doubleQuote) noexcept {
+    const size_t n = t.units();
+    const size_t perChar = isChar8Encoding(t.encoding) && isUtf8Encoding(Encoder::kEncoding)
+                               ? 2
+                               : Encoder::kMaxUnitsPerChar;
+    if (n > SIZE_MAX / 8 || !reserve(n * perChar)) return false;
+    Unit *out = units_ + size_;
+    size_t written = 0;
+    bool quote = false;
+    withSource(t, n, [&](auto src) {
+      while (!src.done()) {
+        const uint32_t c = src.next();
+        quote |= c == '"';
+        written += Encoder::put(c, out + written);
+      }
+      return 0;
+    });
+    size_ += written;
+    if (doubleQuote) *doubleQuote = quote;
+    return true;
   }
 
   [[gnu::noinline]] bool grow(size_t n) noexcept {

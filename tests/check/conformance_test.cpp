@@ -63,7 +63,8 @@ std::vector<Case> catalogue(const std::filesystem::path &suite) {
         }
         continue;
       }
-      xmlChar *more = xmlGetNsProp(node, reinterpret_cast<const xmlChar *>("base"), XML_XML_NAMESPACE);
+      xmlChar *more =
+          xmlGetNsProp(node, reinterpret_cast<const xmlChar *>("base"), XML_XML_NAMESPACE);
       walk(node->children, more ? base + reinterpret_cast<const char *>(more) : base);
       xmlFree(more);
     }
@@ -92,8 +93,8 @@ TEST(Conformance, SuiteWithoutExternalEntities) {
       continue;
     }
     disagreements.push_back(test.id + " (" + test.type + ", section " + test.sections + ", " +
-                            test.file.substr(suite.string().size() + 1) + "): " +
-                            (fault ? "refused: " + *fault : "accepted"));
+                            test.file.substr(suite.string().size() + 1) +
+                            "): " + (fault ? "refused: " + *fault : "accepted"));
   }
   std::cout << "conformance: " << notWfRefused << " of " << notWf
             << " not-well-formed documents refused, " << wfAccepted << " of " << wf

@@ -32,7 +32,9 @@ std::optional<std::string> faultOf(std::string_view bytes, std::string &place) {
 constexpr Rule kRules[] = {
     {"<a/>", "", ""},
     {"\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='yes'?><a/>", "", ""},
-    {"<?xml version=\"1.0\"?>\n<!--c-->\n<?pi x?>\n<a b='&lt;&#x10000;' c=\"'\"><![CDATA[<&]]></a>\n<!--e-->", "", ""},
+    {"<?xml version=\"1.0\"?>\n<!--c-->\n<?pi x?>\n<a b='&lt;&#x10000;' "
+     "c=\"'\"><![CDATA[<&]]></a>\n<!--e-->",
+     "", ""},
     {"<a x/>", "1:5", "production [41] Attribute"},
     {"x=1", "1:1", "production [22] prolog"},
     {"", "1:1", "production [1] document"},
@@ -90,9 +92,13 @@ constexpr Rule kRules[] = {
     // Other encodings: their own characters, not the converted ones.
     {"\xFF\xFE<\0a\0>\0\x01\0<\0/\0a\0>\0"sv, "1:4", "production [2] Char"},
     {"<\0a\0>\0\xE9\0&\0"sv, "1:5", "production [68] EntityRef"},
+    {"\xFF\xFE<\0a\0>\0\x3D\xD8\x00\xDE\x00\xD8<\0/\0a\0>\0"sv, "1:5",
+     "Character Encoding in Entities"},
+    {"<a\xC3>x</a>", "1:3", "Character Encoding in Entities"},
     {"<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9\xE9&</a>", "1:49",
      "production [68] EntityRef"},
-    {"<?xml version='1.0' encoding='US-ASCII'?><a>\xE9</a>", "1:45", "Character Encoding in Entities"},
+    {"<?xml version='1.0' encoding='US-ASCII'?><a>\xE9</a>", "1:45",
+     "Character Encoding in Entities"},
     {"<?xml version='1.0' encoding='windows-1251'?><a>\xC0\xC1<</a>", "1:51",
      "production [43] content"},
     {"<?xml version='1.0' encoding='Shift_JIS'?><a>\x82\xA0\x82\xA0&</a>", "1:48",

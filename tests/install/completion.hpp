@@ -30,8 +30,8 @@ printf '%s\n' "${COMPREPLY[@]}"
 inline std::vector<std::string> complete(const fs::path &script, const fs::path &bindir,
                                          const fs::path &folder,
                                          const std::vector<std::string> &words) {
-  std::vector<std::string> argv = {"bash",       "--norc", "--noprofile", "-c",
-                                   kCompletionProgram, "completion", script, bindir, folder};
+  std::vector<std::string> argv = {"bash",       "--norc", "--noprofile", "-c",  kCompletionProgram,
+                                   "completion", script,   bindir,        folder};
   argv.insert(argv.end(), words.begin(), words.end());
   const Result result = run(argv);
   EXPECT_EQ(result.status, 0) << result.err;

@@ -17,8 +17,7 @@ class InstalledCompletion : public Installed {
 };
 
 TEST_F(InstalledCompletion, OffersWhatTheLineAsksFor) {
-  fs::copy_file(sample("config.xml"), scratch / "config.xml",
-                fs::copy_options::overwrite_existing);
+  fs::copy_file(sample("config.xml"), scratch / "config.xml", fs::copy_options::overwrite_existing);
   fs::create_directories(scratch / "docs");
   writeFile(scratch / "docs/notes.xml", "<?xml version=\"1.0\"?><n/>");
   struct Case {
@@ -61,7 +60,8 @@ TEST_F(InstalledCompletion, NamesFromTheDocumentAreOfferedSafely) {
   writeFile(scratch / "hostile.xml",
             "<?xml version=\"1.0\"?>\n<r><a$(touch${IFS}ran)>x</a$(touch${IFS}ran)>"
             "<b`touch${IFS}ran`/><ns:item/><c;d/></r>\n");
-  EXPECT_EQ(complete({"kestxml", "get", "hostile.xml", "//"}), (Words{"//ns:item", "//r", "//r/ns:item"}));
+  EXPECT_EQ(complete({"kestxml", "get", "hostile.xml", "//"}),
+            (Words{"//ns:item", "//r", "//r/ns:item"}));
   EXPECT_EQ(complete({"kestxml", "get", "hostile.xml", "//ns", ":", "i"}), Words{"item"});
   EXPECT_FALSE(fs::exists(scratch / "ran"));
 }

@@ -90,6 +90,53 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
   }
 }
 
+// An element printed alone declares the prefixes (the default one too) that
+// it, its attributes and its subtree use and that only an ancestor declares,
+// so it reads alone as it read in place; its own declarations are not repeated.
+TEST_F(InstalledEditor, GetDeclaresTheNamespacesAnElementUses) {
+  const fs::path file = scratch / "namespaces.xml";
+  writeFile(file, R"~(<?xml version="1.0"?><r xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'>)~"
+                  R"~(<x:a q:k="1" x:m="2" n="3"/><b/><c xmlns="urn:own"/><x:d xmlns:x="urn:x2"/>)~"
+                  R"~(<e xml:lang="de"/><f><x:g q:k="1"/><h xmlns:q="urn:q"><q:i/></h></f></r>)~");
+  struct Case {
+    std::string path, printed;
+  };
+  const Case cases[] = {
+      {"//x:a", R"~(<x:a xmlns:x="urn:x" xmlns:q='a"b' q:k="1" x:m="2" n="3"/>)~"},
+      {"//b", R"~(<b xmlns="urn:d"/>)~"},
+      {"//c", R"~(<c xmlns="urn:own"/>)~"},
+      {"//x:d", R"~(<x:d xmlns:x="urn:x2"/>)~"},
+      {"//e", R"~(<e xmlns="urn:d" xml:lang="de"/>)~"},
+      // What its subtree uses too, unless declared inside it.
+      {"//f", R"~(<f xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'><x:g q:k="1"/>)~"
+              R"~(<h xmlns:q="urn:q"><q:i/></h></f>)~"},
+  };
+  for (const Case &c : cases) {
+    for (const char *encoding : {"auto", "wchar", "char8"}) {
+      SCOPED_TRACE(c.path + " " + encoding);
+      const Result result = run(tool({"--encoding", encoding, "get", file.string(), c.path}));
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.out, c.printed + "\n");
+    }
+  }
+}
+
+// A trailing //@a or //text() looks at the elements of the step before it
+// too, not only at their descendants.
+TEST_F(InstalledEditor, TrailingDescendantStepsIncludeTheElementBefore) {
+  const fs::path file = scratch / "trailing.xml";
+  writeFile(file, R"~(<?xml version="1.0"?><r><a v="1">top<b v="2">low</b></a></r>)~");
+  struct Case {
+    std::string path, out;
+  };
+  for (const Case &c :
+       {Case{"/r/a//@v", "1\n2\n"}, Case{"/r/a//text()", "top\nlow\n"}, Case{"//b//@v", "2\n"}}) {
+    const Result result = run(tool({"get", file.string(), c.path}));
+    EXPECT_EQ(result.status, 0) << c.path << ": " << result.err;
+    EXPECT_EQ(result.out, c.out) << c.path;
+  }
+}
+
 TEST_F(InstalledEditor, MalformedPathsSayWhere) {
   struct Case {
     std::string path;
@@ -310,6 +357,9 @@ TEST_F(InstalledEditor, ValuesThatCannotBeWrittenAreRefused) {
       {{"comment", doc, "//a", "\b"}, "the comment text '\\x08' holds U+0008, which is no XML"},
       {{"add", latin1.string(), "/r", "b", "\xE6\x97\xA5"},
        "holds U+65E5 '\xE6\x97\xA5', which ISO-8859-1 cannot hold, at character 1"},
+      {{"--encoding", "char8", "add", latin1.string(), "/r", "b", "caf\xC3\xA9"},
+       "holds U+00E9 '\xC3\xA9', which an 8-bit reading of a file in ISO-8859-1 cannot hold, at "
+       "character 4"},
       {{"add", latin1.string(), "/r", "\xC4\x80"},
        "holds U+0100 '\xC4\x80', which ISO-8859-1 cannot hold"},
   };
@@ -500,12 +550,20 @@ TEST_F(InstalledEditor, ListNamesEveryElementByAPathThatFindsIt) {
 }
 
 // check --lenient says nothing of a document that can be written back
-// whole, and refuses, with the place, what an edit written back would damage.
+// whole, and refuses, with the place, what an edit written back would
+// damage; check accepts the same well-formed documents with notes only.
 TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
   for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) {
     const Result good = run(tool({"check", "--lenient", sample(name)}));
     EXPECT_EQ(good.status, 0) << name;
     EXPECT_EQ(good.out + good.err, "") << name;
+    const Result strict = run(tool({"check", sample(name)}));
+    EXPECT_EQ(strict.status, 0) << name;
+    EXPECT_EQ(strict.out, "") << name;
+    std::istringstream notes(strict.err);
+    for (std::string line; std::getline(notes, line);) {
+      EXPECT_NE(line.find(": note: "), std::string::npos) << line;
+    }
   }
   struct Case {
     std::string_view bytes;
@@ -522,6 +580,7 @@ TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
     writeFile(bad, c.bytes);
     const Result refused = run(tool({"check", "--lenient", bad.string()}));
     EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(run(tool({"check", bad.string()})).status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err.find("kestxml: " + bad.string()), 0u) << refused.err;
     EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
@@ -529,6 +588,43 @@ TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
     EXPECT_EQ(run(tool({"delete", bad.string(), "//a", "-i"})).status, 1);
     EXPECT_EQ(readFile(bad), c.bytes);
   }
+}
+
+// check answers whether the file is well-formed XML: the first error with
+// its place and rule, exit 1; --strict makes another command refuse it too,
+// while without it the command reads the file leniently as before.
+TEST_F(InstalledEditor, CheckNamesTheFirstErrorAndItsRule) {
+  struct Case {
+    std::string_view bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"x=1", ":1:1: text before the root element (production [22] prolog)"},
+      {"<a x/>",
+       ":1:5: expected '=' and a value for the attribute 'x', found '/' (production [41] "
+       "Attribute)"},
+      {"<a x='1\"/>", ":1:6: the attribute value is not closed (production [10] AttValue)"},
+      {"<a x='1' x='2'/>",
+       ":1:10: the attribute 'x' appears twice in <a> (well-formedness constraint: Unique Att "
+       "Spec)"},
+      {"<a>AT&T</a>",
+       ":1:6: the reference '&T' does not end with ';' (a literal '&' is written "
+       "&amp;) (production [68] EntityRef)"},
+      {"<a/>\r\n<b/>", ":2:1: a second root element: a document has one (production [1] document)"},
+  };
+  const fs::path bad = scratch / "strict.xml";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bytes);
+    writeFile(bad, c.bytes);
+    const Result refused = run(tool({"check", bad.string()}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "kestxml: " + bad.string() + c.error + "\n");
+    EXPECT_EQ(run(tool({"--strict", "format", bad.string()})).status, 1);
+  }
+  writeFile(bad, "<a x='1' x='2'/>");
+  EXPECT_EQ(run(tool({"check", "--lenient", bad.string()})).status, 0);
+  EXPECT_EQ(run(tool({"format", bad.string()})).status, 0);
 }
 
 // Paths and edits walk the tree on a stack of their own: a million levels

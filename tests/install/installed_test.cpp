@@ -35,10 +35,12 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
            ": not written back (the tree does not hold them): " + what + "\n";
   };
   const std::string configDropped = dropped("config.xml", "1 comment");
+  const std::string kLatin1Declaration = R"~(<?xml version="1.0" encoding="ISO-8859-1"?>)~";
   const Case cases[] = {
       // The prolog is kept; the tree holds everything inside the root.
       {{"format", sample("config.xml")}, kConfigFormatted},
-      {{"--v1", "format", sample("config.xml")}, kChar8Declaration + kConfigBody, configDropped},
+      // 8-bit output keeps the declaration of the file's encoding.
+      {{"--v1", "format", sample("config.xml")}, kUtf8Declaration + kConfigBody, configDropped},
       {{"compact", sample("config.xml")},
        kUtf8Declaration + kConfigProlog +
            R"~(<PlatformConfig revision="3" vendor="Kestrel Systems"><Boot timeout="5" default="Disk0">)~"
@@ -65,7 +67,7 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
        replacedOnce(readFile(sample("config.xml")), R"~(<Option id="Disk0")~",
                     R"~(<!-- lab - - only <Option id="Disk0")~", "</Option>", "</Option> -->")},
       {{"--v1", "comment", sample("config.xml"), "Boot"},
-       kChar8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
+       kUtf8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
     <!-- <Boot timeout="5" default="Disk0">
         <Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>
         <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
@@ -91,11 +93,17 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
        "kestxml: " + sample("firmware-notes.xml") +
            ": not written back (the tree does not hold them inside the root): 1 comment\n"},
       {{"format", sample("strings-utf16.xml")}, kUtf8Declaration + kStringsUtf8},
-      {{"--encoding", "char8", "format", sample("strings-utf16.xml")},
-       kChar8Declaration + kStrings8Bit},
+      // Narrowed to 8-bit text only when asked, and then named.
+      {{"--encoding", "char8", "format", sample("strings-utf16.xml"), "--lossy"},
+       kLatin1Declaration + kStrings8Bit,
+       "kestxml: 3 characters above U+00FF written as '?', the first U+65E5 '\xE6\x97\xA5' at " +
+           sample("strings-utf16.xml") + ":6:32\n"},
       {{"--encoding=wchar", "format", sample("strings-utf16.xml")},
        kWideDeclaration + kStringsUtf8},
-      {{"convert", sample("strings-utf16.xml"), "--to", "char8"}, kChar8Declaration + kStrings8Bit},
+      {{"convert", sample("strings-utf16.xml"), "--to", "char8", "--lossy"},
+       kLatin1Declaration + kStrings8Bit,
+       "kestxml: 3 characters above U+00FF written as '?', the first U+65E5 '\xE6\x97\xA5' at " +
+           sample("strings-utf16.xml") + ": the text of /Strings/String[4]\n"},
       {{"convert", "--to=wchar", sample("config.xml")},
        kWideDeclaration + kConfigProlog + kConfigBody},
   };
@@ -130,9 +138,10 @@ TEST_F(InstalledTool, DumpListsTheTree) {
             "        Value  : high\n"
             "    Name   : name\n"
             "    Content: X1\n");
-  // Every sample can be listed; the listing names its root first.
+  // Every sample can be listed; the listing names its root first (a UTF-16
+  // one, whose CJK text the 8-bit reading narrows, only when asked).
   for (const char *name : {"config.xml", "firmware-notes.xml", "strings-utf16.xml"}) {
-    const Result listed = run(tool({"dump", sample(name)}));
+    const Result listed = run(tool({"dump", sample(name), "--lossy"}));
     EXPECT_EQ(listed.status, 0) << name;
     EXPECT_TRUE(listed.out.starts_with("Name   : ")) << name;
   }

@@ -156,6 +156,10 @@ TEST_F(InstalledReading, DamageIsRefusedWithItsPlace) {
        "1:5: bytes not valid in UTF-16LE: 00 D8 3C 00"},
       {"a NUL", "<r><a>1</a>\0<b>2</b></r>"s,
        "1:12: a NUL character; the document would end here and lose the rest"},
+      {"NULs that look like padding, then text", "<r><a>1</a>\0\0\0\0<b>2</b></r>"s,
+       "1:12: a NUL character; the document would end here and lose the rest"},
+      {"a place after characters of several bytes", "<r>\n\xE6\x97\xA5\xC3\xA9 <a>text\n</r>\n",
+       "2:4: element <a> has no end tag"},
       {"a UTF-16 NUL",
        encoded(kMark + "<r><a>1</a>", "UTF-16BE") + "\0\0"s + encoded("<b>2</b></r>", "UTF-16BE"),
        "1:12: a NUL character"},
@@ -171,6 +175,12 @@ TEST_F(InstalledReading, DamageIsRefusedWithItsPlace) {
        " the declaration names UTF-16, but the file is written in 8-bit characters"},
       {"an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-kestrel-7\"?><r/>",
        " the declared encoding 'x-kestrel-7' is not one this system can convert"},
+      {"an encoding name of 100 KB",
+       "<?xml version=\"1.0\" encoding=\"" + std::string(100000, 'k') + "\"?><r/>",
+       " the declared encoding '" + std::string(64, 'k') +
+           "\xE2\x80\xA6' is not one this system can convert\n"},
+      {"EBCDIC", "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95"s,
+       " EBCDIC, not supported\n"},
   };
   const fs::path dir = scratch / "damage";
   fs::create_directories(dir);
@@ -196,6 +206,64 @@ TEST_F(InstalledReading, DamageIsRefusedWithItsPlace) {
     const Result result = run(tool({"--encoding", encoding, "format", (dir / "nul.xml").string()}));
     EXPECT_EQ(result.status, 1) << encoding;
     EXPECT_NE(result.err.find(":1:12: a NUL character"), std::string::npos) << result.err;
+  }
+}
+
+// The encoding modes change no character without a word: bytes read as
+// UTF-8 must be UTF-8, a character above U+00FF narrowed to 8-bit text is
+// refused with its place unless --lossy asks for '?' (and then named), and
+// 8-bit output declares the encoding its bytes are in.
+TEST_F(InstalledReading, EncodingModesChangeNoCharacterSilently) {
+  const fs::path dir = scratch / "modes";
+  fs::create_directories(dir);
+  const fs::path latin1 = dir / "latin1.xml", out = dir / "out.xml";
+  const std::string latin1Bytes =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\n  <a>caf\xE9</a>\n</r>\n";
+  writeFile(latin1, latin1Bytes);
+  const std::string utf16 = sample("strings-utf16.xml");
+  const std::string above =
+      "U+65E5 '\xE6\x97\xA5' is above U+00FF, which 8-bit text cannot hold; "
+      "--lossy writes it as '?'\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case refused[] = {
+      {{"--encoding", "utf8", "format", latin1.string()},
+       latin1.string() + ":3:9: bytes not valid in UTF-8: E9 3C 2F 61\n"},
+      {{"--encoding", "char8", "format", utf16}, utf16 + ":6:32: " + above},
+      {{"--v1", "format", utf16}, utf16 + ":6:32: " + above},
+      {{"--v1", "get", utf16, "String[1]"}, utf16 + ":6:32: " + above},
+      {{"convert", utf16, "--to", "char8"}, utf16 + ": the text of /Strings/String[4]: " + above},
+  };
+  for (const Case &c : refused) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", out.string()});
+    const Result result = run(tool(args));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kestxml: " + c.err);
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // A UTF-16 file behind its mark still goes to the library under utf8.
+  const Result wide = run(tool({"--encoding", "utf8", "format", utf16}));
+  EXPECT_EQ(wide.status, 0) << wide.err;
+  EXPECT_EQ(wide.out, kUtf8Declaration + kStringsUtf8);
+
+  // 8-bit output names its encoding, so a reader takes its bytes for what they are.
+  for (const auto &args :
+       {std::vector<std::string>{"--encoding", "char8", "format", latin1.string()},
+        std::vector<std::string>{"--v1", "format", latin1.string()},
+        std::vector<std::string>{"convert", latin1.string(), "--to", "char8"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::vector<std::string> withOut = args;
+    withOut.insert(withOut.end(), {"-o", out.string()});
+    const Result result = run(tool(withOut));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(out), R"~(<?xml version="1.0" encoding="ISO-8859-1"?><r>)~"
+                             "\n    <a>caf\xE9</a>\n</r>\n");
+    EXPECT_TRUE(xmllintAccepts(out));
+    EXPECT_EQ(afterDeclaration(decoded(out, "ISO-8859-1")), "<r>\n    <a>caf\xC3\xA9</a>\n</r>\n");
   }
 }
 

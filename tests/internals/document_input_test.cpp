@@ -99,5 +99,27 @@ TEST(DocumentInput, TextsWithNothingToReadAreInvalid) {
   EXPECT_EQ(prepareDocument(doc(XML_ENC_WCHAR, L"\uFEFF"), t), Status::kInvalid);
 }
 
+// A copy without comments has room for its terminator whatever its size:
+// texts of exactly a page or a few, where one unit too few runs off the
+// block, are refused for their open comment or copied whole.
+TEST(DocumentInput, PageSizedCopiesHoldTheirTerminator) {
+  for (const size_t size : {4095u, 4096u, 4097u, 8192u, 65536u, 1u << 20}) {
+    for (const bool closed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size << (closed ? " closed" : " open"));
+      const std::string tail = closed ? "<!---->" : "<!-- left open";
+      std::string text = "<r>" + std::string(size - 3 - tail.size(), 'x') + tail;
+      ASSERT_EQ(text.size(), size);
+      DocumentText t;
+      if (!closed) {
+        EXPECT_EQ(prepareDocument(doc(XML_ENC_CHAR8, text.c_str()), t), Status::kInvalid);
+        continue;
+      }
+      ASSERT_EQ(prepareDocument(doc(XML_ENC_CHAR8, text.c_str()), t), Status::kOk);
+      EXPECT_EQ(t.length, size - tail.size());
+      EXPECT_EQ(t.bytes[t.length], 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kx

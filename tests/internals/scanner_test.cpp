@@ -87,6 +87,13 @@ TEST(Scanner, QuotesPairWithinTheTextOfTheOpenElement) {
       {"<b x='>x</r>'>", "", "S(b x=>x</r>)"},               // nothing open: the value runs on
       {"<b x='>x</r>'", "", "T(<b x='>x)E(r)T(')"},          // no '>' ends the tag: the '<' is text
       {"<b x=\"1\" y='>z</q>'>", "r", "S(b x=1 y=>z</q>)"},  // an end tag of no open element
+      // Outside a value too, and the end tag stays the end of the text for
+      // a construct opened inside the broken tag.
+      {"<p </r>", "r", "T(<p )E(r)"},
+      {"<p </q>>", "r", "S(p!)T(>)"},
+      {"<b ='<?</r>?>", "r", "T(<b ='<?)E(r)T(?>)"},
+      {"<b ='<![CDATA[</r>]]>", "r", "T(<b =')E(r)T(]]>)"},
+      {"<b ='<?</r>?>", "", "S(b!)T(?>)"},  // nothing open: the tag ends at the first '>'
   };
   for (const Case &c : cases) {
     Recorder sink;

@@ -117,7 +117,8 @@ TEST_F(DebianPackages, ControlFieldsDeclareWhatEachNeeds) {
     EXPECT_EQ(field(package.name, "Architecture"), architecture);
     EXPECT_EQ(field(package.name, "Section"), package.section);
     EXPECT_NE(field(package.name, "Maintainer"), "");
-    EXPECT_TRUE(field(package.name, "Description").starts_with("XML parser and writer protocols\n "));
+    EXPECT_TRUE(
+        field(package.name, "Description").starts_with("XML parser and writer protocols\n "));
     const std::string depends = field(package.name, "Depends");
     std::vector<std::string> entries;
     for (std::size_t at = 0; at < depends.size();) {
@@ -144,7 +145,8 @@ TEST_F(DebianPackages, UnpackedToolRunsOnTheLibrariesBesideIt) {
   EXPECT_EQ(formatted.status, 0) << formatted.err;
   EXPECT_EQ(formatted.out, kConfigFormatted);
   // Both libraries, the linked one and the loaded one, come from the root.
-  const Result traced = run(tool({"format", sample("config.xml")}), withEnvironment({"LD_DEBUG=libs"}));
+  const Result traced =
+      run(tool({"format", sample("config.xml")}), withEnvironment({"LD_DEBUG=libs"}));
   const fs::path root = fs::canonical(kRoot);
   for (const char *library : {"libuefilinux.so.1", "libKestXMLDrv.so"}) {
     std::string found;

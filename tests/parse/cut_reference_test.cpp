@@ -3,14 +3,19 @@
 // again after every removal; each element's end found by counting the tags
 // of its name within its parent's content; its children cut out of its own
 // content one after another; the text left over, trimmed, is its content.
-// A start tag is read within the text it stands in, so a quote that does not
-// close there opens no value. Random documents of a few pieces chosen to
+// The text an element's content is read in ends at the first end tag that
+// closes an open element, wherever it stands: a start tag is read within
+// that text, so a quote that does not close there opens no value, an end
+// tag in a tag's unquoted part makes its '<' text, and such an end tag
+// ends the text for an instruction, CDATA section or kept comment read
+// again inside the broken tag as well. Random documents of a few pieces chosen to
 // meet those rules (quotes that close in a child's or only in the parent's
 // text, comments joined by a removal, CDATA, instructions, unclosed tags)
 // must give the tree this small recursive reference gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -85,10 +90,23 @@ struct Reference {
     size_t end;
     bool selfClosing;
   };
-  // The start tag at lt, read within [lt, hi): the quotes of its values
-  // close before hi and before any end tag of an element open around it
-  // (the names in open), or open no value.
-  std::optional<Start> startTag(size_t lt, size_t hi, const std::vector<string> &open) const {
+  // Whether the end tag at q ends the text: it closes an element open
+  // around it (the names in open).
+  bool endsText(size_t q, size_t hi, const std::vector<string> &open) const {
+    auto end = endTag(q, hi);
+    if (!end || std::find(open.begin(), open.end(), end->name) == open.end()) return false;
+    if (std::find(open.begin(), open.end(), "!" + end->name) != open.end()) doubtful = true;
+    return true;
+  }
+
+  // The start tag at lt, read within [lt, hi): the text ends at hi and at
+  // any end tag of an element open around it. The quotes of its values
+  // close before that end, or open no value; an end tag that ends the text
+  // elsewhere in the tag makes the '<' text. *textEnd is where the reading
+  // ran into such an end tag, npos for none.
+  std::optional<Start> startTag(size_t lt, size_t hi, const std::vector<string> &open,
+                                size_t *textEnd) const {
+    *textEnd = string::npos;
     if (lt + 1 < hi && (s[lt + 1] == '!' || s[lt + 1] == '?'))
       return std::nullopt;  // never an element
     size_t p = lt + 1;
@@ -105,7 +123,12 @@ struct Reference {
         continue;
       }
       const size_t nameBegin = p;
-      while (p < hi && !blank(s[p]) && s[p] != '=' && s[p] != '>') ++p;
+      for (; p < hi && !blank(s[p]) && s[p] != '=' && s[p] != '>'; ++p) {
+        if (s[p] == '<' && endsText(p, hi, open)) {
+          *textEnd = p;
+          return std::nullopt;
+        }
+      }
       const string name = s.substr(nameBegin, p - nameBegin);
       while (p < hi && blank(s[p])) ++p;
       if (p >= hi || s[p] != '=') {
@@ -119,10 +142,8 @@ struct Reference {
         size_t limit = hi;
         const size_t close = s.find(s[quote], quote + 1);
         for (size_t q = quote + 1; q < hi && q < (close == string::npos ? hi : close); ++q) {
-          auto end = endTag(q, hi);
-          if (end && std::find(open.begin(), open.end(), end->name) != open.end()) {
-            if (std::find(open.begin(), open.end(), "!" + end->name) != open.end()) doubtful = true;
-            limit = q;
+          if (endsText(q, hi, open)) {
+            limit = *textEnd = q;
             break;
           }
         }
@@ -150,7 +171,7 @@ struct Reference {
 
   // What stands at the '<' at q within [q, hi), when it is not a tag: the
   // end of a CDATA section, instruction or kept comment, with the text it
-  // adds; npos for a '<' that is text.
+  // adds; npos for a '<' that is text. hi is where the text ends for it.
   size_t other(size_t q, size_t hi, string *text) const {
     if (at(q, hi, "<![CDATA[")) {
       const size_t close = find("]]>", q + 9, hi);
@@ -172,10 +193,29 @@ struct Reference {
     return string::npos;
   }
 
+  // The end tags that the start tags read so far ran into: each ends the
+  // text for what is read before it, in the scan that found it and in the
+  // scans of the elements that begin after that tag.
+  using TextEnds = std::vector<size_t>;
+  static size_t textEndAfter(size_t q, size_t hi, const TextEnds &ends) {
+    size_t end = hi;
+    for (size_t e : ends)
+      if (e > q) end = std::min(end, e);
+    return end;
+  }
+  std::optional<Start> readStart(size_t q, size_t hi, const std::vector<string> &open,
+                                 TextEnds &ends) const {
+    size_t textEnd;
+    auto tag = startTag(q, hi, open, &textEnd);
+    if (textEnd != string::npos) ends.push_back(textEnd);
+    return tag;
+  }
+
   // The '<' of the end tag that ends the element of name opened before
   // `from`, within [from, hi); npos when none does. open holds the names of
   // the elements around it, and the scan keeps those opened inside it.
-  size_t endOf(const string &name, size_t from, size_t hi, std::vector<string> open) const {
+  size_t endOf(const string &name, size_t from, size_t hi, std::vector<string> open,
+               TextEnds ends) const {
     size_t depth = 1;
     string ignored;
     open.push_back(name);
@@ -185,7 +225,7 @@ struct Reference {
         ++q;
         continue;
       }
-      const size_t past = other(q, hi, &ignored);
+      const size_t past = other(q, textEndAfter(q, hi, ends), &ignored);
       if (past != string::npos) {
         q = past;
       } else if (auto end = endTag(q, hi)) {
@@ -213,7 +253,7 @@ struct Reference {
           }
         }
         q = end->end;
-      } else if (auto start = startTag(q, hi, open)) {
+      } else if (auto start = readStart(q, hi, open, ends)) {
         if (nest && start->name == name && !start->selfClosing) ++depth;
         if (!start->selfClosing) open.push_back(start->name);
         q = start->end;
@@ -225,20 +265,21 @@ struct Reference {
   }
 
   // The elements of [lo, hi) in pictureOf's form, and the text outside them.
-  string children(size_t lo, size_t hi, std::vector<string> open, string *text) const {
+  string children(size_t lo, size_t hi, std::vector<string> open, string *text,
+                  TextEnds ends) const {
     string out;
     for (size_t q = lo; q < hi;) {
       if (s[q] != '<') {
         *text += s[q++];
         continue;
       }
-      const size_t past = other(q, hi, text);
+      const size_t past = other(q, textEndAfter(q, hi, ends), text);
       if (past != string::npos) {
         q = past;
       } else if (auto end = endTag(q, hi)) {
         q = end->end;  // nothing waits for it here
-      } else if (auto start = startTag(q, hi, open)) {
-        out += (out.empty() ? "" : " ") + element(*start, hi, open, &q);
+      } else if (auto start = readStart(q, hi, open, ends)) {
+        out += (out.empty() ? "" : " ") + element(*start, hi, open, ends, &q);
         // One read from left to right gives an element up only when its
         // parent ends: until then, the tags after it are read with it open.
         if (q == start->end && !start->selfClosing) {
@@ -253,9 +294,9 @@ struct Reference {
   }
 
   string element(const Start &tag, size_t hi, const std::vector<string> &around,
-                 size_t *next) const {
+                 const TextEnds &ends, size_t *next) const {
     string out = tag.name + (tag.attributes.empty() ? "" : "[" + tag.attributes + "]");
-    const size_t end = tag.selfClosing ? string::npos : endOf(tag.name, tag.end, hi, around);
+    const size_t end = tag.selfClosing ? string::npos : endOf(tag.name, tag.end, hi, around, ends);
     if (end == string::npos) {
       *next = tag.end;
       return out + "!";
@@ -263,7 +304,7 @@ struct Reference {
     string text;
     std::vector<string> open = around;
     open.push_back(tag.name);
-    const string inner = children(tag.end, end, open, &text);
+    const string inner = children(tag.end, end, open, &text, ends);
     *next = endTag(end, hi)->end;
     return out + "'" + trimmed(text) + "'" + (inner.empty() ? "" : "{" + inner + "}");
   }
@@ -271,28 +312,14 @@ struct Reference {
   // The document's tree, or nullopt when it is refused. Documents here
   // begin with their root right after the declaration.
   std::optional<string> root(size_t from) const {
-    auto tag = startTag(from, s.size(), {});
+    size_t textEnd;
+    auto tag = startTag(from, s.size(), {}, &textEnd);
     if (!tag) return std::nullopt;
     size_t next;
-    return element(*tag, s.size(), {},
+    return element(*tag, s.size(), {}, {},
                    &next);  // a root without end tag keeps neither content nor children
   }
 };
-
-// The same picture of a version-1 tree.
-string legacyPictureOf(const XML_NODE *n) {
-  string out = n->Name;
-  for (const XML_ATTRIBUTE *a = n->Attributes; a; a = a->Next)
-    out += string(a == n->Attributes ? "[" : ",") + a->Name + "=" + a->Value + (a->Next ? "" : "]");
-  out += n->Content ? "'" + string(n->Content) + "'" : "!";
-  if (n->Children) {
-    out += "{";
-    for (const XML_NODE *c = n->Children; c; c = c->Next)
-      out += (c == n->Children ? "" : " ") + legacyPictureOf(c);
-    out += "}";
-  }
-  return out;
-}
 
 const std::vector<string> kPieces = {
     "<a>",
@@ -324,8 +351,21 @@ const std::vector<string> kPieces = {
     "<",
 };
 
+// How many readings were compared with the reference, and how many were
+// left out because the reference found no defined reading.
+struct Tally {
+  size_t documents = 0, compared = 0, doubtful = 0;
+  void count(bool isDoubtful) { ++(isDoubtful ? doubtful : compared); }
+  ~Tally() {
+    std::printf(
+        "%zu documents: %zu readings (version 2 and legacy) compared with the reference, "
+        "%zu without a defined reading\n",
+        documents, compared, doubtful);
+  }
+};
+
 // Parses body both ways and compares each tree with its reference.
-void expectDefinedTrees(const string &body) {
+void expectDefinedTrees(const string &body, Tally &tally) {
   const string declaration = "<?xml version=\"1.0\"?>";
   string text = declaration + body;
   const bool kept = removeCommentsLiterally(text);
@@ -333,6 +373,8 @@ void expectDefinedTrees(const string &body) {
   Reference reference{text, true, false};
   if (kept) expected = reference.root(declaration.size());
   Parsed p = parse(body);
+  ++tally.documents;
+  tally.count(reference.doubtful);
   if (reference.doubtful) {
     // nothing to compare
   } else if (!expected) {
@@ -345,16 +387,12 @@ void expectDefinedTrees(const string &body) {
   const string whole = declaration + body;
   Reference legacyReference{whole, false, true};
   const std::optional<string> legacy = legacyReference.root(declaration.size());
-  XML_NODE *root = internalParseDoc(whole.c_str());
-  ASSERT_NE(root, nullptr);
-  if (legacyReference.doubtful) {
-    // nothing to compare
-  } else if (legacy) {
-    EXPECT_EQ(root->Name ? legacyPictureOf(root) : "(no root)", *legacy) << body;
-  } else {
-    EXPECT_EQ(root->Name, nullptr) << body;
+  const string got = legacyPicture(whole);
+  tally.count(legacyReference.doubtful);
+  ASSERT_NE(got, "(null)") << body;
+  if (!legacyReference.doubtful) {
+    EXPECT_EQ(got, legacy ? *legacy : "(no root)") << body;
   }
-  internalFreeXMLData(root);
 }
 
 string randomBody(std::mt19937 &random, const std::vector<string> &pieces, size_t most) {
@@ -366,9 +404,31 @@ string randomBody(std::mt19937 &random, const std::vector<string> &pieces, size_
 }
 
 TEST(CutReference, RandomDocumentsGiveTheDefinedTree) {
+  Tally tally;
   std::mt19937 random(11);
   for (int round = 0; round < 30000; ++round) {
-    expectDefinedTrees(randomBody(random, kPieces, 16));
+    expectDefinedTrees(randomBody(random, kPieces, 16), tally);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// An end tag that closes an open element ends the text wherever it stands:
+// in a start tag's unquoted part, and where an instruction, CDATA section
+// or kept comment opened in a value it broke would hold it.
+TEST(CutReference, EndTagsInsideStartTagsGiveTheDefinedTree) {
+  Tally tally;
+  const std::vector<string> pieces = {
+      "<a>",        "</a>",      "<b>",      "</b >",
+      "<a/>",       "x",         " ",        "<b ",
+      "<a k",       "='",        "=\"",      "'",
+      "\"",         ">",         "<?",       "?>",
+      "<?p </a>?>", "<![CDATA[", "]]>",      "<![CDATA[</b>]]>",
+      "<!--",       "-->",       "<!--c-->", "<a v='</b>'>",
+      "<",
+  };
+  std::mt19937 random(13);
+  for (int round = 0; round < 30000; ++round) {
+    expectDefinedTrees(randomBody(random, pieces, 16), tally);
     if (testing::Test::HasFatalFailure()) return;
   }
 }
@@ -378,6 +438,7 @@ TEST(CutReference, RandomDocumentsGiveTheDefinedTree) {
 // read after that must still come out as the rules say, also when an
 // element opened or closed in between changes what a quote may span.
 TEST(CutReference, LongRunsOfBrokenTagsGiveTheDefinedTree) {
+  Tally tally;
   std::vector<string> pieces = kPieces;
   for (const char *p :
        {"<a ", "<b ", "x=", "=", "/", "<a/", "'", "\"", "<a x=\"", "<b k='1'", "</r>"})
@@ -405,11 +466,11 @@ TEST(CutReference, LongRunsOfBrokenTagsGiveTheDefinedTree) {
            "<r><a k=\"<c>\" <b w z=\"></c>\"" + pad + " x='</r>",
            opened + pad + " x='</r>",
        }) {
-    expectDefinedTrees(body);
+    expectDefinedTrees(body, tally);
   }
   std::mt19937 random(12);
   for (int round = 0; round < 3000; ++round) {
-    expectDefinedTrees(randomBody(random, pieces, 60));
+    expectDefinedTrees(randomBody(random, pieces, 60), tally);
     if (testing::Test::HasFatalFailure()) return;
   }
 }

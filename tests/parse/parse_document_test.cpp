@@ -182,6 +182,49 @@ TEST(ParseDocument, QuotesPairWithinTheTextATagIsReadIn) {
       EXPECT_EQ(parse(refused, form).status, EFI_INVALID_PARAMETER) << refused;
 }
 
+// The text an element's content is read in ends at the first end tag that
+// closes an open element wherever it stands: in a value, in a start tag's
+// unquoted part, and also where a "<?" or "<![CDATA[" inside a value it
+// broke, read again as content, would open a construct around it. Outside
+// start tags those constructs still hide what they hold. Both parsers read
+// it so (a legacy picture of nullptr: the same as the version-2 one).
+TEST(ParseDocument, AnEndTagThatClosesAnOpenElementEndsTheTextWhereverItStands) {
+  struct EndCase {
+    const char *body, *expected, *legacy;
+  } cases[] = {
+      {"<a><p </a>", "a'<p'", nullptr},  // the end tag is no attribute
+      {"<a><p x</a>", "a'<p x'", nullptr},
+      {"<a><p x=</a>", "a'<p x='", nullptr},
+      {"<a><p x=y </a>z>", "a'<p x=y'", nullptr},
+      {"<a=b><p x</a=b>", "a=b'<p x'", nullptr},      // the end tag's name runs past the '='
+      {"<a><p </q>t</p></a>", "a''{p't'}", nullptr},  // one that closes nothing stays in the tag
+      {"<r><b x=\"</r>\">", "r'<b x=\"'", nullptr},
+      {"<r><b ='<?</r>?>", "r'<b =\'<?'", nullptr},
+      {"<r><b x='<![CDATA[</r>]]>", "r'<b x=\''", nullptr},   // the opener alone is dropped
+      {"<r><b x='><?p</r>?>", "r'<?p'{b!}", nullptr},         // also after the tag ended at a '>'
+      {"<r><a><b k='<?</r>?>", "r'<b k=\'<?'{a!}", nullptr},  // an ancestor's end tag
+      // A start tag read again inside the broken one, and given up there.
+      {"<r><b y='<c>' x=\"<?p</r>\"?>", "r'<b y=\'\' x=\"<?p'{c!}", nullptr},
+      {"<r><b x='>x</r>'", "r'x'{b!}", nullptr},
+      {"<r><?p </r>?></r>", "r''", nullptr},  // outside start tags nothing changes
+      {"<r><![CDATA[</r>]]></r>", "r'</r>'", nullptr},
+      {"<r><b x='1'><?p </b>?></b></r>", "r''{b[x=1]''}", nullptr},
+      // Comments are removed before; the legacy parser keeps them as text.
+      {"<r><b x='<!--</r>-->", "r!", "r'<b x=\'<!--'"},
+      {"<r><!--</r>--></r>", "r''", "r'<!--</r>-->'"},
+  };
+  for (const EndCase &c : cases) {
+    for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide}) {
+      Parsed p = parse(c.body, form);
+      ASSERT_EQ(p.status, EFI_SUCCESS) << c.body;
+      EXPECT_EQ(pictureOf(p.root.get()), c.expected) << c.body;
+    }
+    EXPECT_EQ(legacyPicture(std::string("<?xml version=\"1.0\"?>") + c.body),
+              c.legacy ? c.legacy : c.expected)
+        << c.body;
+  }
+}
+
 // An internal subset without its ']' leaves no root to find.
 TEST(ParseDocument, InternalSubsetWithoutItsEnd) {
   for (const char *refused :

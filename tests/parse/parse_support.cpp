@@ -167,4 +167,27 @@ Parsed parse(const std::string &bodyUtf8, Form form) {
   return parseRaw("<?xml version=\"1.0\"?>" + bodyUtf8, form);
 }
 
+std::string legacyPictureOf(const XML_NODE *n) {
+  std::string out = n->Name;
+  for (const XML_ATTRIBUTE *a = n->Attributes; a; a = a->Next)
+    out += std::string(a == n->Attributes ? "[" : ",") + a->Name + "=" + a->Value +
+           (a->Next ? "" : "]");
+  out += n->Content ? "'" + std::string(n->Content) + "'" : "!";
+  if (n->Children) {
+    out += "{";
+    for (const XML_NODE *c = n->Children; c; c = c->Next)
+      out += (c == n->Children ? "" : " ") + legacyPictureOf(c);
+    out += "}";
+  }
+  return out;
+}
+
+std::string legacyPicture(const std::string &document) {
+  XML_NODE *root = internalParseDoc(document.c_str());
+  if (!root) return "(null)";
+  std::string out = root->Name ? legacyPictureOf(root) : "(no root)";
+  internalFreeXMLData(root);
+  return out;
+}
+
 }  // namespace kxtest

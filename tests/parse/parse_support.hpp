@@ -22,6 +22,12 @@ std::string utf8Of(const XML_STRING *s);
 // For example r''{a[x=1]'A' b!}.
 std::string pictureOf(const XML_NODE2 *node);
 
+// The same picture of a version-1 tree.
+std::string legacyPictureOf(const XML_NODE *node);
+// The legacy parser's tree of these exact bytes: its picture, or
+// "(no root)" for the documented root with all fields NULL.
+std::string legacyPicture(const std::string &document);
+
 // How the document's bytes reach the parser.
 enum class Form { kChar8, kUtf8, kUtf8Mark, kUtf16Le, kUtf16Be, kUtf16LeAsUtf8, kWide };
 

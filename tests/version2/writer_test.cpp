@@ -207,6 +207,10 @@ TEST(Writer, ContentsThatWouldReadAsMarkupAreCdata) {
       {U"café < thé", U"<![CDATA[café < thé]]>"},
       // A comment opener, which a reader removes before it sees CDATA.
       {U"a<!--b", U"<![CDATA[a<!-]]><![CDATA[-b]]>"},
+      // Three of its four characters open no comment: nothing to split.
+      {U"a<!-b", U"<![CDATA[a<!-b]]>"},
+      {U"<!-", U"<![CDATA[<!-]]>"},
+      {U"a<!-<!--", U"<![CDATA[a<!-<!-]]><![CDATA[-]]>"},
       {U"<!---->", U"<![CDATA[<!-]]><![CDATA[--->]]>"},
       {U"<!--]]><!--", U"<![CDATA[<!-]]><![CDATA[-]]]]><![CDATA[><!-]]><![CDATA[-]]>"},
   };

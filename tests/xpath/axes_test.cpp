@@ -119,17 +119,17 @@ TEST(XPathAxes, AStepFromManyNodesIsTheUnionOfItsStepsFromEach) {
     doc.open("x", {{"k", "in"}}).close().close().close().comment("c");
   }
   doc.done();
-  const char *axes[] = {"ancestor",  "ancestor-or-self", "attribute",         "child",
-                        "descendant", "descendant-or-self", "following",     "following-sibling",
-                        "namespace", "parent",           "preceding",         "preceding-sibling",
-                        "self"};
-  const char *contexts[] = {"//x", "//x/@k", "//node()", "//x[2]", "//y | //comment()",
-                            "//x/namespace::*", "//@k | //x"};
+  const char *axes[] = {
+      "ancestor",  "ancestor-or-self",  "attribute", "child",  "descendant", "descendant-or-self",
+      "following", "following-sibling", "namespace", "parent", "preceding",  "preceding-sibling",
+      "self"};
+  const char *contexts[] = {
+      "//x", "//x/@k", "//node()", "//x[2]", "//y | //comment()", "//x/namespace::*", "//@k | //x"};
   for (const char *context : contexts) {
     const Value from = Expression(context).evaluate(doc);
     for (const char *axis : axes) {
-      for (const std::string &test : {std::string("node()"), std::string("*"),
-                                      std::string("x[@k]"), std::string("node()[not(self::y)]")}) {
+      for (const std::string &test : {std::string("node()"), std::string("*"), std::string("x[@k]"),
+                                      std::string("node()[not(self::y)]")}) {
         const std::string step = std::string(axis) + "::" + test;
         SCOPED_TRACE(std::string(context) + "/" + step);
         NodeSet expected;

@@ -16,7 +16,10 @@ namespace kx::tool::xpath::test {
 
 class BuiltDocument : public Navigator {
  public:
-  BuiltDocument() { nodes_.push_back(item(NodeKind::Document, kNoNode)); open_.push_back(0); }
+  BuiltDocument() {
+    nodes_.push_back(item(NodeKind::Document, kNoNode));
+    open_.push_back(0);
+  }
 
   // Moved, never copied: the declarations point into its own strings.
   BuiltDocument(BuiltDocument &&) = default;
@@ -49,7 +52,8 @@ class BuiltDocument : public Navigator {
     return *this;
   }
   // An element holding only text.
-  BuiltDocument &leaf(const std::string &name, const std::string &text, Attributes attributes = {}) {
+  BuiltDocument &leaf(const std::string &name, const std::string &text,
+                      Attributes attributes = {}) {
     return open(name, attributes).text(text).close();
   }
   BuiltDocument &text(const std::string &value) { return leafNode(NodeKind::Text, value); }
@@ -69,9 +73,7 @@ class BuiltDocument : public Navigator {
   NodeKind kind(std::uint32_t node) const override { return nodes_[node].kind; }
   std::uint32_t parent(std::uint32_t node) const override { return nodes_[node].parent; }
   std::uint32_t end(std::uint32_t node) const override { return nodes_[node].end; }
-  std::uint32_t previousSibling(std::uint32_t node) const override {
-    return nodes_[node].previous;
-  }
+  std::uint32_t previousSibling(std::uint32_t node) const override { return nodes_[node].previous; }
   std::string_view localName(std::uint32_t node) const override { return nodes_[node].local; }
   std::string_view qualifiedName(std::uint32_t node) const override {
     return nodes_[node].qualified;

@@ -247,7 +247,9 @@ TEST(NumberText, ConversionsBothWays) {
   EXPECT_EQ(stringToNumber("0." + std::string(400, '0') + "1"), 0);
   EXPECT_EQ(stringToNumber("1" + std::string(400, '0')), std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(stringToNumber("1..2")));
-  EXPECT_TRUE(std::isnan(stringToNumber("\xC2\xA0" "1")));  // no-break space is not XML's
+  EXPECT_TRUE(
+      std::isnan(stringToNumber("\xC2\xA0"
+                                "1")));  // no-break space is not XML's
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST(XPathOperators, ArithmeticLogicAndPrecedence) {
                {"10 - 2 - 3", "5"},
                {"12 div 2 div 3", "2"},
                {"2 * 3 mod 4", "2"},
-               {"1 = 1 = 1", "true"},  // (1 = 1) = 1: true = true
+               {"1 = 1 = 1", "true"},   // (1 = 1) = 1: true = true
                {"3 > 2 > 1", "false"},  // (3 > 2) > 1: 1 > 1
                {"1 < 2 = 2 < 3", "true"},
                {"true() and false() or true()", "true"},

@@ -57,8 +57,8 @@ struct Entity {
   std::string name;
   std::string text;  // the replacement text
   bool external = false, unparsed = false;
-  bool open = false;          // being checked now: a reference to it is a recursion
-  bool checked = false;       // its text checked as content (general) or as declarations (parameter)
+  bool open = false;     // being checked now: a reference to it is a recursion
+  bool checked = false;  // its text checked as content (general) or as declarations (parameter)
   bool checkedValue = false;  // its text checked inside an attribute value
   bool parameter = false;
 };
@@ -216,7 +216,8 @@ class Checker {
 
   // "expected X, found Y", naming a parameter-entity reference where one stands.
   std::string unexpected(const std::string &what) {
-    if (end()) return "expected " + what + ", found the end of the " + (entity_ ? "entity" : "file");
+    if (end())
+      return "expected " + what + ", found the end of the " + (entity_ ? "entity" : "file");
     if (byte() == '%' && startsName(p_ + 1)) {
       std::size_t i = p_ + 1;
       while (i < t_.size() && t_[i] != ';' && !xml::isSpace(t_[i])) ++i;
@@ -229,9 +230,10 @@ class Checker {
     }
     std::size_t next = p_;
     const char32_t c = xml::decodeUtf8(t_, next);
+    if (c == xml::kNotUtf8) take();  // names the bytes
     std::string found;
-    if (c == xml::kNotUtf8 || !xml::isChar(c) || c < 0x20) {
-      found = hexCode(c == xml::kNotUtf8 ? static_cast<unsigned char>(t_[p_]) : c);
+    if (!xml::isChar(c) || c < 0x20) {
+      found = hexCode(c);
     } else {
       found = "'" + std::string(t_.substr(p_, next - p_)) + "'";
     }
@@ -322,9 +324,15 @@ class Checker {
       fail(p_, "'&' that begins no reference (a literal '&' is written &amp;)",
            production("68", "EntityRef"));
     }
-    const std::string_view found =
-        name("a name after '&' (a literal '&' is written &amp;)", production("68", "EntityRef"));
-    expect(';', "';' to end the entity reference", production("68", "EntityRef"));
+    const std::size_t start = p_ - 1;
+    const std::string_view found = name("a name after '&'", production("68", "EntityRef"));
+    if (end() || byte() != ';') {
+      fail(start,
+           "the reference '&" + std::string(found) +
+               "' does not end with ';' (a literal '&' is written &amp;)",
+           production("68", "EntityRef"));
+    }
+    ++p_;
     return found;
   }
 
@@ -448,9 +456,9 @@ class Checker {
         name("the target name of a processing instruction", production("16", "PI"));
     if (sameIgnoringCase(target, "xml")) {
       fail(start,
-           target == "xml" ? "an XML declaration that does not stand at the very start of the file"
-                           : "the processing-instruction target '" + std::string(target) +
-                                 "' is reserved",
+           target == "xml"
+               ? "an XML declaration that does not stand at the very start of the file"
+               : "the processing-instruction target '" + std::string(target) + "' is reserved",
            production("17", "PITarget"));
     }
     if (at("?>")) {
@@ -476,7 +484,8 @@ class Checker {
     p_ += 9;
     for (;;) {
       skipChars([](unsigned char b) { return b == ']'; });
-      if (end()) fail(start, "the CDATA section is not closed with ']]>'", production("18", "CDSect"));
+      if (end())
+        fail(start, "the CDATA section is not closed with ']]>'", production("18", "CDSect"));
       if (at("]]>")) {
         p_ += 3;
         return;
@@ -636,8 +645,9 @@ class Checker {
       skipS();
       attributeValue(production("41", "Attribute"));
       if (!unique(attribute)) {
-        fail(at, "the attribute '" + std::string(attribute) + "' appears twice in <" +
-                     std::string(element) + ">",
+        fail(at,
+             "the attribute '" + std::string(attribute) + "' appears twice in <" +
+                 std::string(element) + ">",
              constraint("Unique Att Spec"));
       }
     }
@@ -663,8 +673,10 @@ class Checker {
     skipS();
     expect('>', "'>' to end the end tag", production("42", "ETag"));
     if (!frames_.empty() && stack_.size() == frames_.back().depth) {
-      fail(start, "the end tag </" + std::string(element) + "> closes an element opened outside the entity",
-           production("43", "content"));
+      fail(
+          start,
+          "the end tag </" + std::string(element) + "> closes an element opened outside the entity",
+          production("43", "content"));
     }
     if (stack_.back() != element) {
       fail(start,
@@ -737,8 +749,7 @@ class Checker {
 
   void parameterReference(std::size_t start) {
     ++p_;
-    const std::string_view found =
-        name("a name after '%'", production("69", "PEReference"));
+    const std::string_view found = name("a name after '%'", production("69", "PEReference"));
     expect(';', "';' to end the parameter-entity reference", production("69", "PEReference"));
     parameterReferenced_ = true;
     const auto entry = parameters_.find(found);
@@ -835,7 +846,8 @@ class Checker {
         if (c != '|' && c != ',') fail(p_, unexpected("'|', ',' or ')'"), rule);
         if (groups.back() == 0) groups.back() = c;
         if (groups.back() != c) {
-          fail(p_, "'|' and ',' mixed in one group", production(c == '|' ? "49" : "50", c == '|' ? "choice" : "seq"));
+          fail(p_, "'|' and ',' mixed in one group",
+               production(c == '|' ? "49" : "50", c == '|' ? "choice" : "seq"));
         }
         ++p_;
         break;
@@ -902,7 +914,8 @@ class Checker {
   }
 
   void enumeration(bool names) {
-    const std::string rule = names ? production("58", "NotationType") : production("59", "Enumeration");
+    const std::string rule =
+        names ? production("58", "NotationType") : production("59", "Enumeration");
     ++p_;
     for (;;) {
       skipS();
@@ -1022,7 +1035,8 @@ class Checker {
   void literal(bool pubid) {
     const std::string rule =
         pubid ? production("12", "PubidLiteral") : production("11", "SystemLiteral");
-    if (end() || (byte() != '"' && byte() != '\'')) fail(p_, unexpected("a literal in quotes"), rule);
+    if (end() || (byte() != '"' && byte() != '\''))
+      fail(p_, unexpected("a literal in quotes"), rule);
     const char quote = t_[p_++];
     const std::size_t start = p_;
     for (;;) {

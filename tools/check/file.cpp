@@ -32,8 +32,8 @@ class Bytes {
     if (fd < 0) documentError("cannot read " + name + ": " + std::strerror(errno));
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-      void *map = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
-                         fd, 0);
+      void *map =
+          ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
       if (map != MAP_FAILED) {
         map_ = static_cast<char *>(map);
         size_ = static_cast<std::size_t>(status.st_size);
@@ -154,8 +154,7 @@ Position locate(std::string_view utf8, std::size_t offset) {
 // The same for text iconv converted from bytes: the file's characters are
 // converted again one at a time, so that one that gives several (or none)
 // still counts as what it is in the file.
-Position locateConverted(std::string_view bytes, const std::string &encoding,
-                         std::size_t offset) {
+Position locateConverted(std::string_view bytes, const std::string &encoding, std::size_t offset) {
   Position at;
   const Converter converter = openConverter("UTF-32LE", encoding);
   if (!converter) return at;
@@ -229,8 +228,9 @@ Plan planFor(std::string_view bytes) {
     plan.reading = Reading::Iconv;
     plan.encoding = marked.name;
     const bool wide32 = marked.name.starts_with("UTF-32");
-    const std::string how = marked.name + (marked.markSize ? " (by its byte-order mark)"
-                                                           : " (by the zeros around its first '<')");
+    const std::string how =
+        marked.name +
+        (marked.markSize ? " (by its byte-order mark)" : " (by the zeros around its first '<')");
     plan.agrees = [wide32, how](std::string_view name) -> std::optional<std::string> {
       if (wide32 ? names32(name) : names16(name)) return std::nullopt;
       return "the declaration names " + std::string(name) + ", but the file is in " + how;
@@ -352,9 +352,12 @@ std::optional<std::string> checkFile(const std::string &file, const std::string 
     if (wellFormed) wellFormed(text);
     return std::nullopt;
   }
-  const Position at = plan.reading == Reading::Iconv
-                          ? locateConverted(raw, plan.encoding, violation->offset)
-                          : locate(text, violation->offset);
+  // UTF-16 and UTF-32 give one character for each of theirs; other iconv
+  // encodings are counted again in their own characters.
+  const bool oneForOne = plan.reading != Reading::Iconv || plan.encoding.starts_with("UTF-16") ||
+                         plan.encoding.starts_with("UTF-32");
+  const Position at = oneForOne ? locate(text, violation->offset)
+                                : locateConverted(raw, plan.encoding, violation->offset);
   return placed(name, at, *violation);
 }
 

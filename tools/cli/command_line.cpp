@@ -460,11 +460,11 @@ Parsed parseCommandLine(int argc, char **argv) {
         "--compact belongs to the edits (the compact command writes any document "
         "compact)");
   }
-  if (editsTheDocument(syntax.command) && !request.rewrite && !request.version1 &&
-      (request.encoding == XML_ENC_CHAR8 || request.encoding == XML_ENC_UTF8)) {
-    usageError(name + " edits the file's bytes in its own encoding; --encoding " +
-               encodingName(request.encoding) + " applies with --rewrite");
-  }
+  // Read as a tag (the file's bytes as they are), an edit writes the tree
+  // in that encoding, as before: the file's own characters are not known.
+  if (editsTheDocument(syntax.command) &&
+      (request.encoding == XML_ENC_CHAR8 || request.encoding == XML_ENC_UTF8))
+    request.rewrite = true;
   if (request.rewrite && !editsTheDocument(syntax.command))
     usageError("--rewrite belongs to the edits (format, compact and convert write the whole tree)");
   if (editsTheDocument(syntax.command) && request.version1 && syntax.command != Command::Comment) {

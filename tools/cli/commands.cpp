@@ -8,7 +8,9 @@
 #include "edit/splice_edit.hpp"
 #include "edit/whole_document.hpp"
 #include "host/failure.hpp"
+#include "nodes/in_scope.hpp"
 #include "nodes/listing.hpp"
+#include "nodes/narrowing.hpp"
 #include "nodes/path.hpp"
 #include "nodes/selection.hpp"
 #include "nodes/values.hpp"
@@ -122,17 +124,36 @@ std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path,
 }
 
 template <class Client>
-void get(const Client &client, const Path &path, const std::vector<typename Client::Node *> &found,
-         Output &output) {
+void get(const Client &client, const Host &host, const Path &path,
+         const std::vector<typename Client::Node *> &found, Output &output) {
   const auto print = [&](TextView text) {
     output.text(text.tag, text.data);
     output.lineEnd(client.tag());
   };
   for (auto *node : found) {
     switch (path.selects) {
-      case Selects::Elements:
-        print(withoutDeclaration(view(writeAlone(client, node))));
+      case Selects::Elements: {
+        const auto written = writeAlone(client, node);
+        const TextView text = withoutDeclaration(view(written));
+        const std::string declarations = declarationsFromAbove(*node);
+        if (declarations.empty() || !text.data) {
+          print(text);
+          break;
+        }
+        // The declarations go right after the element's name.
+        const std::string name = NodesOf<typename Client::Node>::name(*node);
+        if (text.tag == XML_ENC_WCHAR) {
+          std::wstring wide(static_cast<const wchar_t *>(text.data));
+          wide.insert(1 + host.strings().wide(name, true).size(),
+                      host.strings().wide(declarations, true));
+          print({text.tag, wide.c_str()});
+        } else {
+          std::string bytes(static_cast<const char *>(text.data));
+          bytes.insert(1 + name.size(), declarations);
+          print({text.tag, bytes.c_str()});
+        }
         break;
+      }
       case Selects::Attribute: {
         // Every selected element has the attribute; nothing found prints as an empty value.
         const auto value = client.attribute(node, path.attribute);
@@ -201,10 +222,34 @@ void edit(const Request &request, const Host &host, const Version2Client &client
   });
 }
 
+// Characters above U+00FF that 8-bit text would turn into '?': refused
+// with their place, or with --lossy written so and named (the note is kept
+// for after the write).
+void narrowOrRefuse(const std::string &where, char32_t first, const std::string &shown,
+                    std::size_t count, const Request &request, std::string &lossNote) {
+  const std::string character = describedCharacter(first, shown);
+  if (!request.lossy) {
+    documentError(where + ": " + character +
+                  " is above U+00FF, which 8-bit text cannot hold; --lossy writes it as '?'");
+  }
+  lossNote = std::to_string(count) + (count == 1 ? " character" : " characters") +
+             " above U+00FF written as '?', the first " + character + " at " + where;
+}
+
+// A written 8-bit document names its encoding: the writer's declaration
+// names none, which a reader takes for UTF-8.
+std::string declaringEncoding(const char *text, const std::string &encoding) {
+  constexpr std::string_view kBare = R"(<?xml version="1.0"?>)";
+  std::string_view whole(text ? text : "");
+  if (!whole.starts_with(kBare)) return std::string(whole);
+  return R"(<?xml version="1.0" encoding=")" + encoding + R"("?>)" +
+         std::string(whole.substr(kBare.size()));
+}
+
 template <class Client>
 void run(const Request &request, const std::optional<Path> &path, const Host &host,
          const Client &client, const Document &document, Output &output,
-         std::optional<WholeDocument> &whole) {
+         std::optional<WholeDocument> &whole, std::string &lossNote) {
   refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
@@ -213,6 +258,14 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
                            request.command == Command::Convert;
   if (writesWhole && keepsProlog(request)) whole.emplace(document, request.lossy);
   const auto print = [&](TextView text) {
+    const std::optional<std::string> encoding = request.command == Command::Convert
+                                                    ? std::optional<std::string>("ISO-8859-1")
+                                                    : document.eightBitEncoding();
+    std::string declared;
+    if (text.tag == XML_ENC_CHAR8 && encoding) {
+      declared = declaringEncoding(static_cast<const char *>(text.data), *encoding);
+      text.data = declared.c_str();
+    }
     if (whole) return whole->write(output, text, host);
     output.text(text.tag, text.data);
   };
@@ -233,8 +286,8 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       printCompact();
       break;
     case Command::Get:
-      get(client, *path, orFail(selectedElements(*path, root, host.strings()), *path, document),
-          output);
+      get(client, host, *path,
+          orFail(selectedElements(*path, root, host.strings()), *path, document), output);
       break;
     case Command::Comment: {
       const std::optional<std::string> text = request.operands.size() == 2
@@ -273,6 +326,12 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       break;
     case Command::Convert:
       if constexpr (requires { client.convert(root, *request.target); }) {
+        if (*request.target == XML_ENC_CHAR8 && client.tag() != XML_ENC_CHAR8) {
+          if (const auto narrowing = findTreeNarrowing(root)) {
+            narrowOrRefuse(document.name() + ": " + narrowing->place, narrowing->first,
+                           narrowing->shown, narrowing->count, request, lossNote);
+          }
+        }
         auto copy = client.convert(root, *request.target);
         printIndented(copy.get(), *request.target);
       } else {
@@ -308,13 +367,19 @@ void runCommand(const Request &request, const Host &host) {
     if (const auto fault = xmlcheck::checkFile(request.file, request.file)) documentError(*fault);
   }
   const std::optional<Path> path = pathOf(request);
-  checkValues(request, Repertoire(), false);
+  checkValues(request, Repertoire(), request.encoding == XML_ENC_CHAR8);
   Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
   checkValues(request, document.repertoire(), request.encoding == XML_ENC_CHAR8);
+  std::string lossNote;
+  if (const auto &narrowing = document.narrowing()) {
+    narrowOrRefuse(document.name() + ":" + std::to_string(narrowing->at.line) + ":" +
+                       std::to_string(narrowing->at.column),
+                   narrowing->first, narrowing->shown, narrowing->count, request, lossNote);
+  }
   std::optional<WholeDocument> whole;
   if (request.version1) {
-    run(request, path, host, Version1Client(host), document, output, whole);
+    run(request, path, host, Version1Client(host), document, output, whole, lossNote);
   } else {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
@@ -323,7 +388,7 @@ void runCommand(const Request &request, const Host &host) {
     if (editsTheDocument(request.command)) {
       edit(request, host, client, document, output, whole);
     } else {
-      run(request, path, host, client, document, output, whole);
+      run(request, path, host, client, document, output, whole, lossNote);
     }
   }
   output.commit();
@@ -335,6 +400,7 @@ void runCommand(const Request &request, const Host &host) {
   } else if (writesTheDocument(request.command) && !spliced) {
     noteDropped(document);
   }
+  if (!lossNote.empty()) std::fprintf(stderr, "kestxml: %s\n", lossNote.c_str());
 }
 
 }  // namespace kx::tool

@@ -77,6 +77,8 @@ Document::Document(std::string raw, std::string name, std::uint32_t reading, con
 void Document::read(std::string raw, std::uint32_t reading, const Host &host) {
   if (reading == kAutoEncoding || reading == XML_ENC_WCHAR) {
     encoding_ = detectEncoding(raw, name_);
+    // A wide reading is written as UTF-32, which holds every character.
+    if (reading == kAutoEncoding) repertoire_ = Repertoire(encoding_);
     const bool direct =
         encoding_.decoding == Decoding::Utf8 || encoding_.decoding == Decoding::EightBit;
     if (!direct) raw_ = raw;
@@ -86,7 +88,11 @@ void Document::read(std::string raw, std::uint32_t reading, const Host &host) {
             encoding_.decoding == Decoding::EightBit, reading, host);
   } else {
     refuseUnsupported(raw, name_);
-    if (reading == XML_ENC_CHAR8) repertoire_ = eightBitRepertoire(raw);
+    if (reading == XML_ENC_CHAR8) {
+      EightBitReading eightBit = eightBitReading(raw);
+      repertoire_ = std::move(eightBit.room);
+      eightBitEncoding_ = std::move(eightBit.declared);
+    }
     tag_ = reading;
     prepareBytes(std::move(raw));
   }
@@ -123,6 +129,7 @@ void Document::prepareBytes(std::string raw) {
     case Decoding::Utf16:
       utf16 = decodeUtf16Leniently(bytes_, marked);
       characters = utf16;
+      if (tag_ == XML_ENC_CHAR8) narrowing_ = findNarrowing(utf16);
       break;
     case Decoding::Wide:
       return;  // the library cannot read these; it says so

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,12 @@ class Document {
   bool addedDeclaration() const { return addedDeclaration_; }
   // What the file holds that the tree would lose.
   const Survey &survey() const { return survey_; }
+  // The characters new text may hold to be written in the file's encoding.
+  const Repertoire &repertoire() const { return repertoire_; }
+  // For a document read as 8-bit text: the encoding its written declaration
+  // names, and the first character above U+00FF the reading narrows to '?'.
+  const std::optional<std::string> &eightBitEncoding() const { return eightBitEncoding_; }
+  const std::optional<Narrowing> &narrowing() const { return narrowing_; }
   // The file's encoding, as the auto reading found it (UTF-8 for a tag).
   const FileEncoding &encoding() const { return encoding_; }
   // The file's bytes as read, for an encoding whose text was converted;
@@ -49,8 +56,6 @@ class Document {
   const std::string &converted() const { return raw_; }
   // The bytes of the declaration the tool put in front (0 when none).
   std::size_t addedSize() const { return addedSize_; }
-  // The characters new text may hold to be written in the file's encoding.
-  const Repertoire &repertoire() const { return repertoire_; }
 
  private:
   void prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host);
@@ -64,6 +69,8 @@ class Document {
   std::wstring wide_;
   Survey survey_;
   Repertoire repertoire_;
+  std::optional<std::string> eightBitEncoding_;
+  std::optional<Narrowing> narrowing_;
   bool addedDeclaration_ = false;
   std::size_t addedSize_ = 0;
   FileEncoding encoding_;

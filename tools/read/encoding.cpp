@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -382,12 +383,37 @@ bool Repertoire::holds(char32_t c) const {
   return ::iconv(descriptor, &in, &inLeft, &put, &room) != static_cast<std::size_t>(-1);
 }
 
-Repertoire eightBitRepertoire(std::string_view bytes) {
+EightBitReading eightBitReading(std::string_view bytes) {
   const FileEncoding marked = encodingByMark(bytes);
-  if (marked.decoding == Decoding::Utf16) return Repertoire({Decoding::EightBit, "ISO-8859-1"});
-  const auto declared = declaredEncoding(bytes.substr(marked.markSize));
-  if (!declared || namedAmong(*declared, {"UTF-8", "UTF8"})) return Repertoire();
-  return Repertoire::ascii(*declared);
+  if (marked.decoding == Decoding::Utf16) {
+    return {Repertoire({Decoding::EightBit, "ISO-8859-1"}), "ISO-8859-1"};
+  }
+  const std::string name = declaredEncoding(bytes.substr(marked.markSize)).value_or("");
+  // Only a name of the form encoding names take is written back.
+  const bool named = !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+                     name.find_first_not_of(
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                         "0123456789._-") == name.npos;
+  if (name.empty()) return {Repertoire(), std::nullopt};
+  if (!named) return {Repertoire::ascii("the file's declared encoding"), std::nullopt};
+  if (namedAmong(name, {"UTF-8", "UTF8"})) return {Repertoire(), name};
+  // New text goes in as UTF-8 bytes, which only ASCII keeps the same in it.
+  return {Repertoire::ascii("an 8-bit reading of a file in " + name), name};
+}
+
+std::optional<Narrowing> findNarrowing(std::string_view utf8) {
+  std::optional<Narrowing> found;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t start = at;
+    const char32_t c = xml::decodeUtf8(utf8, at);
+    if (c == xml::kNotUtf8 || c <= 0xFF) continue;
+    if (!found) {
+      found = Narrowing{c, std::string(utf8.substr(start, at - start)),
+                        positionAt(utf8, start, true), 0};
+    }
+    ++found->count;
+  }
+  return found;
 }
 
 }  // namespace kx::tool

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -86,10 +87,25 @@ class Repertoire {
   std::shared_ptr<void> converter_;  // UTF-8 to the encoding, for Converted
 };
 
-// What new text may hold in a document whose bytes go to the library as
-// they are and come back out as 8-bit text: new text is put in as UTF-8
-// bytes, which only a UTF-8 file (or one without a declaration) reads as
-// the same characters; a UTF-16 file is narrowed to ISO-8859-1 as it is read.
-Repertoire eightBitRepertoire(std::string_view bytes);
+// A document whose bytes go to the library as they are and come back out
+// as 8-bit text: what new text may hold (it is put in as UTF-8 bytes, which
+// only a UTF-8 file, or one without a declaration, reads as the same
+// characters; a UTF-16 file is narrowed to ISO-8859-1 as it is read), and
+// the encoding the written declaration names (none: the file named none).
+struct EightBitReading {
+  Repertoire room;
+  std::optional<std::string> declared;
+};
+EightBitReading eightBitReading(std::string_view bytes);
+
+// A character above U+00FF in a text that is narrowed to 8-bit text, where
+// it would become '?': the first, its place, and how many there are.
+struct Narrowing {
+  char32_t first = 0;
+  std::string shown;  // the character as UTF-8
+  Position at;
+  std::size_t count = 0;
+};
+std::optional<Narrowing> findNarrowing(std::string_view utf8);
 
 }  // namespace kx::tool

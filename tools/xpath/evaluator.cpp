@@ -175,7 +175,8 @@ bool Evaluator::boolean(const Value &value) const {
 
 bool Evaluator::compare(const Value &left, Operator op, const Value &right) {
   const Type a = left.type(), b = right.type();
-  if (a == Type::NodeSet && b == Type::NodeSet) return compareNodeSets(left.nodes(), op, right.nodes());
+  if (a == Type::NodeSet && b == Type::NodeSet)
+    return compareNodeSets(left.nodes(), op, right.nodes());
   if (a == Type::NodeSet) return compareNodes(left.nodes(), op, right);
   if (b == Type::NodeSet) return compareNodes(right.nodes(), mirrored(op), left);
   if (relational(op)) return holds(number(left), op, number(right));
@@ -274,8 +275,8 @@ void Evaluator::filter(NodeSet &nodes, std::uint32_t predicate) {
   if (expr.op == Op::Number) {
     // [n]: the one node at that position, found without evaluating.
     const double wanted = expr.number;
-    const bool found = wanted >= 1 && wanted <= static_cast<double>(nodes.size()) &&
-                       wanted == std::floor(wanted);
+    const bool found =
+        wanted >= 1 && wanted <= static_cast<double>(nodes.size()) && wanted == std::floor(wanted);
     if (!found) {
       nodes.clear();
     } else {
@@ -389,8 +390,8 @@ void Evaluator::collect(Node from, const Step &step, NodeSet &out) {
       return;
     case Axis::Namespace:
       if (kind != NodeKind::Element) return;
-      for (std::uint32_t rank = 1, count = static_cast<std::uint32_t>(
-                                           tree_.inScope(from.index).size());
+      for (std::uint32_t rank = 1,
+                         count = static_cast<std::uint32_t>(tree_.inScope(from.index).size());
            rank <= count; ++rank)
         add(Node{from.index, rank});
       return;

@@ -34,7 +34,8 @@ std::string substring(std::string_view text, double start, double count, bool co
   // round(count), compared as numbers, so NaN and the infinities select as
   // the arithmetic says.
   const double first = roundHalfUp(start);
-  const double after = counted ? first + roundHalfUp(count) : std::numeric_limits<double>::infinity();
+  const double after =
+      counted ? first + roundHalfUp(count) : std::numeric_limits<double>::infinity();
   std::string out;
   double position = 1;
   for (std::size_t at = 0; at < text.size(); position += 1) {
@@ -139,9 +140,8 @@ Value Evaluator::call(const Expr &expr, const Context &context) {
       const std::optional<Node> node = nodeOrContext();
       if (!node) return "";
       const std::string_view name = expr.function == Function::LocalName ? tree_.localName(*node)
-                                    : expr.function == Function::Name
-                                        ? tree_.qualifiedName(*node)
-                                        : tree_.namespaceUri(*node);
+                                    : expr.function == Function::Name ? tree_.qualifiedName(*node)
+                                                                      : tree_.namespaceUri(*node);
       return std::string(name);
     }
     case Function::String:

@@ -161,8 +161,9 @@ class Lexer {
     std::size_t ahead = at_;
     while (ahead < text_.size() && xml::isSpace(static_cast<unsigned char>(text_[ahead]))) ++ahead;
     if (ahead < text_.size() && text_[ahead] == '(') {
-      const bool nodeType = prefix.empty() && (local == "comment" || local == "text" ||
-                                               local == "processing-instruction" || local == "node");
+      const bool nodeType =
+          prefix.empty() && (local == "comment" || local == "text" ||
+                             local == "processing-instruction" || local == "node");
       return Token{nodeType ? Tok::NodeType : Tok::FunctionName, 0, 0, {}, prefix, local};
     }
     if (ahead + 1 < text_.size() && text_[ahead] == ':' && text_[ahead + 1] == ':') {
@@ -206,9 +207,7 @@ class Lexer {
     return Token{Tok::Variable, 0, 0, text_.substr(begin, at_ - begin), {}, {}};
   }
 
-  [[noreturn]] void fail(const std::string &what) const {
-    throw Error(what, columnAt(text_, at_));
-  }
+  [[noreturn]] void fail(const std::string &what) const { throw Error(what, columnAt(text_, at_)); }
 
   std::string_view text_;
   std::size_t at_ = 0;

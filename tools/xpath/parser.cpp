@@ -141,9 +141,9 @@ class Parser {
   }
   // What was expected, and what stands there instead.
   [[noreturn]] void unexpected(const Token &at, const std::string &what) const {
-    const std::string found = at.kind == Tok::End
-                                  ? "the end"
-                                  : "'" + std::string(text_.substr(at.begin, at.end - at.begin)) + "'";
+    const std::string found =
+        at.kind == Tok::End ? "the end"
+                            : "'" + std::string(text_.substr(at.begin, at.end - at.begin)) + "'";
     throw Error(what + ", found " + found, columnAt(text_, at.begin));
   }
 
@@ -197,9 +197,7 @@ class Parser {
   }
 
   std::uint32_t orExpr() { return chain(Op::Or, Type::Boolean, Tok::Or, &Parser::andExpr); }
-  std::uint32_t andExpr() {
-    return chain(Op::And, Type::Boolean, Tok::And, &Parser::equalityExpr);
-  }
+  std::uint32_t andExpr() { return chain(Op::And, Type::Boolean, Tok::And, &Parser::equalityExpr); }
   std::uint32_t equalityExpr() {
     return operatorChain(Op::Compare, Type::Boolean,
                          {{Tok::Eq, Operator::Eq}, {Tok::Ne, Operator::Ne}},
@@ -279,8 +277,7 @@ class Parser {
       return finish(std::move(path));
     }
     const std::uint32_t primary = primaryExpr();
-    if (peek().kind != Tok::LBracket && peek().kind != Tok::Slash &&
-        peek().kind != Tok::SlashSlash)
+    if (peek().kind != Tok::LBracket && peek().kind != Tok::Slash && peek().kind != Tok::SlashSlash)
       return primary;
     needNodeSet(primary, first, peek().kind == Tok::LBracket ? "a predicate" : "a path");
     Expr path = makeExpr(Op::Path, Type::NodeSet);
@@ -470,7 +467,7 @@ class Parser {
       const std::string wanted =
           info->least == info->most ? std::to_string(info->least)
           : info->most == kAny      ? std::to_string(info->least) + " or more"
-                                    : std::to_string(info->least) + " to " + std::to_string(info->most);
+                               : std::to_string(info->least) + " to " + std::to_string(info->most);
       fail(name, std::string(info->name) + "() takes " + wanted + " argument" +
                      (info->most == 1 && info->least == 1 ? "" : "s") + ", not " +
                      std::to_string(count));

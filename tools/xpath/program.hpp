@@ -34,13 +34,13 @@ constexpr bool isReverse(Axis axis) {
 }
 
 enum class Test : std::uint8_t {
-  Name,           // uri and local
-  AnyName,        // *
-  AnyLocalName,   // prefix:*, uri
-  AnyNode,        // node()
-  Text,           // text()
-  Comment,        // comment()
-  Instruction,    // processing-instruction(), with a target when hasTarget
+  Name,          // uri and local
+  AnyName,       // *
+  AnyLocalName,  // prefix:*, uri
+  AnyNode,       // node()
+  Text,          // text()
+  Comment,       // comment()
+  Instruction,   // processing-instruction(), with a target when hasTarget
 };
 
 struct Step {

@@ -1,0 +1,75 @@
+// The well-formedness checker beside a second opinion: libxml2 reading the
+// same bytes with no network and no DTD loading. No input may crash or hang
+// the checker, and every verdict that differs from libxml2's must be one of
+// the known differences below, each a rule libxml2 reads otherwise;
+// anything else is a finding.
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "check/checker.hpp"
+
+namespace {
+
+void quiet(void *, const char *, ...) {}
+
+// libxml2's verdict on UTF-8 text: whether it found the document well-formed.
+bool libxml2Accepts(std::string_view text) {
+  xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+  if (!context) return false;
+  xmlCtxtUseOptions(context,
+                    XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  xmlParseDocument(context);
+  const bool accepted = context->wellFormed;
+  if (context->myDoc) xmlFreeDoc(context->myDoc);
+  xmlFreeParserCtxt(context);
+  return accepted;
+}
+
+bool contains(std::string_view text, std::string_view what) {
+  return text.find(what) != std::string_view::npos;
+}
+
+// Why the two verdicts may differ on this input, or null.
+const char *knownDifference(std::string_view text, const kx::tool::xmlcheck::Violation *ours) {
+  const std::string_view rule = ours ? std::string_view(ours->rule) : "";
+  // libxml2 reads a version other than 1.x with a warning only; [26] VersionNum is '1.' [0-9]+.
+  if (rule == "production [26] VersionNum") return "VersionNum";
+  // libxml2 reads "<!DOCTYPEname" without the white space [28] doctypedecl asks for.
+  if (ours && ours->message.starts_with("expected white space after '<!DOCTYPE'"))
+    return "DOCTYPE space";
+  // libxml2 names an encoding and decodes by itself; the checker's decoding is the file reader's.
+  if (contains(text, "encoding") || rule == "Character Encoding in Entities") return "encoding";
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  xmlSetGenericErrorFunc(nullptr, quiet);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char *>(data), size);
+  // libxml2 reads a byte-order mark and wide text itself: compare UTF-8 without a mark.
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
+    (void)kx::tool::xmlcheck::checkText(text);
+    return 0;
+  }
+  const auto ours = kx::tool::xmlcheck::checkText(text);
+  if (ours && ours->offset > size) {
+    std::fprintf(stderr, "fault placed past the end: %zu of %zu\n", ours->offset, size);
+    std::abort();
+  }
+  const bool theirs = libxml2Accepts(text);
+  if (!ours == theirs || knownDifference(text, ours ? &*ours : nullptr)) return 0;
+  std::fprintf(stderr, "verdicts differ: the checker %s, libxml2 %s\n",
+               ours ? ("refuses: " + ours->message + " (" + ours->rule + ")").c_str() : "accepts",
+               theirs ? "accepts" : "refuses");
+  std::abort();
+}
