@@ -4,15 +4,20 @@
 // (kind, target, value), the rest is the document, behind a UTF-8
 // declaration. Each edit runs as its own command on the previous one's
 // output, then all of them as one edit command on the input.
+// KESTXML_FUZZ_VERBOSE=1 prints each refusal.
 //
 // Each command is refused, or its output
 // - reads back through the library as the tree the harness makes by the
 //   same edit on the records' tree of its input (for comment: the element
 //   gone), contents compared without the white space at their two ends;
-// - equals its input outside one contiguous range (for rename: outside the
-//   old name's bytes, replaced by the new name at most twice);
-// and the one edit command gives byte for byte what the steps gave, or is
-// refused, writing nothing, when a step was.
+// - equals its input outside the bytes the edit names: a set changes the
+//   value between its quotes (or adds the attribute), or an element's
+//   content and no comment (other elements show in the tree); a deletion takes out
+//   one range holding the element; an addition puts one in (opening "<p/>");
+//   a comment wraps one range in one comment; a rename replaces the name at
+//   most twice;
+// and the one edit command is refused and writes nothing, or gives the tree
+// of all the edits, changing bytes only within the range the steps changed.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -110,9 +115,13 @@ std::optional<std::string> pathOf(const Listing &tree, size_t i) {
 
 struct Edit {
   Kind kind;
-  std::vector<std::string> step;    // the one-action command's operands after FILE
+  std::vector<std::string> step;    // the one-action command and its operands after FILE
   std::vector<std::string> action;  // the same as an action of the edit command
-  std::string oldName, newName;     // rename
+  std::string name;                 // the element's name (rename: its old name)
+  std::string newName;              // add, rename: the name given
+  std::string attribute;            // set of an attribute: its name
+  std::optional<std::string> old;   // and its value before, when it had one
+  std::string stored;               // the value as its bytes must read
 };
 
 // The edit as fuzzer bytes choose it, made on the model; nothing when the
@@ -126,7 +135,7 @@ std::optional<Edit> chooseEdit(Listing &tree, uint8_t kindByte, uint8_t targetBy
   const std::string value = text ? pick(kTexts, valueByte) : pick(kValues, valueByte);
   const std::string stored = text ? escaped(value) : value;
   const std::string name = pick(kNames, valueByte >> 4);
-  Edit edit{Kind(kindByte % kKinds), {}, {}, {}, {}};
+  Edit edit{Kind(kindByte % kKinds), {}, {}, utf8(tree[i].name), name, {}, {}, stored};
   Entry &e = tree[i];
   switch (edit.kind) {
     case Kind::SetAttribute: {
@@ -135,10 +144,13 @@ std::optional<Edit> chooseEdit(Listing &tree, uint8_t kindByte, uint8_t targetBy
       edit.action = {"--set", *path + "/@" + attribute, value};
       auto same = [&](const auto &a) { return a.first == decodeUtf8(attribute); };
       auto found = std::find_if(e.attributes.begin(), e.attributes.end(), same);
-      if (found == e.attributes.end())
+      edit.attribute = attribute;
+      if (found == e.attributes.end()) {
         e.attributes.emplace_back(decodeUtf8(attribute), decodeUtf8(stored));
-      else
+      } else {
+        edit.old = utf8(found->second);
         found->second = decodeUtf8(stored);
+      }
       break;
     }
     case Kind::SetText:
@@ -169,7 +181,6 @@ std::optional<Edit> chooseEdit(Listing &tree, uint8_t kindByte, uint8_t targetBy
     case Kind::Rename:
       edit.step = {"rename", *path, name};
       edit.action = {"--rename", *path, name};
-      edit.oldName = utf8(e.name), edit.newName = name;
       e.name = decodeUtf8(name);
       break;
   }
@@ -203,13 +214,54 @@ size_t commonPrefix(std::string_view a, std::string_view b) {
   return n;
 }
 
-bool oneRange(std::string_view before, std::string_view after) {
+// The bytes one edit took out and put in: before and after with their
+// longest common prefix and suffix set aside. A true edit's bytes hold
+// these, shifted along its own bytes where they repeat.
+struct Change {
+  std::string_view lead;  // the common prefix
+  std::string_view removed, inserted;
+};
+
+Change changeOf(std::string_view before, std::string_view after) {
   const size_t prefix = commonPrefix(before, after);
+  const size_t most = std::min(before.size(), after.size()) - prefix;
   size_t suffix = 0;
-  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+  while (suffix < most && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
     ++suffix;
-  return prefix + suffix >= std::min(before.size(), after.size());
+  return {before.substr(0, prefix), before.substr(prefix, before.size() - prefix - suffix),
+          after.substr(prefix, after.size() - prefix - suffix)};
+}
+
+// part lies within whole, or within whole shifted round (a minimal change
+// of repeating bytes may start anywhere in them).
+bool within(std::string_view part, const std::string &whole) {
+  return (whole + whole).find(part) != std::string::npos;
+}
+
+// Whether a comment opener overlaps bytes [from, from + size) of text. The
+// reader removes comments before all else, so a content never holds one:
+// an edit of a content that touches one has changed a comment.
+bool touchesComment(std::string_view text, size_t from, size_t size) {
+  static constexpr std::string_view kOpener = "<!--";
+  const size_t start = from >= kOpener.size() - 1 ? from - (kOpener.size() - 1) : 0;
+  for (size_t at = text.find(kOpener, start); at != std::string_view::npos && at < from + size;
+       at = text.find(kOpener, at + 1))
+    if (at + kOpener.size() > from) return true;
+  return false;
+}
+
+// For comment: before with the element wrapped in one comment, every byte
+// outside that comment the same.
+bool onlyCommented(std::string_view before, std::string_view after) {
+  const size_t prefix = commonPrefix(before, after);
+  const size_t open = after.rfind("<!--", prefix);
+  if (open == std::string_view::npos || open + 4 <= prefix) return false;
+  size_t close = after.find("-->", open + 4);
+  if (close == std::string_view::npos) return false;
+  close += 3;
+  const size_t tail = after.size() - close;
+  return before.size() >= open + tail && before.substr(0, open) == after.substr(0, open) &&
+         before.substr(before.size() - tail) == after.substr(close);
 }
 
 // after is before with the old name replaced by the new one at most `left`
@@ -228,6 +280,39 @@ bool onlyRenamed(std::string_view before, std::string_view after, std::string_vi
         onlyRenamed(before.substr(start + from.size()), after.substr(start + to.size()), from, to,
                     left - 1))
       return true;
+  }
+  return false;
+}
+
+bool keepsTheRest(const Edit &edit, std::string_view before, std::string_view after) {
+  const Change change = changeOf(before, after);
+  switch (edit.kind) {
+    case Kind::SetAttribute:
+      for (const char *q : {"\"", "'"}) {
+        if (!edit.old) {
+          if (change.removed.empty() &&
+              within(change.inserted, " " + edit.attribute + "=" + q + edit.stored + q))
+            return true;
+          continue;
+        }
+        for (const char *quote : {"\"", "'"})
+          if (within(change.removed, q + *edit.old + q) &&
+              within(change.inserted, quote + edit.stored + quote))
+            return true;
+      }
+      return false;
+    case Kind::SetText:  // elements the text could have swallowed show in the tree
+      return !touchesComment(before, change.lead.size(), change.removed.size()) &&
+             !touchesComment(after, change.lead.size(), change.inserted.size());
+    case Kind::Delete:
+      return change.inserted.empty() && within("<" + edit.name, std::string(change.removed));
+    case Kind::Add:
+      return (change.removed.empty() || change.removed == "/") &&
+             within("<" + edit.newName, std::string(change.inserted));
+    case Kind::Comment:
+      return onlyCommented(before, after);
+    case Kind::Rename:
+      return onlyRenamed(before, after, edit.name, edit.newName, 2);
   }
   return false;
 }
@@ -267,7 +352,9 @@ struct Tool {
   bool run(const std::string &command, const fs::path &in, const std::vector<std::string> &args,
            const fs::path &out, bool text) {
     std::vector<std::string> argv = {"kestxml", "--library", library, "-o", out.string()};
-    if (text) argv.push_back("--text");
+    // --text belongs to the commands that take values as text.
+    if (text && (command == "set" || command == "add" || command == "edit"))
+      argv.push_back("--text");
     argv.push_back(command);
     argv.push_back(in.string());
     argv.insert(argv.end(), args.begin(), args.end());
@@ -279,7 +366,8 @@ struct Tool {
       if (parsed.action != kx::tool::Action::Run) return false;
       kx::tool::runCommand(parsed.request, host);
       return true;
-    } catch (const kx::tool::Failure &) {
+    } catch (const kx::tool::Failure &failure) {
+      if (getenv("KESTXML_FUZZ_VERBOSE")) fprintf(stderr, "refused: %s\n", failure.what());
       return false;
     }
   }
@@ -331,9 +419,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       break;
     }
     const std::string after = readFile(out);
-    const bool kept = edit->kind == Kind::Rename
-                          ? onlyRenamed(before, after, edit->oldName, edit->newName, 2)
-                          : oneRange(before, after);
+    const bool kept = keepsTheRest(*edit, before, after);
     if (!kept) {
       fprintf(stderr, "edit %d changed bytes it does not name:", i + 1);
       for (const std::string &arg : edit->step) fprintf(stderr, " '%s'", arg.c_str());
@@ -347,13 +433,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     before = after;
   }
 
-  // All at once: the same bytes, or refused with nothing written.
+  // All at once: refused with nothing written, or the tree of every edit,
+  // its bytes changed within the range the steps changed when they all ran
+  // (it may change less: an element added and deleted again leaves "<p/>"
+  // as it was). One reading may refuse what the steps did not (commenting
+  // out an element it added itself) and take what they refused (a text
+  // written as two CDATA sections by an earlier step, set again).
   const bool done = kestxml.run("edit", in, actions, all, text);
-  if (refused) {
-    FUZZ_CHECK(!done && !fs::exists(all));
-  } else {
-    FUZZ_CHECK(done);
-    expectSameText(decodeUtf8(before), decodeUtf8(readFile(all)), "edit against its steps");
+  if (!done) {
+    FUZZ_CHECK(!fs::exists(all));
+    return 0;
+  }
+  const std::string once = readFile(all);
+  expectSame(comparable(model), comparable(treeOf(once)), "edit command's tree");
+  const Change steps = changeOf(document, before), whole = changeOf(document, once);
+  const size_t stepsEnd = steps.lead.size() + steps.removed.size();
+  const size_t wholeEnd = whole.lead.size() + whole.removed.size();
+  if (!refused && once != document &&
+      (whole.lead.size() < steps.lead.size() || wholeEnd > stepsEnd)) {
+    show("steps", decodeUtf8(before));
+    show("edit ", decodeUtf8(once));
+    fail("the edit command changed bytes its steps kept", __FILE__, __LINE__);
   }
   return 0;
 }

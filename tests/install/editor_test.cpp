@@ -91,13 +91,13 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
 }
 
 // An element printed alone declares the prefixes (the default one too) that
-// it and its attributes use and that only an ancestor declares, so it reads
-// alone as it read in place; its own declarations are not repeated.
+// it, its attributes and its subtree use and that only an ancestor declares,
+// so it reads alone as it read in place; its own declarations are not repeated.
 TEST_F(InstalledEditor, GetDeclaresTheNamespacesAnElementUses) {
   const fs::path file = scratch / "namespaces.xml";
   writeFile(file, R"~(<?xml version="1.0"?><r xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'>)~"
                   R"~(<x:a q:k="1" x:m="2" n="3"/><b/><c xmlns="urn:own"/><x:d xmlns:x="urn:x2"/>)~"
-                  R"~(<e xml:lang="de"/></r>)~");
+                  R"~(<e xml:lang="de"/><f><x:g q:k="1"/><h xmlns:q="urn:q"><q:i/></h></f></r>)~");
   struct Case {
     std::string path, printed;
   };
@@ -107,6 +107,9 @@ TEST_F(InstalledEditor, GetDeclaresTheNamespacesAnElementUses) {
       {"//c", R"~(<c xmlns="urn:own"/>)~"},
       {"//x:d", R"~(<x:d xmlns:x="urn:x2"/>)~"},
       {"//e", R"~(<e xmlns="urn:d" xml:lang="de"/>)~"},
+      // What its subtree uses too, unless declared inside it.
+      {"//f", R"~(<f xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'><x:g q:k="1"/>)~"
+              R"~(<h xmlns:q="urn:q"><q:i/></h></f>)~"},
   };
   for (const Case &c : cases) {
     for (const char *encoding : {"auto", "wchar", "char8"}) {
@@ -338,6 +341,9 @@ TEST_F(InstalledEditor, ValuesThatCannotBeWrittenAreRefused) {
       {{"comment", doc, "//a", "\b"}, "the comment text '\\x08' holds U+0008, which is no XML"},
       {{"add", latin1.string(), "/r", "b", "\xE6\x97\xA5"},
        "holds U+65E5 '\xE6\x97\xA5', which ISO-8859-1 cannot hold, at character 1"},
+      {{"--encoding", "char8", "add", latin1.string(), "/r", "b", "caf\xC3\xA9"},
+       "holds U+00E9 '\xC3\xA9', which an 8-bit reading of a file in ISO-8859-1 cannot hold, at "
+       "character 4"},
       {{"add", latin1.string(), "/r", "\xC4\x80"},
        "holds U+0100 '\xC4\x80', which ISO-8859-1 cannot hold"},
   };

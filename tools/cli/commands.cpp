@@ -371,7 +371,7 @@ void runCommand(const Request &request, const Host &host) {
     if (const auto fault = xmlcheck::checkFile(request.file, request.file)) documentError(*fault);
   }
   const std::optional<Path> path = pathOf(request);
-  checkValues(request, path, Repertoire(), false);
+  checkValues(request, path, Repertoire(), request.encoding == XML_ENC_CHAR8);
   Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
   checkValues(request, path, document.repertoire(), request.encoding == XML_ENC_CHAR8);
