@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
     if (haveXmlstarlet)
       commands.push_back({"xmlstarlet", "ed", "-u", c.path, "-v", c.value, c.file});
     const std::vector<Measure> measures = bench.measure(commands);
-    Row row{c.label, measures[0], haveXmlstarlet ? measures[1] : Measure{}};
+    Row row{c.label, measures[0], haveXmlstarlet ? measures[1] : Measure{}, haveXmlstarlet};
     printRow(row);
     rows.push_back(row);
   }
@@ -89,8 +89,8 @@ int main(int argc, char **argv) {
   if (haveEdit) {
     const std::vector<Measure> measures = bench.measure({one, ten});
     edit1 = measures[0], edit10 = measures[1];
-    printRow({"edit, 1 action, 20 MB of items", edit1, {}});
-    printRow({"edit, 10 actions, 20 MB of items", edit10, {}});
+    printRow({"edit, 1 action, 20 MB of items", edit1, {}, false});
+    printRow({"edit, 10 actions, 20 MB of items", edit10, {}, false});
   } else {
     std::printf("%-44s skipped: this kestxml has no edit command\n", "edit, 10 actions vs 1");
   }

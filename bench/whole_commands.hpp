@@ -129,6 +129,7 @@ inline std::string itemsDocument(int items) {
 struct Row {
   std::string label;
   Measure ours, theirs;
+  bool compared = true;  // a row of ours alone leaves the peer's cells empty
 };
 
 inline void printRow(const Row &row) {
@@ -138,7 +139,8 @@ inline void printRow(const Row &row) {
     std::snprintf(s, sizeof s, "%8.3f s %9.1f MB", m.seconds, double(m.rssKiB) / 1024.0);
     return std::string(s);
   };
-  std::printf("%-44s %s   %s", row.label.c_str(), cell(row.ours).c_str(), cell(row.theirs).c_str());
+  std::printf("%-44s %s   %s", row.label.c_str(), cell(row.ours).c_str(),
+              row.compared ? cell(row.theirs).c_str() : std::string(24, ' ').c_str());
   if (row.ours.ok && row.theirs.ok && row.ours.seconds > 0)
     std::printf("   %5.2fx", row.theirs.seconds / row.ours.seconds);
   std::printf("\n");

@@ -21,8 +21,8 @@ void quiet(void *, const char *, ...) {}
 bool libxml2Accepts(std::string_view text) {
   xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
   if (!context) return false;
-  xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING |
-                                 XML_PARSE_NOERROR);
+  xmlCtxtUseOptions(context,
+                    XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
   xmlParseDocument(context);
   const bool accepted = context->wellFormed;
   if (context->myDoc) xmlFreeDoc(context->myDoc);
@@ -40,7 +40,8 @@ const char *knownDifference(std::string_view text, const kx::tool::xmlcheck::Vio
   // libxml2 reads a version other than 1.x with a warning only; [26] VersionNum is '1.' [0-9]+.
   if (rule == "production [26] VersionNum") return "VersionNum";
   // libxml2 reads "<!DOCTYPEname" without the white space [28] doctypedecl asks for.
-  if (ours && ours->message.starts_with("expected white space after '<!DOCTYPE'")) return "DOCTYPE space";
+  if (ours && ours->message.starts_with("expected white space after '<!DOCTYPE'"))
+    return "DOCTYPE space";
   // libxml2 names an encoding and decodes by itself; the checker's decoding is the file reader's.
   if (contains(text, "encoding") || rule == "Character Encoding in Entities") return "encoding";
   return nullptr;

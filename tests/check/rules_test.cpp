@@ -92,6 +92,9 @@ constexpr Rule kRules[] = {
     // Other encodings: their own characters, not the converted ones.
     {"\xFF\xFE<\0a\0>\0\x01\0<\0/\0a\0>\0"sv, "1:4", "production [2] Char"},
     {"<\0a\0>\0\xE9\0&\0"sv, "1:5", "production [68] EntityRef"},
+    {"\xFF\xFE<\0a\0>\0\x3D\xD8\x00\xDE\x00\xD8<\0/\0a\0>\0"sv, "1:5",
+     "Character Encoding in Entities"},
+    {"<a\xC3>x</a>", "1:3", "Character Encoding in Entities"},
     {"<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9\xE9&</a>", "1:49",
      "production [68] EntityRef"},
     {"<?xml version='1.0' encoding='US-ASCII'?><a>\xE9</a>", "1:45",

@@ -1,6 +1,6 @@
 // The installed tool's expressions: get of any XPath expression over the
 // samples, values raw or decoded, NUL-separated items, prefixes, the root's
-// default namespace as _, variables, and edits that take node-sets.
+// default namespace as _, and variables.
 #include "harness.hpp"
 
 namespace {
@@ -120,62 +120,6 @@ TEST_F(InstalledQuery, PrefixesTheRootDefaultAndVariables) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const Result result = run(tool(c.args));
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-  }
-}
-
-TEST_F(InstalledQuery, EditsTakeNodeSets) {
-  const std::string config = sample("config.xml");
-  const auto compact = [](std::vector<std::string> args) {
-    args.push_back("--compact");
-    return run(tool(args));
-  };
-  const std::string original = run(tool({"compact", config})).out;
-  struct Edit {
-    std::vector<std::string> args;
-    std::string from, to;
-  };
-  for (const Edit &c : std::vector<Edit>{
-           {{"set", config, "//Dimm[@slot='A1']/@size", "8192"},
-            R"~(slot="A1" size="16384")~",
-            R"~(slot="A1" size="8192")~"},
-           {{"set", config, "//Dimm[last()]/@speed", "3200"},
-            R"~(slot="B1" size="16384"/>)~",
-            R"~(slot="B1" size="16384" speed="3200"/>)~"},
-           {{"set", config, "//Console/text()", "COM2"}, ">Serial port COM1<", ">COM2<"},
-           {{"delete", config, "//@device | //FastBoot"},
-            R"~(<Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">)~",
-            R"~(<Option id="Disk0">)~"},
-           {{"add", config, "(//Dimm)[1]/..", "Dimm"}, "</Memory>", "<Dimm/></Memory>"},
-       }) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const Result result = compact(c.args);
-    EXPECT_EQ(result.status, 0) << result.err;
-    const std::size_t at = original.find(c.from);
-    ASSERT_NE(at, std::string::npos);
-    if (c.args[2].find("FastBoot") == std::string::npos) {
-      EXPECT_EQ(result.out, std::string(original).replace(at, c.from.size(), c.to));
-    } else {
-      EXPECT_EQ(result.out.find("device="), std::string::npos);
-      EXPECT_EQ(result.out.find("FastBoot"), std::string::npos);
-    }
-  }
-  struct Refused {
-    std::vector<std::string> args;
-    int status;
-    std::string message;
-  };
-  for (const Refused &c : std::vector<Refused>{
-           {{"delete", config, "/"}, 2, "delete cannot change the document node"},
-           {{"set", config, "//comment()", "x"}, 2, "set cannot change a comment"},
-           {{"add", config, "count(//Dimm)", "X"}, 2, "add needs an expression that selects nodes"},
-           {{"comment", config, "//Boot/text()"}, 2, "comment cannot change a text node"},
-           {{"delete", config, "//Dimm | /PlatformConfig"}, 1, "cannot be deleted"},
-       }) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const Result result = run(tool(c.args));
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
 }

@@ -230,9 +230,10 @@ class Checker {
     }
     std::size_t next = p_;
     const char32_t c = xml::decodeUtf8(t_, next);
+    if (c == xml::kNotUtf8) take();  // names the bytes
     std::string found;
-    if (c == xml::kNotUtf8 || !xml::isChar(c) || c < 0x20) {
-      found = hexCode(c == xml::kNotUtf8 ? static_cast<unsigned char>(t_[p_]) : c);
+    if (!xml::isChar(c) || c < 0x20) {
+      found = hexCode(c);
     } else {
       found = "'" + std::string(t_.substr(p_, next - p_)) + "'";
     }

@@ -352,9 +352,12 @@ std::optional<std::string> checkFile(const std::string &file, const std::string 
     if (wellFormed) wellFormed(text);
     return std::nullopt;
   }
-  const Position at = plan.reading == Reading::Iconv
-                          ? locateConverted(raw, plan.encoding, violation->offset)
-                          : locate(text, violation->offset);
+  // UTF-16 and UTF-32 give one character for each of theirs; other iconv
+  // encodings are counted again in their own characters.
+  const bool oneForOne = plan.reading != Reading::Iconv || plan.encoding.starts_with("UTF-16") ||
+                         plan.encoding.starts_with("UTF-32");
+  const Position at = oneForOne ? locate(text, violation->offset)
+                                : locateConverted(raw, plan.encoding, violation->offset);
   return placed(name, at, *violation);
 }
 

@@ -6,9 +6,9 @@
 
 #include "check/file.hpp"
 #include "clients/clients.hpp"
+#include "edit/splice_edit.hpp"
+#include "edit/whole_document.hpp"
 #include "host/failure.hpp"
-#include "nodes/builders.hpp"
-#include "nodes/edits.hpp"
 #include "nodes/in_scope.hpp"
 #include "nodes/listing.hpp"
 #include "nodes/narrowing.hpp"
@@ -20,7 +20,6 @@
 #include "output/wide_bytes.hpp"
 #include "read/document.hpp"
 #include "read/refusal.hpp"
-#include "select/edit_targets.hpp"
 #include "select/query.hpp"
 #include "select/records.hpp"
 #include "select/source_navigator.hpp"
@@ -60,57 +59,75 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
   return client.write(node, WriteStyle::Compact);
 }
 
-// The values the command writes, checked as the document's encoding can
-// write them (with the document none: as any can). A value set is checked
-// as an attribute's where the expression ends in @NAME, and again for each
-// attribute or text it changes once these are known.
+// The path a command works on, checked before the document is read so that
+// a usage error is reported as such whatever the file holds; and each
+// action's paths, names and values likewise.
+std::optional<Path> pathOf(const Request &request) {
+  for (const EditAction &action : request.actions) {
+    const Path path = parsePath(action.path);
+    if (action.before) parsePath(*action.before);
+    if (action.after) parsePath(*action.after);
+    const char *name = actionName(action.kind);
+    switch (action.kind) {
+      case ActionKind::Comment:
+      case ActionKind::Add:
+      case ActionKind::Rename:
+        if (path.selects != Selects::Elements) {
+          usageError(std::string(name) + " needs a path to elements, not to " +
+                     (path.selects == Selects::Text ? "text()" : "an attribute"));
+        }
+        if (action.kind != ActionKind::Comment)
+          checkName(action.value, NameKind::Element, nullptr, Repertoire());
+        break;
+      case ActionKind::Delete:
+        if (path.selects == Selects::Text)
+          usageError("delete removes elements or attributes, not text()");
+        break;
+      case ActionKind::Set:
+        if (path.selects == Selects::Attribute)
+          checkName(path.attribute, NameKind::Attribute, nullptr, Repertoire());
+        break;
+    }
+  }
+  // get reads an XPath expression, not a path.
+  if (request.command == Command::Get) {
+    checkExpression(request);
+    return std::nullopt;
+  }
+  if (request.command == Command::Comment) return parsePath(request.operands[0]);
+  return std::nullopt;
+}
+
+// The values the actions write, checked as the document's encoding can
+// write them (with the document none: as any can).
 void checkValues(const Request &request, const Repertoire &room, bool eightBitTree) {
-  const auto &operands = request.operands;
-  switch (request.command) {
-    case Command::Set:
-      checkValue(operands[1], earlyAttributeName(request) ? ValueKind::Attribute : ValueKind::Text,
-                 false, room);
-      break;
-    case Command::Add:
-      if (operands.size() == 3) checkValue(operands[2], ValueKind::Text, false, room);
-      break;
-    case Command::Comment:
-      if (operands.size() == 2) {
-        checkValue(operands[1], ValueKind::Comment, false, room, eightBitTree);
+  for (const EditAction &action : request.actions) {
+    switch (action.kind) {
+      case ActionKind::Set: {
+        const bool attribute = parsePath(action.path).selects == Selects::Attribute;
+        checkValue(action.value, attribute ? ValueKind::Attribute : ValueKind::Text,
+                   request.plainText, room);
+        break;
       }
-      break;
-    default:
-      break;
+      case ActionKind::Add:
+        if (action.text) checkValue(*action.text, ValueKind::Text, request.plainText, room);
+        break;
+      case ActionKind::Comment:
+        if (action.text) checkValue(*action.text, ValueKind::Comment, false, room, eightBitTree);
+        break;
+      default:
+        break;
+    }
   }
 }
 
-// The expression a command works on, with the names and values it writes,
-// checked before the document is read so that a usage error is reported as
-// such whatever the file holds.
-void checkOperands(const Request &request) {
-  switch (request.command) {
-    case Command::Get:
-    case Command::Comment:
-    case Command::Delete:
-      checkExpression(request);
-      break;
-    case Command::Add:
-      checkExpression(request);
-      checkName(request.operands[1], NameKind::Element, nullptr, Repertoire());
-      break;
-    case Command::Set:
-      checkExpression(request);
-      if (const auto name = earlyAttributeName(request))
-        checkName(*name, NameKind::Attribute, nullptr, Repertoire());
-      break;
-    default:
-      break;
-  }
-}
-
-bool takesExpression(Command command) {
-  return command == Command::Get || command == Command::Comment || command == Command::Delete ||
-         command == Command::Add || command == Command::Set;
+// The elements found, or a document error when there are none.
+template <class Node>
+std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path,
+                           const Document &document) {
+  if (elements.empty())
+    documentError("nothing in " + document.name() + " matches '" + path.text + "'");
+  return elements;
 }
 
 // The document as written, its nodes numbered as the expressions see them.
@@ -174,13 +191,13 @@ void get(const Request &request, const Host &host, const Client &client, const D
          value.type() == xpath::Type::NodeSet ? value.nodes() : xpath::NodeSet{}) {
       const xpath::NodeKind kind =
           node.ns ? xpath::NodeKind::Namespace : navigator.kind(node.index);
-      if (!request.textValues && kind == xpath::NodeKind::Document) {
+      if (!request.plainText && kind == xpath::NodeKind::Document) {
         items.push_back({{}, 0});
-      } else if (!request.textValues && kind == xpath::NodeKind::Element) {
+      } else if (!request.plainText && kind == xpath::NodeKind::Element) {
         items.push_back({{}, elementRank(written.source, node.index)});
-      } else if (!request.textValues && kind == xpath::NodeKind::Text) {
+      } else if (!request.plainText && kind == xpath::NodeKind::Text) {
         items.push_back({navigator.written(node.index), std::nullopt});
-      } else if (!request.textValues && kind == xpath::NodeKind::Attribute) {
+      } else if (!request.plainText && kind == xpath::NodeKind::Attribute) {
         items.push_back({written.source.utf8(written.source[node.index].inner), std::nullopt});
       } else {
         items.push_back({xpath::stringValue(navigator, node), std::nullopt});
@@ -205,51 +222,6 @@ void get(const Request &request, const Host &host, const Client &client, const D
   }
 }
 
-void edit(const Request &request, const Host &host, const Version2Client &client, XML_NODE2 *root,
-          const Document &document) {
-  const Written written(document, root);
-  const std::vector<EditTarget> targets = editTargets(request, written.navigator, document.name());
-  const TreeBuilders builders(host);
-  TreeEditor editor(builders, client.tag(), root);
-  const Repertoire &room = document.repertoire();
-  for (const EditTarget &target : targets) {
-    std::vector<XML_NODE2 *> elements;
-    for (const source::NodeId id : target.elements) {
-      elements.push_back(written.source[id].record.element);
-      if (!elements.back()) documentError(document.name() + ": an element selected has no record");
-    }
-    // The names an edit puts into the tree, each where it is put; the value
-    // as what it becomes.
-    const bool attribute = target.path.selects == Selects::Attribute;
-    if (request.command == Command::Set) {
-      checkValue(request.operands[1], attribute ? ValueKind::Attribute : ValueKind::Text, false,
-                 room);
-    }
-    for (const XML_NODE2 *element : elements) {
-      if (request.command == Command::Add) {
-        checkName(request.operands[1], NameKind::Element, element, room);
-      } else if (request.command == Command::Set && attribute) {
-        checkName(target.path.attribute, NameKind::Attribute, element, room);
-      }
-    }
-    switch (request.command) {
-      case Command::Set:
-        editor.set(target.path, elements, request.operands[1]);
-        break;
-      case Command::Add:
-        editor.add(elements, request.operands[1],
-                   request.operands.size() == 3 ? std::optional<std::string>(request.operands[2])
-                                                : std::nullopt);
-        break;
-      case Command::Delete:
-        editor.remove(target.path, elements);
-        break;
-      default:
-        break;
-    }
-  }
-}
-
 // What to do instead of an indented text too large to write, for the command in use.
 std::string compactInstead(Command command) {
   const std::string name(commandName(command));
@@ -259,10 +231,46 @@ std::string compactInstead(Command command) {
     case Command::Set:
     case Command::Add:
     case Command::Delete:
+    case Command::Comment:
+    case Command::Rename:
+    case Command::Edit:
       return "'kestxml " + name + " --compact' writes it without indentation";
     default:
       return "'kestxml " + name + "' writes only indented text: give a larger --max-output";
   }
+}
+
+// Whether a whole-document write keeps the input's prolog and epilog: one
+// through the version-2 record of a file read in its own encoding.
+bool keepsProlog(const Request &request) {
+  return !request.version1 &&
+         (request.encoding == kAutoEncoding || request.encoding == XML_ENC_WCHAR);
+}
+
+// An edit through the version-2 record: spliced into the file's own bytes,
+// or with --rewrite the whole tree written as format or compact writes it.
+void edit(const Request &request, const Host &host, const Version2Client &client,
+          const Document &document, Output &output, std::optional<WholeDocument> &whole) {
+  refuseDamaged(document);
+  const SpliceOptions options{request.plainText, true};
+  if (!request.rewrite) {
+    output.bytes(spliceEdits(document, host, client, request.actions, options));
+    return;
+  }
+  rewriteEdits(document, host, client, request.actions, options, [&](XML_NODE2 *root) {
+    if (keepsProlog(request)) whole.emplace(document, request.lossy);
+    const auto print = [&](TextView text, bool lineEnd) {
+      if (whole) return whole->write(output, text, host);
+      output.text(text.tag, text.data);
+      if (lineEnd) output.lineEnd(client.tag());
+    };
+    if (request.compact) {
+      print(view(client.write(root, WriteStyle::Compact)), true);
+    } else {
+      checkIndentedSize(root, request.maxOutput, document.name(), compactInstead(request.command));
+      print(view(client.write(root, WriteStyle::Indented)), false);
+    }
+  });
 }
 
 // Characters above U+00FF that 8-bit text would turn into '?': refused
@@ -290,25 +298,35 @@ std::string declaringEncoding(const char *text, const std::string &encoding) {
 }
 
 template <class Client>
-void run(const Request &request, const Host &host, const Client &client, const Document &document,
-         Output &output, std::string &lossNote) {
+void run(const Request &request, const std::optional<Path> &path, const Host &host,
+         const Client &client, const Document &document, Output &output,
+         std::optional<WholeDocument> &whole, std::string &lossNote) {
   refuseDamaged(document);
   if (request.command == Command::Get) return get(request, host, client, document, output);
   auto tree = client.parse(document);
   auto *root = tree.get();
+  const bool writesWhole = request.command == Command::Format ||
+                           request.command == Command::Compact ||
+                           request.command == Command::Convert;
+  if (writesWhole && keepsProlog(request)) whole.emplace(document, request.lossy);
   const auto print = [&](TextView text) {
     const std::optional<std::string> encoding = request.command == Command::Convert
                                                     ? std::optional<std::string>("ISO-8859-1")
                                                     : document.eightBitEncoding();
-    if (text.tag != XML_ENC_CHAR8 || !encoding) return output.text(text.tag, text.data);
-    const std::string declared = declaringEncoding(static_cast<const char *>(text.data), *encoding);
-    output.text(text.tag, declared.c_str());
+    std::string declared;
+    if (text.tag == XML_ENC_CHAR8 && encoding) {
+      declared = declaringEncoding(static_cast<const char *>(text.data), *encoding);
+      text.data = declared.c_str();
+    }
+    if (whole) return whole->write(output, text, host);
+    output.text(text.tag, text.data);
   };
   const auto printIndented = [&](auto *node, auto... tag) {
     checkIndentedSize(node, request.maxOutput, document.name(), compactInstead(request.command));
     print(view(client.write(node, WriteStyle::Indented, tag...)));
   };
   const auto printCompact = [&] {
+    if (whole) return print(view(client.write(root, WriteStyle::Compact)));
     print(view(client.write(root, WriteStyle::Compact)));
     output.lineEnd(client.tag());
   };
@@ -325,19 +343,7 @@ void run(const Request &request, const Host &host, const Client &client, const D
       const std::optional<std::string> text = request.operands.size() == 2
                                                   ? std::optional<std::string>(request.operands[1])
                                                   : std::nullopt;
-      std::vector<typename Client::Node *> marked;
-      {
-        XML_NODE2 *tied = nullptr;
-        if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) tied = root;
-        const Written written(document, tied);
-        const auto records =
-            elementRecords(root, written.source.elements().size(), document.name());
-        // comment selects elements only, so there is one target.
-        const std::vector<EditTarget> targets =
-            editTargets(request, written.navigator, document.name());
-        for (const source::NodeId id : targets.front().elements)
-          marked.push_back(records[elementRank(written.source, id)]);
-      }
+      const auto marked = orFail(selectedElements(*path, root, host.strings()), *path, document);
       // A document whose root lies in a comment has no element left to read.
       if (marked.front() == root) {
         documentError("the root element '" + NodesOf<typename Client::Node>::name(*root) +
@@ -350,16 +356,9 @@ void run(const Request &request, const Host &host, const Client &client, const D
     case Command::Set:
     case Command::Add:
     case Command::Delete:
-      // The command line refuses --v1 for edits: only the version-2 record gets here.
-      if constexpr (std::is_same_v<Client, Version2Client>) {
-        edit(request, host, client, root, document);
-        if (request.compact) {
-          printCompact();
-        } else {
-          printIndented(root);
-        }
-      }
-      break;
+    case Command::Rename:
+    case Command::Edit:
+      break;  // edited by edit(), through the version-2 record only
     case Command::List:
       listElements<NodesOf<typename Client::Node>>(root, [&](const std::string &line) {
         output.text(XML_ENC_UTF8, line.c_str());
@@ -417,16 +416,16 @@ void runCommand(const Request &given, const Host &host) {
   if (given.strict) {
     if (const auto fault = xmlcheck::checkFile(given.file, given.file)) documentError(*fault);
   }
-  // The expression and the variables compare with the document's text as
+  // An expression and its variables compare with the document's text as
   // the library decodes it: bytes that are no UTF-8 read as it reads them.
   Request request = given;
   const auto decoded = [&](const std::string &text) {
     return utf8FromWide(host.strings().wide(text, true));
   };
-  if (takesExpression(request.command)) request.operands[0] = decoded(request.operands[0]);
+  if (request.command == Command::Get) request.operands[0] = decoded(request.operands[0]);
   for (auto &[name, value] : request.variables) value = decoded(value);
-  checkOperands(request);
-  checkValues(request, Repertoire(), false);
+  const std::optional<Path> path = pathOf(request);
+  checkValues(request, Repertoire(), request.encoding == XML_ENC_CHAR8);
   Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
   checkValues(request, document.repertoire(), request.encoding == XML_ENC_CHAR8);
@@ -436,17 +435,29 @@ void runCommand(const Request &given, const Host &host) {
                        std::to_string(narrowing->at.column),
                    narrowing->first, narrowing->shown, narrowing->count, request, lossNote);
   }
+  std::optional<WholeDocument> whole;
   if (request.version1) {
-    run(request, host, Version1Client(host), document, output, lossNote);
+    run(request, path, host, Version1Client(host), document, output, whole, lossNote);
   } else {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
     const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
-    run(request, host, Version2Client(host, tag), document, output, lossNote);
+    const Version2Client client(host, tag);
+    if (editsTheDocument(request.command)) {
+      edit(request, host, client, document, output, whole);
+    } else {
+      run(request, path, host, client, document, output, whole, lossNote);
+    }
   }
   output.commit();
-  // Only once the document is written is anything left out of it.
-  if (writesTheDocument(request.command)) noteDropped(document);
+  // Only once the document is written is anything left out of it; an edit
+  // in place leaves nothing out.
+  const bool spliced = editsTheDocument(request.command) && !request.rewrite && !request.version1;
+  if (whole) {
+    whole->note();
+  } else if (writesTheDocument(request.command) && !spliced) {
+    noteDropped(document);
+  }
   if (!lossNote.empty()) std::fprintf(stderr, "kestxml: %s\n", lossNote.c_str());
 }
 

@@ -42,6 +42,8 @@ class Output {
   void lineEnd(std::uint32_t tag);
   // A line end, or a NUL character where items may hold line ends.
   void itemEnd(std::uint32_t tag, bool nul);
+  // Bytes as they are.
+  void bytes(std::string_view bytes);
 
   // Redirects the process's standard output into this output while alive,
   // for the library's printers, which write there themselves.
@@ -67,7 +69,6 @@ class Output {
   static void show(const char *text);
 
  private:
-  void bytes(std::string_view bytes);
   void wide(std::wstring_view text);
   // The file is opened (or made) only when the first byte goes to it, once
   // the input has been read.
