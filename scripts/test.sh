@@ -10,8 +10,10 @@ cd "$(dirname "$0")/.."
 # npm fetches, the well-formedness checker; man-db renders the manual page; shared-mime-info,
 # gsettings-desktop-schemas and xml-core bring the real documents it reads; xmlstarlet judges the edits.
 scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 \
-  libclang-rt-14-dev libxml2-utils libxml2-dev npm xmlstarlet shared-mime-info gsettings-desktop-schemas \
+  libclang-rt-14-dev libxml2-utils libxml2-dev xmlstarlet shared-mime-info gsettings-desktop-schemas \
   xml-core man-db
+# npm fetches the conformance suite; it may come from elsewhere than apt.
+command -v npm >/dev/null || scripts/deps.sh npm
 jobs=${KESTXML_JOBS:-$(nproc)}
 # cpack finds the Debian packages' dependencies with dpkg-shlibdeps and file.
 scripts/deps.sh dpkg-dev file
