@@ -36,9 +36,8 @@ bool contains(std::string_view text, std::string_view what) {
 
 // Why the two verdicts may differ on this input, or null.
 const char *knownDifference(std::string_view text, const kx::tool::xmlcheck::Violation *ours) {
-  const std::string_view rule = ours ? std::string_view(ours->rule) : "";
   // libxml2 takes version="1." with no digit after the dot; [26] VersionNum is '1.' [0-9]+.
-  if (rule == "production [26] VersionNum") return "VersionNum";
+  if (ours && ours->message == "the version '1.' is no XML 1.x") return "VersionNum";
   // libxml2 reads "<!DOCTYPEname" without the white space [28] doctypedecl asks for.
   if (ours && ours->message.starts_with("expected white space after '<!DOCTYPE'"))
     return "DOCTYPE space";
