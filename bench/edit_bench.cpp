@@ -137,6 +137,7 @@ std::string emptyElementsDocument(int elements) {
 struct Row {
   std::string label;
   Measure ours, theirs;
+  bool compared = true;  // a row of ours alone leaves the peer's cells empty
 };
 
 void printRow(const Row &row) {
@@ -146,7 +147,8 @@ void printRow(const Row &row) {
     std::snprintf(s, sizeof s, "%8.3f s %9.1f MB", m.seconds, double(m.rssKiB) / 1024.0);
     return std::string(s);
   };
-  std::printf("%-44s %s   %s", row.label.c_str(), cell(row.ours).c_str(), cell(row.theirs).c_str());
+  std::printf("%-44s %s   %s", row.label.c_str(), cell(row.ours).c_str(),
+              row.compared ? cell(row.theirs).c_str() : std::string(24, ' ').c_str());
   if (row.ours.ok && row.theirs.ok && row.ours.seconds > 0)
     std::printf("   %5.2fx", row.theirs.seconds / row.ours.seconds);
   std::printf("\n");
@@ -229,7 +231,7 @@ int main(int argc, char **argv) {
     if (haveXmlstarlet)
       commands.push_back({"xmlstarlet", "ed", "-u", c.path, "-v", c.value, c.file});
     const std::vector<Measure> measures = bench.measure(commands);
-    Row row{c.label, measures[0], haveXmlstarlet ? measures[1] : Measure{}};
+    Row row{c.label, measures[0], haveXmlstarlet ? measures[1] : Measure{}, haveXmlstarlet};
     printRow(row);
     rows.push_back(row);
   }
@@ -253,8 +255,8 @@ int main(int argc, char **argv) {
   if (haveEdit) {
     const std::vector<Measure> measures = bench.measure({one, ten});
     edit1 = measures[0], edit10 = measures[1];
-    printRow({"edit, 1 action, 20 MB of items", edit1, {}});
-    printRow({"edit, 10 actions, 20 MB of items", edit10, {}});
+    printRow({"edit, 1 action, 20 MB of items", edit1, {}, false});
+    printRow({"edit, 10 actions, 20 MB of items", edit10, {}, false});
   } else {
     std::printf("%-44s skipped: this kestxml has no edit command\n", "edit, 10 actions vs 1");
   }

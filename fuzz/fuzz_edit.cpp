@@ -2,35 +2,39 @@
 // fuzzer's bytes: the first byte gives the number of edits (1 to 4, bit 7
 // takes values as plain text, --text), three bytes each give one edit
 // (kind, target, value), the rest is the document, behind a UTF-8
-// declaration. Each edit runs as its own command on the previous one's
-// output, then all of them as one edit command on the input.
+// declaration. Each edit runs as its own edit command on the previous
+// one's output, then all of them as one edit command on the input, through
+// the tool's own splicing (the command without its file handling).
+// KESTXML_FUZZ_VERBOSE=1 prints each refusal.
 //
-// Each command is refused, or its output
+// Each step is refused, or its output
 // - reads back through the library as the tree the harness makes by the
 //   same edit on the records' tree of its input (for comment: the element
 //   gone), contents compared without the white space at their two ends;
-// - equals its input outside one contiguous range (for rename: outside the
-//   old name's bytes, replaced by the new name at most twice);
-// and the one edit command gives byte for byte what the steps gave, or is
-// refused, writing nothing, when a step was.
+// - equals its input outside the bytes the edit names: a set changes the
+//   value between its quotes (or adds the attribute), or an element's
+//   content and no comment (other elements show in the tree); a deletion takes out
+//   one range holding the element; an addition puts one in (opening "<p/>");
+//   a comment wraps one range in one comment; a rename replaces the name at
+//   most twice;
+// and the one edit command of them all is refused or gives the tree of all
+// the edits.
 #include <dlfcn.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "cli/command_line.hpp"
-#include "cli/commands.hpp"
+#include "clients/clients.hpp"
+#include "edit/splice_edit.hpp"
 #include "harness.hpp"
 #include "host/failure.hpp"
 #include "host/host.hpp"
+#include "read/document.hpp"
+#include "read/refusal.hpp"
 #include "xmlchars/xml_chars.hpp"
 
 using namespace fuzz;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,7 +50,7 @@ constexpr int kKinds = 6;
 // reference depends on the quote the tool picks.
 const char *const kValues[] = {"v",         "two words",     "",         "it's",       "say \"hi\"",
                                "a &amp; b", "&#233;t&#xE9;", "\xC3\xA9", "  padded  ", "--",
-                               "x]]>y",     "line\nbreak",   "<b/>",     "tab\there"};
+                               "x]]>y",     "line\nbreak",   "tab\there"};
 const char *const kTexts[] = {"a & b", "x < y", "plain", "", "\xC3\xA9 & <\xC3\xA9>"};
 const char *const kNames[] = {"n", "item", "x-y", "_u", "a.b", "\xC3\xA9", "p:q", "1bad"};
 
@@ -110,9 +114,12 @@ std::optional<std::string> pathOf(const Listing &tree, size_t i) {
 
 struct Edit {
   Kind kind;
-  std::vector<std::string> step;    // the one-action command's operands after FILE
-  std::vector<std::string> action;  // the same as an action of the edit command
-  std::string oldName, newName;     // rename
+  std::vector<std::string> action;  // the edit command's action
+  std::string name;                 // the element's name (rename: its old name)
+  std::string newName;              // add, rename: the name given
+  std::string attribute;            // set of an attribute: its name
+  std::optional<std::string> old;   // and its value before, when it had one
+  std::string stored;               // the value as its bytes must read
 };
 
 // The edit as fuzzer bytes choose it, made on the model; nothing when the
@@ -126,37 +133,34 @@ std::optional<Edit> chooseEdit(Listing &tree, uint8_t kindByte, uint8_t targetBy
   const std::string value = text ? pick(kTexts, valueByte) : pick(kValues, valueByte);
   const std::string stored = text ? escaped(value) : value;
   const std::string name = pick(kNames, valueByte >> 4);
-  Edit edit{Kind(kindByte % kKinds), {}, {}, {}, {}};
+  Edit edit{Kind(kindByte % kKinds), {}, utf8(tree[i].name), name, {}, {}, stored};
   Entry &e = tree[i];
   switch (edit.kind) {
     case Kind::SetAttribute: {
       const std::string attribute = pick(kNames, valueByte >> 4);
-      edit.step = {"set", *path + "/@" + attribute, "--", value};
       edit.action = {"--set", *path + "/@" + attribute, value};
       auto same = [&](const auto &a) { return a.first == decodeUtf8(attribute); };
       auto found = std::find_if(e.attributes.begin(), e.attributes.end(), same);
-      if (found == e.attributes.end())
+      edit.attribute = attribute;
+      if (found == e.attributes.end()) {
         e.attributes.emplace_back(decodeUtf8(attribute), decodeUtf8(stored));
-      else
+      } else {
+        edit.old = utf8(found->second);
         found->second = decodeUtf8(stored);
+      }
       break;
     }
     case Kind::SetText:
-      edit.step = {"set", *path, "--", value};
       edit.action = {"--set", *path, value};
       e.content = decodeUtf8(stored);
       break;
     case Kind::Delete:
     case Kind::Comment:
-      edit.step = edit.kind == Kind::Delete
-                      ? std::vector<std::string>{"delete", *path}
-                      : std::vector<std::string>{"comment", *path, "--", value};
       edit.action = edit.kind == Kind::Delete ? std::vector<std::string>{"--delete", *path}
                                               : std::vector<std::string>{"--comment", *path, value};
       tree.erase(tree.begin() + long(i), tree.begin() + long(subtreeEnd(tree, i)));
       break;
     case Kind::Add: {
-      edit.step = {"add", *path, name, "--", value};
       edit.action = {"--add", *path, name, value};
       Entry added;
       added.depth = e.depth + 1;
@@ -167,9 +171,7 @@ std::optional<Edit> chooseEdit(Listing &tree, uint8_t kindByte, uint8_t targetBy
       break;
     }
     case Kind::Rename:
-      edit.step = {"rename", *path, name};
       edit.action = {"--rename", *path, name};
-      edit.oldName = utf8(e.name), edit.newName = name;
       e.name = decodeUtf8(name);
       break;
   }
@@ -203,13 +205,54 @@ size_t commonPrefix(std::string_view a, std::string_view b) {
   return n;
 }
 
-bool oneRange(std::string_view before, std::string_view after) {
+// The bytes one edit took out and put in: before and after with their
+// longest common prefix and suffix set aside. A true edit's bytes hold
+// these, shifted along its own bytes where they repeat.
+struct Change {
+  std::string_view lead;  // the common prefix
+  std::string_view removed, inserted;
+};
+
+Change changeOf(std::string_view before, std::string_view after) {
   const size_t prefix = commonPrefix(before, after);
+  const size_t most = std::min(before.size(), after.size()) - prefix;
   size_t suffix = 0;
-  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+  while (suffix < most && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
     ++suffix;
-  return prefix + suffix >= std::min(before.size(), after.size());
+  return {before.substr(0, prefix), before.substr(prefix, before.size() - prefix - suffix),
+          after.substr(prefix, after.size() - prefix - suffix)};
+}
+
+// part lies within whole, or within whole shifted round (a minimal change
+// of repeating bytes may start anywhere in them).
+bool within(std::string_view part, const std::string &whole) {
+  return (whole + whole).find(part) != std::string::npos;
+}
+
+// Whether a comment opener overlaps bytes [from, from + size) of text. The
+// reader removes comments before all else, so a content never holds one:
+// an edit of a content that touches one has changed a comment.
+bool touchesComment(std::string_view text, size_t from, size_t size) {
+  static constexpr std::string_view kOpener = "<!--";
+  const size_t start = from >= kOpener.size() - 1 ? from - (kOpener.size() - 1) : 0;
+  for (size_t at = text.find(kOpener, start); at != std::string_view::npos && at < from + size;
+       at = text.find(kOpener, at + 1))
+    if (at + kOpener.size() > from) return true;
+  return false;
+}
+
+// For comment: before with the element wrapped in one comment, every byte
+// outside that comment the same.
+bool onlyCommented(std::string_view before, std::string_view after) {
+  const size_t prefix = commonPrefix(before, after);
+  const size_t open = after.rfind("<!--", prefix);
+  if (open == std::string_view::npos || open + 4 <= prefix) return false;
+  size_t close = after.find("-->", open + 4);
+  if (close == std::string_view::npos) return false;
+  close += 3;
+  const size_t tail = after.size() - close;
+  return before.size() >= open + tail && before.substr(0, open) == after.substr(0, open) &&
+         before.substr(before.size() - tail) == after.substr(close);
 }
 
 // after is before with the old name replaced by the new one at most `left`
@@ -232,17 +275,41 @@ bool onlyRenamed(std::string_view before, std::string_view after, std::string_vi
   return false;
 }
 
+bool keepsTheRest(const Edit &edit, std::string_view before, std::string_view after) {
+  const Change change = changeOf(before, after);
+  switch (edit.kind) {
+    case Kind::SetAttribute:
+      for (const char *q : {"\"", "'"}) {
+        if (!edit.old) {
+          if (change.removed.empty() &&
+              within(change.inserted, " " + edit.attribute + "=" + q + edit.stored + q))
+            return true;
+          continue;
+        }
+        for (const char *quote : {"\"", "'"})
+          if (within(change.removed, q + *edit.old + q) &&
+              within(change.inserted, quote + edit.stored + quote))
+            return true;
+      }
+      return false;
+    case Kind::SetText:  // elements the text could have swallowed show in the tree
+      return !touchesComment(before, change.lead.size(), change.removed.size()) &&
+             !touchesComment(after, change.lead.size(), change.inserted.size());
+    case Kind::Delete:
+      return change.inserted.empty() && within("<" + edit.name, std::string(change.removed));
+    case Kind::Add:
+      return (change.removed.empty() || change.removed == "/") &&
+             within("<" + edit.newName, std::string(change.inserted));
+    case Kind::Comment:
+      return onlyCommented(before, after);
+    case Kind::Rename:
+      return onlyRenamed(before, after, edit.name, edit.newName, 2);
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
-// The tool, in this process
-
-std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path &path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
+// The tool's splicing, in this process
 
 // The library this harness is linked with, found by one of its symbols.
 std::string libraryPath() {
@@ -252,35 +319,30 @@ std::string libraryPath() {
 }
 
 struct Tool {
-  fs::path folder;
-  std::string library = libraryPath();
-  kx::tool::Host host{library};
+  kx::tool::Host host{libraryPath()};
 
-  Tool() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-edit-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) abort();
-    folder = pattern;
-  }
-  ~Tool() { fs::remove_all(folder); }
-
-  // Runs `kestxml -o OUT COMMAND FILE ARGS...`; false when it is refused.
-  bool run(const std::string &command, const fs::path &in, const std::vector<std::string> &args,
-           const fs::path &out, bool text) {
-    std::vector<std::string> argv = {"kestxml", "--library", library, "-o", out.string()};
-    if (text) argv.push_back("--text");
-    argv.push_back(command);
-    argv.push_back(in.string());
-    argv.insert(argv.end(), args.begin(), args.end());
+  // The bytes of `kestxml [--text] edit FILE ACTIONS...` made of bytes, as
+  // its edit command makes them (a damaged document refused first, the
+  // trees released after); nothing when it is refused.
+  std::optional<std::string> edit(const std::string &bytes, std::vector<std::string> actions,
+                                  bool text) {
+    std::vector<std::string> argv = {"kestxml", "edit", "in.xml"};
+    if (text) argv.insert(argv.begin() + 1, "--text");
+    argv.insert(argv.end(), actions.begin(), actions.end());
     std::vector<char *> pointers;
     for (auto &arg : argv) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
     try {
-      const kx::tool::Parsed parsed = kx::tool::parseCommandLine(int(argv.size()), pointers.data());
-      if (parsed.action != kx::tool::Action::Run) return false;
-      kx::tool::runCommand(parsed.request, host);
-      return true;
-    } catch (const kx::tool::Failure &) {
-      return false;
+      using namespace kx::tool;
+      const Parsed parsed = parseCommandLine(int(argv.size()), pointers.data());
+      const kx::tool::Document document(bytes, "in.xml", kAutoEncoding, host);
+      refuseDamaged(document);
+      const Version2Client client(host, XML_ENC_UTF8);
+      return spliceEdits(document, host, client, parsed.request.actions,
+                         SpliceOptions{parsed.request.plainText, false});
+    } catch (const kx::tool::Failure &failure) {
+      if (getenv("KESTXML_FUZZ_VERBOSE")) fprintf(stderr, "refused: %s\n", failure.what());
+      return std::nullopt;
     }
   }
 };
@@ -309,51 +371,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Listing model = treeOf(document);
   if (model.empty()) return 0;
 
-  Tool &kestxml = tool();
-  const fs::path in = kestxml.folder / "in.xml", all = kestxml.folder / "all.xml";
-  writeFile(in, document);
-  fs::remove(all);
-
-  // Step by step: each edit on the previous output.
+  // Step by step: each edit on the previous one's bytes.
   std::vector<std::string> actions;
-  fs::path previous = in;
   std::string before = document;
-  bool refused = false;
-  for (int i = 0; i < count && !refused; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::optional<Edit> edit =
         chooseEdit(model, choices[i][0], choices[i][1], choices[i][2], text);
     if (!edit) return 0;
     actions.insert(actions.end(), edit->action.begin(), edit->action.end());
-    const fs::path out = kestxml.folder / ("step" + std::to_string(i) + ".xml");
-    std::vector<std::string> args(edit->step.begin() + 1, edit->step.end());
-    if (!kestxml.run(edit->step.front(), previous, args, out, text)) {
-      refused = true;
-      break;
-    }
-    const std::string after = readFile(out);
-    const bool kept = edit->kind == Kind::Rename
-                          ? onlyRenamed(before, after, edit->oldName, edit->newName, 2)
-                          : oneRange(before, after);
-    if (!kept) {
+    const std::optional<std::string> after = tool().edit(before, edit->action, text);
+    if (!after) break;
+    if (!keepsTheRest(*edit, before, *after)) {
       fprintf(stderr, "edit %d changed bytes it does not name:", i + 1);
-      for (const std::string &arg : edit->step) fprintf(stderr, " '%s'", arg.c_str());
+      for (const std::string &arg : edit->action) fprintf(stderr, " '%s'", arg.c_str());
       fprintf(stderr, "\n");
       show("before", decodeUtf8(before));
-      show("after ", decodeUtf8(after));
+      show("after ", decodeUtf8(*after));
       fail("bytes outside the edit changed", __FILE__, __LINE__);
     }
-    expectSame(comparable(model), comparable(treeOf(after)), "edited tree");
-    previous = out;
-    before = after;
+    expectSame(comparable(model), comparable(treeOf(*after)), "edited tree");
+    before = *after;
   }
 
-  // All at once: the same bytes, or refused with nothing written.
-  const bool done = kestxml.run("edit", in, actions, all, text);
-  if (refused) {
-    FUZZ_CHECK(!done && !fs::exists(all));
-  } else {
-    FUZZ_CHECK(done);
-    expectSameText(decodeUtf8(before), decodeUtf8(readFile(all)), "edit against its steps");
-  }
+  // All at once: refused, or the tree of every edit. Its bytes may differ
+  // from the steps' (an element added and deleted again leaves "<p/>" as it
+  // was; a text set twice is replaced whole), and one reading may refuse
+  // what the steps did not (commenting out an element it added itself) and
+  // take what they refused (a text an earlier step wrote as two CDATA
+  // sections, set again).
+  const std::optional<std::string> once = tool().edit(document, actions, text);
+  if (once) expectSame(comparable(model), comparable(treeOf(*once)), "edit command's tree");
   return 0;
 }

@@ -24,6 +24,7 @@ class FailedWalks {
     const Unit *stop = nullptr;  // where it failed; null within the name
     bool dependent = false;      // it relied on what is open
     bool unwatched = false;      // memory ran out for watching an answer
+    bool fresh = false;          // it passed a point no walk had passed
   };
 
   FailedWalks(const Unit *begin, const Unit *end) noexcept : begin_(begin), end_(end) {}
@@ -52,6 +53,7 @@ class FailedWalks {
       walk.dependent = true;
       return true;
     }
+    walk.fresh = true;
     if constexpr (kMark) (walk.dependent ? dependent_ : known_).add(at);
     return false;
   }
@@ -59,20 +61,20 @@ class FailedWalks {
   // Whether the walk from lt that failed is to be walked again, marking its
   // points. Short failures are cheap to repeat and are not remembered until
   // a long one is; the sets are made then, and false with *noMemory set
-  // when that fails.
+  // when that fails. One that failed at the first point it reached would
+  // mark nothing.
   bool worthMarking(const Unit *lt, const Walk &failed, uint64_t generation,
                     bool *noMemory) noexcept {
     if (!failed.stop) return false;
-    if (empty()) {
-      if (failed.stop - lt < kRememberFrom) return false;
-      const size_t count = static_cast<size_t>(end_ - begin_) + 1;
-      // known_ made last: it alone says whether the memo is in use.
-      if (!dependent_.make(count) || !known_.make(count)) {
-        *noMemory = true;
-        return false;
-      }
-      generation_ = generation;
+    if (!empty()) return failed.fresh;
+    if (failed.stop - lt < kRememberFrom) return false;
+    const size_t count = static_cast<size_t>(end_ - begin_) + 1;
+    // known_ made last: it alone says whether the memo is in use.
+    if (!dependent_.make(count) || !known_.make(count)) {
+      *noMemory = true;
+      return false;
     }
+    generation_ = generation;
     return true;
   }
 

@@ -37,6 +37,28 @@ class NameMatcher {
 
   Span<Unit> name(int32_t entry) const noexcept { return entries_[entry].name; }
 
+  // The entry of an end tag's name, tried first as the entry open (the
+  // innermost open element's, kNone for none): most end tags close it.
+  // kNone when the name was never seen.
+  int32_t endEntry(int32_t open, Span<Unit> name) noexcept {
+    return open != kNone && sameText(entries_[open].name, name) ? open : find(name);
+  }
+
+  // The open-elements question of a sink that pairs its tags here: whether
+  // an end tag of the name would close an element now (open as above),
+  // and watching the answer for the name; false when memory ran out. Asked
+  // only where a quoted value runs into an end tag, so kept out of line.
+  [[gnu::noinline]] bool endCloses(int32_t open, Span<Unit> name) noexcept {
+    const int32_t entry = endEntry(open, name);
+    return entry != kNone && closesAny(entry);
+  }
+  [[gnu::noinline]] bool watchName(Span<Unit> name) noexcept {
+    const int32_t entry = intern(name);
+    if (entry == kNone) return false;
+    watch(entry);
+    return true;
+  }
+
  private:
   // A document uses few names again and again: a small cache by length and
   // first and last unit spares most of the hashing.

@@ -43,6 +43,7 @@ class Scanner {
   }
   template <class Events>
   bool firstElement(const Unit *p, StartTag<Unit> &tag, Events &events) noexcept {
+    newSink();
     for (;;) {
       const Unit *q = findUnit(p, end_, Unit('<'));
       if (!q || q + 1 == end_) return false;
@@ -88,8 +89,7 @@ class Scanner {
   // ran out, else the answer that ended the scan.
   template <ScannerSink<Unit> Sink>
   Answer content(const Unit *p, Sink &sink) noexcept {
-    failed_.newScan();
-    ends_.clear();
+    newSink();
     const Unit *text = p;  // start of the current run of character data
     const Unit *q = p;
     Answer a;
@@ -216,6 +216,13 @@ class Scanner {
 
   using Walk = typename FailedWalks<Unit>::Walk;
 
+  // What was learnt from the answers of the last sink does not hold for the next.
+  void newSink() noexcept {
+    failed_.newScan();
+    ends_.clear();
+    nameRun_.answered = false;
+  }
+
   // The closing marker of a construct, each found once: a search from
   // within [from, found] of the last one found gives the same, so reading
   // '<' after '<' of constructs cut short by a text end stays linear.
@@ -271,7 +278,7 @@ class Scanner {
       first = false;
       const Unit *nameEnd = p;
       // An end tag in the name part is no attribute: it may end the text.
-      if (lastLt && endsText<kMark>(lastLt, open, walk)) return brokenAt(lt, lastLt, walk);
+      if (lastLt && runEndsText<kMark>(lastLt, open, walk)) return brokenAt(lt, lastLt, walk);
       if (p != nameBegin && passedBefore(p)) return walk.stop = p, false;
       while (isBlank(*p)) ++p;
       if (p == end_ || *p != Unit('=')) {
@@ -336,7 +343,7 @@ class Scanner {
       else if (*e != Unit('/'))
         break;
     }
-    if (first) nameRun_ = {p, e, lt};
+    if (first) nameRun_ = {p, e, lt};  // a new run: nothing asked of it yet
     *lastLt = lt;
     return e;
   }
@@ -350,6 +357,29 @@ class Scanner {
     walk.dependent = true;
     if constexpr (kMark) walk.unwatched |= !open.watch(tag);
     return open.closesOpen(tag);
+  }
+
+  // As endsText, for the '<' an attribute name holds. Every tag that begins
+  // inside the first run found asks of the same end tag at its end, so
+  // that one is read once and its answer kept while open reports no
+  // change: a name kept for that is watched.
+  template <bool kMark, class Open>
+  bool runEndsText(const Unit *q, Open &open, Walk &walk) noexcept {
+    NameRun &run = nameRun_;
+    if (q != run.lastLt) return endsText<kMark>(q, open, walk);
+    if (!run.read) {
+      run.read = true;
+      run.isEndTag = q[1] == Unit('/') && readEndTag(q, run.endTag);
+    }
+    if (!run.isEndTag) return false;
+    walk.dependent = true;
+    if (run.answered && run.generation == open.generation()) return run.closes;
+    const bool watched = open.watch(run.endTag);
+    if constexpr (kMark) walk.unwatched |= !watched;
+    run.closes = open.closesOpen(run.endTag);
+    run.answered = watched;
+    run.generation = open.generation();
+    return run.closes;
   }
 
   // The walk from lt ran into the end tag at at, outside a value: it fails,
@@ -403,6 +433,10 @@ class Scanner {
   FailedWalks<Unit> failed_;
   struct NameRun {
     const Unit *b, *e, *lastLt;
+    bool read = false, isEndTag = false;  // whether an end tag begins at lastLt
+    EndTag<Unit> endTag{};
+    bool answered = false, closes = false;  // closesOpen(endTag), for one sink's generation
+    uint64_t generation = 0;
   } nameRun_{};
   TextEnds<Unit> ends_;
   MarkerEnd<4> cdataEnd_{"]]>"};

@@ -99,8 +99,15 @@ class SpanRecorder {
   Answer startTag(const StartTag<Unit> &tag) noexcept {
     if (!instructionsIn(cursor_, tag.lt) || !commentsBefore(at(tag.lt))) return Answer::kFail;
     if (tag.attributeOverflow) return Answer::kFail;
+    // A tag without attributes is not valid either; one whose list was
+    // malformed has more than blanks and a '/' after its name.
+    bool read = tag.attributesValid;
+    for (const Unit *p = tag.name.e; !read && p < tag.end - 1; ++p) {
+      if (*p != Unit('/') && !isBlank(*p)) break;
+      read = p + 1 == tag.end - 1;
+    }
     if (!model_.element(at(tag.lt), end(tag.name.e), end(tag.end), tag.selfClosing,
-                        tag.attributesValid))
+                        read || tag.name.e == tag.end - 1))
       return Answer::kFail;
     if (tag.attributesValid) {
       for (const AttributeSpan<Unit> *a = tag.attributes.b; a < tag.attributes.e; ++a) {
@@ -119,26 +126,15 @@ class SpanRecorder {
   }
 
   bool closesOpen(const EndTag<Unit> &tag) noexcept {
-    const Open &top = stack_.back();
-    if (sameText(matcher_.name(top.entry), tag.name)) return matcher_.closesAny(top.entry);
-    const int32_t entry = matcher_.find(tag.name);
-    return entry != kNone && matcher_.closesAny(entry);
+    return matcher_.endCloses(stack_.back().entry, tag.name);
   }
-
-  bool watch(const EndTag<Unit> &tag) noexcept {
-    const int32_t entry = matcher_.intern(tag.name);
-    if (entry == kNone) return false;
-    matcher_.watch(entry);
-    return true;
-  }
+  bool watch(const EndTag<Unit> &tag) noexcept { return matcher_.watchName(tag.name); }
   uint64_t generation() const noexcept { return matcher_.generation(); }
 
   Answer endTag(const EndTag<Unit> &tag) noexcept {
     if (!instructionsIn(cursor_, tag.lt) || !commentsBefore(at(tag.lt))) return Answer::kFail;
     cursor_ = tag.end;
-    const Open &top = stack_.back();
-    const int32_t entry =
-        sameText(matcher_.name(top.entry), tag.name) ? top.entry : matcher_.find(tag.name);
+    const int32_t entry = matcher_.endEntry(stack_.back().entry, tag.name);
     if (entry == kNone) return Answer::kContinue;  // closes nothing: skipped, as the builder does
     const int32_t depth = matcher_.end(entry);
     if (depth == kNone) return Answer::kContinue;

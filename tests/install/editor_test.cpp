@@ -91,13 +91,13 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
 }
 
 // An element printed alone declares the prefixes (the default one too) that
-// it and its attributes use and that only an ancestor declares, so it reads
-// alone as it read in place; its own declarations are not repeated.
+// it, its attributes and its subtree use and that only an ancestor declares,
+// so it reads alone as it read in place; its own declarations are not repeated.
 TEST_F(InstalledEditor, GetDeclaresTheNamespacesAnElementUses) {
   const fs::path file = scratch / "namespaces.xml";
   writeFile(file, R"~(<?xml version="1.0"?><r xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'>)~"
                   R"~(<x:a q:k="1" x:m="2" n="3"/><b/><c xmlns="urn:own"/><x:d xmlns:x="urn:x2"/>)~"
-                  R"~(<e xml:lang="de"/></r>)~");
+                  R"~(<e xml:lang="de"/><f><x:g q:k="1"/><h xmlns:q="urn:q"><q:i/></h></f></r>)~");
   struct Case {
     std::string path, printed;
   };
@@ -107,6 +107,9 @@ TEST_F(InstalledEditor, GetDeclaresTheNamespacesAnElementUses) {
       {"//c", R"~(<c xmlns="urn:own"/>)~"},
       {"//x:d", R"~(<x:d xmlns:x="urn:x2"/>)~"},
       {"//e", R"~(<e xmlns="urn:d" xml:lang="de"/>)~"},
+      // What its subtree uses too, unless declared inside it.
+      {"//f", R"~(<f xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'><x:g q:k="1"/>)~"
+              R"~(<h xmlns:q="urn:q"><q:i/></h></f>)~"},
   };
   for (const Case &c : cases) {
     for (const char *encoding : {"auto", "wchar", "char8"}) {
@@ -144,7 +147,7 @@ TEST_F(InstalledEditor, MalformedPathsSayWhere) {
       {"/", "at character 2: a step is missing after '/'"},
       {"//Boot/", "at character 8: a step is missing after '/'"},
       {"/Boot]", "at character 6: expected '/' or '//' before the next step"},
-      {"//Boot[", "at character 8: expected a position or '@' after '['"},
+      {"//Boot[", "at character 8: expected a position, last() or '@' after '['"},
       {"//Dimm[0]", "at character 8: positions count from 1"},
       {"//Dimm[99999999999999999999999]", "at character 8: the position is too large"},
       {"//Dimm[2", "at character 9: expected ']'"},
@@ -172,19 +175,21 @@ TEST_F(InstalledEditor, MalformedPathsSayWhere) {
   }
 }
 
-// Each edit, written to a file, is the original tree with exactly that
-// change: its compact form read back from the file is the original's with
-// the one piece replaced. Every file written is one xmllint accepts.
+// Each edit, written to a file, is the original file with exactly that
+// change in its own bytes (its comment, layout and quotes kept), and the
+// original tree with exactly that change: its compact form read back is the
+// original's with the one piece replaced. Every file written is one xmllint
+// accepts. With --compact the whole tree is written instead.
 TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   const std::string config = sample("config.xml");
+  const std::string file = readFile(config);
   const std::string original = run(tool({"compact", config})).out;
-  // The sample's one comment is named, as by every command that writes the document.
-  const std::string noted =
-      "kestxml: " + config + ": not written back (the tree does not hold them): 1 comment\n";
+  const std::string dimmA1 = R"~(<Dimm slot="A1" size="16384"/>)~";
   const std::string dimmB1 = R"~(<Dimm slot="B1" size="16384"/>)~";
   struct Case {
     std::vector<std::string> args;
-    std::string from, to;
+    std::string from, to;                    // in the compact tree
+    std::string fileFrom = "", fileTo = "";  // in the file, when not the same
   };
   const Case cases[] = {
       {{"set", config, "//Boot/@timeout", "10"}, R"~(timeout="5")~", R"~(timeout="10")~"},
@@ -202,23 +207,34 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
        ">PXE over IPv4<",
        ">PXE über IPv6<"},
       {{"set", config, "//FastBoot", "on"}, "<FastBoot/>", "<FastBoot>on</FastBoot>"},
-      {{"add", config, "//Memory", "Dimm"}, "</Memory>", "<Dimm/></Memory>"},
+      {{"add", config, "//Memory", "Dimm"},
+       "</Memory>",
+       "<Dimm/></Memory>",
+       "  </Memory>",
+       "    <Dimm/>\n  </Memory>"},
       {{"add", config, "/PlatformConfig/Security", "Fan", "quiet"},
        "</Security>",
-       "<Fan>quiet</Fan></Security>"},
+       "<Fan>quiet</Fan></Security>",
+       "  </Security>",
+       "    <Fan>quiet</Fan>\n  </Security>"},
       {{"add", config, "//FastBoot", "Delay", "3"},
        "<FastBoot/>",
-       "<FastBoot><Delay>3</Delay></FastBoot>"},
-      {{"delete", config, "//FastBoot"}, "<FastBoot/>", ""},
+       "<FastBoot><Delay>3</Delay></FastBoot>",
+       "<FastBoot/>",
+       "<FastBoot>\n      <Delay>3</Delay>\n    </FastBoot>"},
+      {{"delete", config, "//FastBoot"}, "<FastBoot/>", "", "    <FastBoot/>\n", ""},
       {{"delete", config, "Security"},
        R"~(<Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/></Security>)~",
+       "",
+       file.substr(file.find("  <Security>"), file.find("  <Console") - file.find("  <Security>")),
        ""},
-      {{"delete", config, "//Dimm[1]/@size"},
-       R"~(<Dimm slot="A1" size="16384"/>)~",
-       R"~(<Dimm slot="A1"/>)~"},
+      {{"delete", config, "//Dimm[1]/@size"}, dimmA1, R"~(<Dimm slot="A1"/>)~"},
+      // The lines between the parent's tags stay: its text is white space now.
       {{"delete", config, "//Dimm"},
-       R"~(<Memory><Dimm slot="A1" size="16384"/>)~" + dimmB1 + "</Memory>",
-       "<Memory/>"},
+       "<Memory>" + dimmA1 + dimmB1 + "</Memory>",
+       "<Memory>\n</Memory>",
+       "    " + dimmA1 + "\n    " + dimmB1 + "\n",
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -228,13 +244,13 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
     const Result result = run(tool(args));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, noted);
+    EXPECT_EQ(result.err, "");
     const Result lint = run({"xmllint", "--noout", edited.string()});
     EXPECT_EQ(lint.status, 0) << lint.err;
-    EXPECT_EQ(run(tool({"compact", edited.string()})).out, replaced(original, c.from, c.to));
-    // Indented like format, or compact when asked; and the same back in place.
     const std::string written = readFile(edited);
-    EXPECT_EQ(written, run(tool({"format", edited.string()})).out);
+    EXPECT_EQ(written, c.fileFrom.empty() ? replaced(file, c.from, c.to)
+                                          : replaced(file, c.fileFrom, c.fileTo));
+    EXPECT_EQ(run(tool({"compact", edited.string()})).out, replaced(original, c.from, c.to));
     const fs::path copy = copyOf(config, "in-place.xml");
     args = c.args;
     args[1] = copy.string();
@@ -243,7 +259,12 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
     EXPECT_EQ(readFile(copy), written);
     args.back() = "--compact";
     args[1] = config;
-    EXPECT_EQ(run(tool(args)).out, replaced(original, c.from, c.to));
+    const Result whole = run(tool(args));
+    EXPECT_EQ(whole.err, "");  // its one comment is in the prolog, which is kept
+    // The records' own edit leaves no layout text behind.
+    EXPECT_EQ(whole.out,
+              replaced(original, c.from,
+                       c.args[0] == "delete" && c.args[2] == "//Dimm" ? "<Memory/>" : c.to));
   }
   // Every match is edited.
   const Result both = run(tool({"set", config, "//Option/@boot", "yes"}));
@@ -252,9 +273,7 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   const Result wide = run(tool(
       {"--encoding", "wchar", "set", sample("strings-utf16.xml"), "//String[4]/@note", "😀 é"}));
   EXPECT_EQ(wide.status, 0) << wide.err;
-  EXPECT_NE(wide.out.find(R"~(<String id="STR_LANGUAGE_JA" note="😀 é">日本語</String>)~"),
-            std::string::npos)
-      << wide.out;
+  EXPECT_EQ(run(tool({"get", "-", "//String[4]/@note"}), withInput(wide.out)).out, "😀 é\n");
 }
 
 // Text from the command line is decoded by the library, as the document's
@@ -338,6 +357,9 @@ TEST_F(InstalledEditor, ValuesThatCannotBeWrittenAreRefused) {
       {{"comment", doc, "//a", "\b"}, "the comment text '\\x08' holds U+0008, which is no XML"},
       {{"add", latin1.string(), "/r", "b", "\xE6\x97\xA5"},
        "holds U+65E5 '\xE6\x97\xA5', which ISO-8859-1 cannot hold, at character 1"},
+      {{"--encoding", "char8", "add", latin1.string(), "/r", "b", "caf\xC3\xA9"},
+       "holds U+00E9 '\xC3\xA9', which an 8-bit reading of a file in ISO-8859-1 cannot hold, at "
+       "character 4"},
       {{"add", latin1.string(), "/r", "\xC4\x80"},
        "holds U+0100 '\xC4\x80', which ISO-8859-1 cannot hold"},
   };
@@ -451,8 +473,8 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"delete", file, "//Boot", "-o", file + ".out"}, 2, "-i and -o both name the output"},
       {{"get", file, "//Boot"}, 2, "-i writes the document back; get does not write it"},
       {{"format", "-"}, 2, "-i cannot write back to standard input"},
-      {{"format", file, "--compact"}, 2, "--compact belongs to set, add and delete"},
-      {{"--max-output", "100", "add", file, "//Memory", "Dimm"},
+      {{"format", file, "--compact"}, 2, "--compact belongs to the edits"},
+      {{"--max-output", "100", "--rewrite", "add", file, "//Memory", "Dimm"},
        1,
        "would be larger than 100 bytes"},
   };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -56,6 +57,7 @@ struct RunOptions {
   std::vector<std::string> environment;  // NAME=VALUE added for the child
   std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE, with SIGXFSZ ignored
   std::optional<std::string> stdoutFile;
+  std::optional<uid_t> user;  // run as this user, whose group has the same number (needs root)
 };
 
 inline RunOptions withInput(std::string input) {
@@ -71,6 +73,11 @@ inline RunOptions withEnvironment(std::vector<std::string> environment) {
 inline RunOptions withFileSizeLimit(rlim_t bytes) {
   RunOptions how;
   how.fileSizeLimit = bytes;
+  return how;
+}
+inline RunOptions asUser(uid_t user) {
+  RunOptions how;
+  how.user = user;
   return how;
 }
 inline RunOptions withStdout(std::string file) {
@@ -100,6 +107,9 @@ inline Result run(const std::vector<std::string> &argv, const RunOptions &how = 
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     for (const auto &variable : how.environment) putenv(const_cast<char *>(variable.c_str()));
+    if (how.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*how.user) != 0 || setuid(*how.user) != 0))
+      _exit(126);
     if (how.fileSizeLimit) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*how.fileSizeLimit, *how.fileSizeLimit};
@@ -183,7 +193,11 @@ inline const std::string kConfigBody = R"~(<PlatformConfig revision="3" vendor="
 inline const std::string kUtf8Declaration = R"~(<?xml version="1.0" encoding="UTF-8"?>)~";
 inline const std::string kChar8Declaration = R"~(<?xml version="1.0"?>)~";
 inline const std::string kWideDeclaration = R"~(<?xml version="1.0" encoding="UTF-32"?>)~";
-inline const std::string kConfigFormatted = kUtf8Declaration + kConfigBody;
+// What stands between the sample's declaration and its root, which a
+// whole-document write keeps.
+inline const std::string kConfigProlog =
+    "\n<!-- Platform configuration read by the setup driver at boot. -->\n";
+inline const std::string kConfigFormatted = kUtf8Declaration + kConfigProlog + kConfigBody;
 
 inline std::string stringsBody(std::string_view menu, std::string_view temperature,
                                std::string_view save, std::string_view japanese) {

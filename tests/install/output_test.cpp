@@ -166,6 +166,29 @@ TEST_F(InstalledOutput, StopSignalsLeaveTheOldTextAndNoStrayFile) {
   }
 }
 
+// Where the file system can make a file without a name, the complete new
+// text has none until the moment before the rename.
+TEST_F(InstalledOutput, TheTemporaryFileHasNoNameUntilTheRename) {
+  const fs::path dir = scratch / "unnamed";
+  fs::create_directories(dir);
+  const int probe = open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system makes no file without a name";
+  close(probe);
+  const fs::path file = dir / "out.xml";
+  writeFile(file, "old\n");
+  const pid_t child = startTool({"format", sample("config.xml"), "-o", file.string()}, "written",
+                                scratch / "u.err");
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"out.xml"});
+  kill(child, SIGCONT);
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(readFile(file), kConfigFormatted);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"out.xml"});
+}
+
 // A tool stopped while it still reads its input has made no file yet.
 TEST_F(InstalledOutput, NothingIsMadeBeforeTheInputIsRead) {
   const fs::path dir = scratch / "reading";
@@ -238,6 +261,30 @@ TEST_F(InstalledOutput, ReplacedFilesKeepOwnerModeAttributesAndLinks) {
   }
   if (!attributesHeld) std::cerr << "this file system holds no extended attributes: left out\n";
 
+  // An access list (user 65534 may read) stays, and with it the mode.
+  const fs::path listed = dir / "listed.xml";
+  fs::copy_file(config, listed);
+  ASSERT_EQ(chmod(listed.c_str(), 0640), 0);
+  struct AclEntry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const std::uint32_t version = 2;
+  const AclEntry acl[] = {
+      {0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  std::string aclBytes(reinterpret_cast<const char *>(&version), sizeof version);
+  aclBytes.append(reinterpret_cast<const char *>(acl), sizeof acl);
+  if (setxattr(listed.c_str(), "system.posix_acl_access", aclBytes.data(), aclBytes.size(), 0) ==
+      0) {
+    const Result result = run(tool({"set", listed.string(), "//Boot/@timeout", "9", "-i"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(xattr(listed, "system.posix_acl_access"), aclBytes);
+    EXPECT_EQ(fs::status(listed).permissions(), fs::perms(0640));
+  } else {
+    std::cerr << "this file system holds no access lists: left out\n";
+  }
+  fs::remove(listed);
+
   // A file with two names is written through its inode: both see the new
   // text, and no copy of the old one is left.
   const fs::path file = dir / "linked.xml", other = dir / "other-name.xml";
@@ -301,6 +348,60 @@ TEST_F(InstalledOutput, InPlaceRefusesWhatItCannotKeep) {
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"fifo", "read-only.xml"}));
 }
 
+// As a user who owns neither the folder's other files nor root's powers:
+// the user's own read-only file needs --force (then its mode stays, also
+// through its hard links), and a file of another owner that the user may
+// write is replaced with a note that its owner could not be kept.
+TEST_F(InstalledOutput, AnotherUserKeepsWhatTheyMay) {
+  if (geteuid() != 0) GTEST_SKIP() << "not root: no other user to run the tool as";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+  const fs::path dir = scratch / "as-nobody";
+  fs::create_directories(dir);
+  ASSERT_EQ(chown(dir.c_str(), kNobody, kNobody), 0);
+  const fs::path file = dir / "read-only.xml", other = dir / "other-name.xml";
+  fs::copy_file(sample("config.xml"), file);
+  ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  const std::vector<std::string> edit = {"set", file.string(), "//Boot/@timeout", "9", "-i"};
+  const Result refused = run(tool(edit), asUser(kNobody));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "kestxml: cannot write " + file.string() +
+                             ": it is read-only (mode 0444); --force replaces it all the same\n");
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "two links" : "one link");
+    if (linked) fs::create_hard_link(file, other);
+    std::vector<std::string> forced = edit;
+    forced[3] = linked ? "8" : "7";
+    forced.push_back("--force");
+    const Result result = run(tool(forced), asUser(kNobody));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(readFile(file).find("timeout=\"" + forced[3] + "\""), std::string::npos);
+    struct stat status;
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
+    EXPECT_EQ(status.st_uid, kNobody);
+    EXPECT_EQ(status.st_nlink, linked ? 2u : 1u);
+    if (linked) {
+      EXPECT_EQ(readFile(other), readFile(file));
+    }
+  }
+
+  const fs::path roots = dir / "roots.xml";
+  writeFile(roots, "old\n");
+  ASSERT_EQ(chmod(roots.c_str(), 0666), 0);
+  const Result noted =
+      run(tool({"format", sample("strings-utf16.xml"), "-o", roots.string()}), asUser(kNobody));
+  EXPECT_EQ(noted.status, 0) << noted.err;
+  EXPECT_EQ(noted.err, "kestxml: " + roots.string() +
+                           ": owner and group not kept (Operation not permitted): it was 0:0, "
+                           "now 65534:65534\n");
+  EXPECT_EQ(readFile(roots), kUtf8Declaration + kStringsUtf8);
+  EXPECT_EQ(fs::status(roots).permissions(), fs::perms(0666));
+  EXPECT_EQ(entries(dir),
+            (std::vector<std::string>{"other-name.xml", "read-only.xml", "roots.xml"}));
+}
+
 TEST_F(InstalledOutput, HelpAndVersionReportAFullDevice) {
   for (const char *option : {"--help", "--version"}) {
     const Result full = run(tool({option}), withStdout("/dev/full"));
@@ -358,17 +459,19 @@ TEST_F(InstalledOutput, SizeLimitsAreReportedNotHit) {
   };
   const Case hinted[] = {
       {{"format", config}, "'kestxml compact' writes it without indentation"},
-      {{"set", config, "//Boot/@timeout", "1"},
+      // An edit in place writes no indented text; one written whole does.
+      {{"--rewrite", "set", config, "//Boot/@timeout", "1"},
        "'kestxml set --compact' writes it without indentation"},
-      {{"delete", config, "//Boot"}, "'kestxml delete --compact' writes it without indentation"},
-      {{"comment", config, "//Boot"},
-       "'kestxml comment' writes only indented text: give a larger --max-output"},
+      {{"--rewrite", "delete", config, "//Boot"},
+       "'kestxml delete --compact' writes it without indentation"},
+      {{"--rewrite", "comment", config, "//Boot"},
+       "'kestxml comment --compact' writes it without indentation"},
   };
   for (const Case &c : hinted) {
     std::vector<std::string> args = {"--max-output", "100"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result refused = run(tool(args));
-    EXPECT_EQ(refused.status, 1) << c.args[0];
+    EXPECT_EQ(refused.status, 1) << c.args[1];
     EXPECT_EQ(refused.err, "kestxml: " + config +
                                ": the indented text would be larger than 100 bytes "
                                "(--max-output SIZE); " +

@@ -116,6 +116,7 @@ void TemporaryFile::linkName() {
 
 void TemporaryFile::replaceTarget() {
   if (::fsync(fd_) != 0) cannotWrite(target_);
+  pausePoint("written");
   linkName();
   syncFolder(folder_, target_);
   pausePoint("rename");

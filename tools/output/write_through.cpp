@@ -63,6 +63,18 @@ int openForWriting(const std::string &target, bool force) {
   return opened;
 }
 
+// The copy of the old text: removed when the tool leaves this write by any
+// road, unless it is kept because the old text could not be put back.
+struct OldTextCopy {
+  std::string path;
+  bool keep = false;
+  ~OldTextCopy() {
+    const StopSignalsHeld held;
+    setKeptCopy(nullptr, nullptr);
+    if (!keep && !path.empty()) ::unlink(path.c_str());
+  }
+};
+
 }  // namespace
 
 void writeThrough(int from, const std::string &target, bool force) {
@@ -71,48 +83,23 @@ void writeThrough(int from, const std::string &target, bool force) {
   };
   Descriptor old{::open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)};
   if (old.fd < 0) fail("");
-  std::string copyPath;
-  Descriptor copy{makeFileBeside(target, "old.", copyPath)};
-  const auto dropCopy = [&] {
-    const StopSignalsHeld held;
-    ::unlink(copyPath.c_str());
-    setKeptCopy(nullptr, nullptr);
-  };
-  if (!copyAll(old.fd, copy.fd)) {
-    const int error = errno;
-    dropCopy();
-    errno = error;
-    fail("");
-  }
+  OldTextCopy kept;
+  Descriptor copy{makeFileBeside(target, "old.", kept.path)};
+  if (!copyAll(old.fd, copy.fd)) fail("");
   syncFolder(folderOf(target), target);
   {
     const StopSignalsHeld held;
-    setKeptCopy(copyPath.c_str(), target.c_str());
+    setKeptCopy(kept.path.c_str(), target.c_str());
   }
   Descriptor into{openForWriting(target, force)};
-  if (into.fd < 0) {
-    const int error = errno;
-    dropCopy();
-    errno = error;
-    fail("");
-  }
+  if (into.fd < 0) fail("");
   if (::ftruncate(into.fd, 0) == 0) pausePoint("through");
-  if (!copyAll(from, into.fd)) {
-    const int error = errno;
-    // The old text goes back; only when that fails too is the copy left.
-    if (copyAll(copy.fd, into.fd)) {
-      dropCopy();
-      errno = error;
-      fail("");
-    }
-    {
-      const StopSignalsHeld held;
-      setKeptCopy(nullptr, nullptr);
-    }
-    errno = error;
-    fail("; its old text is kept in " + copyPath);
-  }
-  dropCopy();
+  if (copyAll(from, into.fd)) return;
+  const int error = errno;
+  // The old text goes back; only when that fails too is the copy left, and named.
+  kept.keep = !copyAll(copy.fd, into.fd);
+  errno = error;
+  fail(kept.keep ? "; its old text is kept in " + kept.path : "");
 }
 
 }  // namespace kx::tool

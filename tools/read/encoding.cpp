@@ -397,7 +397,8 @@ EightBitReading eightBitReading(std::string_view bytes) {
   if (name.empty()) return {Repertoire(), std::nullopt};
   if (!named) return {Repertoire::ascii("the file's declared encoding"), std::nullopt};
   if (namedAmong(name, {"UTF-8", "UTF8"})) return {Repertoire(), name};
-  return {Repertoire::ascii(name), name};
+  // New text goes in as UTF-8 bytes, which only ASCII keeps the same in it.
+  return {Repertoire::ascii("an 8-bit reading of a file in " + name), name};
 }
 
 std::optional<Narrowing> findNarrowing(std::string_view utf8) {
