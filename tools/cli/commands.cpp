@@ -240,6 +240,15 @@ std::string compactInstead(Command command) {
   }
 }
 
+// A successful edit leaves its trees to the end of the process, which is
+// quicker than releasing millions of blocks; under the leak checker every
+// block is released as usual.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeaveTreesToExit = false;
+#else
+constexpr bool kLeaveTreesToExit = true;
+#endif
+
 // Whether a whole-document write keeps the input's prolog and epilog: one
 // through the version-2 record of a file read in its own encoding.
 bool keepsProlog(const Request &request) {
@@ -252,7 +261,7 @@ bool keepsProlog(const Request &request) {
 void edit(const Request &request, const Host &host, const Version2Client &client,
           const Document &document, Output &output, std::optional<WholeDocument> &whole) {
   refuseDamaged(document);
-  const SpliceOptions options{request.plainText, true};
+  const SpliceOptions options{request.plainText, kLeaveTreesToExit};
   if (!request.rewrite) {
     output.bytes(spliceEdits(document, host, client, request.actions, options));
     return;
@@ -391,28 +400,27 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
   }
 }
 
-// check: the first error of a document that is not well-formed; of one that
-// is, notes of what a whole-document write would refuse or leave out.
-void checkWellFormed(const Request &request) {
+// check: the first error of a document that is not well-formed. Of one that
+// is, what a whole-document write would refuse or leave out is named as a
+// note, which does not change the answer (standard input is read once, for
+// the answer alone).
+void checkWellFormed(const Request &request, const Host &host) {
   const std::string name = request.file == "-" ? "standard input" : request.file;
-  const auto fault = xmlcheck::checkFile(request.file, name, [&](std::string_view text) {
-    const Survey survey = surveyDocument(text, true);
-    if (const auto &refusal = survey.refusal) {
-      std::fprintf(stderr, "kestxml: %s:%zu:%zu: note: a whole-document write refuses it: %s\n",
-                   name.c_str(), refusal->at.line, refusal->at.column, refusal->reason.c_str());
-    }
-    if (const std::string dropped = droppedParts(survey.dropped); !dropped.empty()) {
-      std::fprintf(stderr, "kestxml: %s: note: a whole-document write leaves out %s\n",
-                   name.c_str(), dropped.c_str());
-    }
-  });
-  if (fault) documentError(*fault);
+  if (const auto fault = xmlcheck::checkFile(request.file, name)) documentError(*fault);
+  if (request.file == "-") return;
+  try {
+    const Document document(request.file, request.encoding, host);
+    refuseDamaged(document);
+    WholeDocument(document, false).note();
+  } catch (const Failure &refused) {
+    std::fprintf(stderr, "kestxml: note: a whole-document write refuses it: %s\n", refused.what());
+  }
 }
 
 }  // namespace
 
 void runCommand(const Request &given, const Host &host) {
-  if (given.command == Command::Check && !given.lenient) return checkWellFormed(given);
+  if (given.command == Command::Check && !given.lenient) return checkWellFormed(given, host);
   if (given.strict) {
     if (const auto fault = xmlcheck::checkFile(given.file, given.file)) documentError(*fault);
   }
