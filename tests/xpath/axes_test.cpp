@@ -124,7 +124,8 @@ TEST(XPathAxes, AStepFromManyNodesIsTheUnionOfItsStepsFromEach) {
       "following", "following-sibling", "namespace", "parent", "preceding",  "preceding-sibling",
       "self"};
   const char *contexts[] = {
-      "//x", "//x/@k", "//node()", "//x[2]", "//y | //comment()", "//x/namespace::*", "//@k | //x"};
+      "//x",        "//x/@k", "//node()", "//x[2]", "//y | //comment()", "//x/namespace::*",
+      "//@k | //x", "/",      "/ | //y"};
   for (const char *context : contexts) {
     const Value from = Expression(context).evaluate(doc);
     for (const char *axis : axes) {

@@ -492,8 +492,10 @@ NodeSet Evaluator::step(const NodeSet &from, const Step &step) {
       const bool following = step.axis == Axis::FollowingSibling;
       for (std::size_t i = 0; i < from.size(); ++i) {
         const Node node = following ? from[i] : from[from.size() - 1 - i];
-        if (node.ns || tree_.kind(node) == NodeKind::Attribute) continue;
-        if (!markOnce(tree_.nav().parent(node.index))) continue;
+        // The document node, a namespace node and an attribute have no siblings.
+        const std::uint32_t parent = node.ns ? kNoNode : tree_.nav().parent(node.index);
+        if (parent == kNoNode || tree_.kind(node) == NodeKind::Attribute) continue;
+        if (!markOnce(parent)) continue;
         collect(node, step, out);
       }
       break;
