@@ -85,7 +85,9 @@ TEST(Shapes, WhatAWholeDocumentWriteCaresAbout) {
       {"<a b='&lt;!--'/>", 0, 0, false},
       {"<a><![CDATA[<!--]]></a>", 0, 0, true},
       {"<?p <!-- ?><a/>", 0, 0, true},
-      {"<!DOCTYPE a [<!ENTITY e '<b/>x'>]><a>&e;</a>", 0, 0, true},
+      {"<!DOCTYPE a [<!ENTITY e '<b/>x'><!--c-->]><a>&e;</a>", 0, 0, false},
+      {"<!DOCTYPE a [<!ENTITY e ']'>]><a/>", 0, 0, true},
+      {"<!DOCTYPE a [<!ENTITY e '&lt;!--'><!ENTITY f '<!--'>]><a/>", 0, 0, true},
   };
   for (const Case &c : kCases) {
     kx::tool::xmlcheck::Shape shape;

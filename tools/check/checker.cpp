@@ -739,8 +739,9 @@ class Checker {
     }
     if (!end() && byte() == '[') {
       ++p_;
-      shape_.doubtful = true;
+      const std::size_t start = p_, comments = subsetComments_;
       internalSubset();
+      subsetDoubtful(t_.substr(start, p_ - 1 - start), subsetComments_ - comments);
       skipS();
     }
     expect('>', "'>' to end the DOCTYPE", rule);
@@ -776,6 +777,7 @@ class Checker {
         notationDeclaration();
       } else if (at("<!--")) {
         comment();
+        if (frames_.size() == base) ++subsetComments_;
       } else if (at("<?")) {
         instruction();
       } else if (at("<![")) {
@@ -784,6 +786,15 @@ class Checker {
         fail(p_, unexpected("a markup declaration"), rule);
       }
     }
+  }
+
+  // The library takes the internal subset to end at its first ']', and
+  // removes every "<!--" to its "-->" first: a ']' inside the subset, or an
+  // opener that begins none of its comments, is read otherwise.
+  void subsetDoubtful(std::string_view subset, std::size_t comments) {
+    std::size_t openers = 0;
+    for (std::size_t at = 0; (at = subset.find("<!--", at)) != subset.npos; at += 4) ++openers;
+    if (openers != comments || subset.find(']') != subset.npos) shape_.doubtful = true;
   }
 
   void parameterReference(std::size_t start) {
@@ -1101,6 +1112,7 @@ class Checker {
   std::vector<std::string_view> stack_;  // the names of the open elements
   std::vector<unsigned char> holding_;   // what each holds (kText, kChild)
   Shape shape_;
+  std::size_t subsetComments_ = 0;  // comments of the internal subset in the document's text
   std::vector<std::string_view> attributes_;
   std::unordered_set<std::string_view> seen_;
   std::map<std::string, std::unique_ptr<Entity>, std::less<>> general_, parameters_;

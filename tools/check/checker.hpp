@@ -30,8 +30,8 @@ struct Shape {
   std::size_t comments = 0, instructions = 0;  // inside the root element
   // Something the write may refuse or the library read otherwise: text beside
   // child elements, an attribute named CMTNODE, "<!--" inside a CDATA
-  // section, a processing instruction or an attribute value, an internal
-  // subset.
+  // section, a processing instruction, an attribute value or a literal of
+  // the internal subset, a ']' inside the internal subset.
   bool doubtful = false;
 };
 
