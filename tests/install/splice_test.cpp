@@ -159,6 +159,12 @@ TEST_F(InstalledSplice, RefusalsNameWhy) {
        2,
        "U+20AC"},
       {kDecl + "<r><a/></r>\n", {"comment", "/r"}, 1, "cannot be commented out"},
+      // A comment opener in new text swallows the rest up to a later comment's end
+      // when read back: the proof refuses it, naming the action.
+      {kDecl + "<r><a>x</a><b/><!-- c --></r>\n",
+       {"edit", "--set", "//b/@k", "v", "--set", "//a", "a<!--b"},
+       1,
+       "the edit 'set //a a<!--b' made in place would not read back as the tree it makes"},
   };
   const fs::path file = scratch / "refused.xml";
   for (const Refused &c : cases) {

@@ -189,6 +189,15 @@ std::string compactInstead(Command command) {
   }
 }
 
+// A successful edit leaves its trees to the end of the process, which is
+// quicker than releasing millions of blocks; under the leak checker every
+// block is released as usual.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeaveTreesToExit = false;
+#else
+constexpr bool kLeaveTreesToExit = true;
+#endif
+
 // Whether a whole-document write keeps the input's prolog and epilog: one
 // through the version-2 record of a file read in its own encoding.
 bool keepsProlog(const Request &request) {
@@ -201,7 +210,7 @@ bool keepsProlog(const Request &request) {
 void edit(const Request &request, const Host &host, const Version2Client &client,
           const Document &document, Output &output, std::optional<WholeDocument> &whole) {
   refuseDamaged(document);
-  const SpliceOptions options{request.plainText, true};
+  const SpliceOptions options{request.plainText, kLeaveTreesToExit};
   if (!request.rewrite) {
     output.bytes(spliceEdits(document, host, client, request.actions, options));
     return;
