@@ -402,12 +402,17 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
 
 // check: the first error of a document that is not well-formed. Of one that
 // is, what a whole-document write would refuse or leave out is named as a
-// note, which does not change the answer (standard input is read once, for
-// the answer alone).
+// note, which does not change the answer. The checker's own count does for a
+// plain document; one with something a write may refuse is read as a write
+// reads it (not standard input, which is read once).
 void checkWellFormed(const Request &request, const Host &host) {
   const std::string name = request.file == "-" ? "standard input" : request.file;
-  if (const auto fault = xmlcheck::checkFile(request.file, name)) documentError(*fault);
-  if (request.file == "-") return;
+  xmlcheck::Shape shape;
+  if (const auto fault = xmlcheck::checkFile(request.file, name, &shape)) documentError(*fault);
+  if (!shape.doubtful || request.file == "-") {
+    noteNotHeld(name, shape.comments, shape.instructions);
+    return;
+  }
   try {
     const Document document(request.file, request.encoding, host);
     refuseDamaged(document);
