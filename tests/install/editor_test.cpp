@@ -562,7 +562,9 @@ TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
     EXPECT_EQ(strict.out, "") << name;
     std::istringstream notes(strict.err);
     for (std::string line; std::getline(notes, line);) {
-      EXPECT_NE(line.find(": note: "), std::string::npos) << line;
+      EXPECT_TRUE(line.find(": note: ") != line.npos ||
+                  line.find(": not written back") != line.npos)
+          << line;
     }
   }
   struct Case {
@@ -622,6 +624,14 @@ TEST_F(InstalledEditor, CheckNamesTheFirstErrorAndItsRule) {
     EXPECT_EQ(refused.err, "kestxml: " + bad.string() + c.error + "\n");
     EXPECT_EQ(run(tool({"--strict", "format", bad.string()})).status, 1);
   }
+  // Well-formed, but a whole-document write would refuse it: a note, exit 0.
+  writeFile(bad, "<a>x<b/>y</a>");
+  const Result noted = run(tool({"check", bad.string()}));
+  EXPECT_EQ(noted.status, 0);
+  EXPECT_EQ(noted.err.find("kestxml: note: a whole-document write refuses it: " + bad.string() +
+                           ":1:1: "),
+            0u)
+      << noted.err;
   writeFile(bad, "<a x='1' x='2'/>");
   EXPECT_EQ(run(tool({"check", "--lenient", bad.string()})).status, 0);
   EXPECT_EQ(run(tool({"format", bad.string()})).status, 0);

@@ -350,28 +350,27 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
   }
 }
 
-// check: the first error of a document that is not well-formed; of one that
-// is, notes of what a whole-document write would refuse or leave out.
-void checkWellFormed(const Request &request) {
+// check: the first error of a document that is not well-formed. Of one that
+// is, what a whole-document write would refuse or leave out is named as a
+// note, which does not change the answer (standard input is read once, for
+// the answer alone).
+void checkWellFormed(const Request &request, const Host &host) {
   const std::string name = request.file == "-" ? "standard input" : request.file;
-  const auto fault = xmlcheck::checkFile(request.file, name, [&](std::string_view text) {
-    const Survey survey = surveyDocument(text, true);
-    if (const auto &refusal = survey.refusal) {
-      std::fprintf(stderr, "kestxml: %s:%zu:%zu: note: a whole-document write refuses it: %s\n",
-                   name.c_str(), refusal->at.line, refusal->at.column, refusal->reason.c_str());
-    }
-    if (const std::string dropped = droppedParts(survey.dropped); !dropped.empty()) {
-      std::fprintf(stderr, "kestxml: %s: note: a whole-document write leaves out %s\n",
-                   name.c_str(), dropped.c_str());
-    }
-  });
-  if (fault) documentError(*fault);
+  if (const auto fault = xmlcheck::checkFile(request.file, name)) documentError(*fault);
+  if (request.file == "-") return;
+  try {
+    const Document document(request.file, request.encoding, host);
+    refuseDamaged(document);
+    WholeDocument(document, false).note();
+  } catch (const Failure &refused) {
+    std::fprintf(stderr, "kestxml: note: a whole-document write refuses it: %s\n", refused.what());
+  }
 }
 
 }  // namespace
 
 void runCommand(const Request &request, const Host &host) {
-  if (request.command == Command::Check && !request.lenient) return checkWellFormed(request);
+  if (request.command == Command::Check && !request.lenient) return checkWellFormed(request, host);
   if (request.strict) {
     if (const auto fault = xmlcheck::checkFile(request.file, request.file)) documentError(*fault);
   }

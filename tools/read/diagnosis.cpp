@@ -3,8 +3,8 @@
 #include <new>
 
 #include "host/failure.hpp"
-#include "parse/comment_removal.hpp"
 #include "host/status.hpp"
+#include "parse/comment_removal.hpp"
 #include "read/document.hpp"
 #include "read/encoding.hpp"
 #include "xmlchars/xml_chars.hpp"
