@@ -90,8 +90,8 @@ void linkChildren(Listing &tree) {
     tree[i].hasChildren = i + 1 < tree.size() && tree[i + 1].depth > tree[i].depth;
 }
 
-// "/a[1]/b[2]" of entry i, or nothing when a name on the way is not one the
-// path language can hold.
+// "/*[name()='a'][1]/*[name()='b'][2]" of entry i, or nothing when a name on
+// the way is not one the path language can hold.
 std::optional<std::string> pathOf(const Listing &tree, size_t i) {
   std::vector<size_t> chain{i};
   while (tree[chain.back()].depth > 0) {
@@ -107,7 +107,8 @@ std::optional<std::string> pathOf(const Listing &tree, size_t i) {
     int index = 1;
     for (size_t j = *at; j-- > 0 && tree[j].depth >= e.depth;)
       if (tree[j].depth == e.depth && tree[j].name == e.name) ++index;
-    path += "/" + name + "[" + std::to_string(index) + "]";
+    // By the name as written, so that no namespace hides the element.
+    path += "/*[name()='" + name + "'][" + std::to_string(index) + "]";
   }
   return path;
 }

@@ -226,7 +226,7 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
        "<FastBoot/>",
        "<FastBoot>\n      <Delay>3</Delay>\n    </FastBoot>"},
       {{"delete", config, "//FastBoot"}, "<FastBoot/>", "", "    <FastBoot/>\n", ""},
-      {{"delete", config, "Security"},
+      {{"delete", config, "//Security"},
        R"~(<Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/></Security>)~",
        "",
        file.substr(file.find("  <Security>"), file.find("  <Console") - file.find("  <Security>")),
@@ -277,6 +277,57 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
       {"--encoding", "wchar", "set", sample("strings-utf16.xml"), "//String[4]/@note", "😀 é"}));
   EXPECT_EQ(wide.status, 0) << wide.err;
   EXPECT_EQ(run(tool({"get", "-", "//String[4]/@note"}), withInput(wide.out)).out, "😀 é\n");
+}
+
+// The edits' paths mean what get's expressions mean: from the document
+// node, with the root's prefixes, `_` for its default namespace, -N and
+// --var; and each action of edit sees the tree as the ones before it left it.
+TEST_F(InstalledEditor, EditPathsAreTheExpressionsOfGet) {
+  const std::string text = kUtf8Declaration +
+                           "\n<r xmlns=\"urn:d\" xmlns:p=\"urn:p\">\n"
+                           "  <a k=\"1\">x &amp; y</a>\n"
+                           "  <p:b k=\"2\"/>\n"
+                           "  <a k=\"3\"/>\n"
+                           "</r>\n";
+  const fs::path file = scratch / "namespaced.xml";
+  writeFile(file, text);
+  const std::string doc = file.string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string from, to;  // in the file
+  };
+  const Case cases[] = {
+      {{"set", doc, "//_:a[@k=$k]/@k", "9", "--var", "k", "3"}, "<a k=\"3\"/>", "<a k=\"9\"/>"},
+      {{"delete", doc, "//p:b"}, "  <p:b k=\"2\"/>\n", ""},
+      {{"-N", "q=urn:p", "rename", doc, "//q:b", "p:c"}, "<p:b k=\"2\"/>", "<p:c k=\"2\"/>"},
+      // String-values decoded, as get compares them.
+      {{"set", doc, "//_:a[. = 'x & y']/text()", "z"}, ">x &amp; y<", ">z<"},
+      {{"delete", doc, "//_:a/@k[. > 1]"}, "<a k=\"3\"/>", "<a/>"},
+      {{"delete", doc, "(//*[@k])[last()] | /_:r/p:b/@k"},
+       "  <p:b k=\"2\"/>\n  <a k=\"3\"/>\n",
+       "  <p:b/>\n"},
+      {{"add", doc, "/_:r", "n", "", "--before", "//_:a[2]"},
+       "  <a k=\"3\"/>\n",
+       "  <n/>\n  <a k=\"3\"/>\n"},
+      // The element just added is in the default namespace it inherits.
+      {{"edit", doc, "--add", "/_:r", "n", "", "--set", "//_:n/@m", "1", "--rename", "//_:n[@m]",
+        "o"},
+       "</r>",
+       "  <o m=\"1\"/>\n</r>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Result result = run(tool(c.args));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, replaced(text, c.from, c.to));
+  }
+  // A bare NAME is the document node's child, as in get: here none.
+  for (const std::string path : {"a", "r", "/r"}) {
+    const Result result = run(tool({"delete", doc, path}));
+    EXPECT_EQ(result.status, 1) << path;
+    EXPECT_NE(result.err.find("nothing in " + doc + " matches '" + path + "'"), std::string::npos)
+        << result.err;
+  }
 }
 
 // Text from the command line is decoded by the library, as the document's
@@ -353,7 +404,8 @@ TEST_F(InstalledEditor, ValuesThatCannotBeWrittenAreRefused) {
       {{"add", doc, "/r", "y:c"},
        "the element name 'y:c' has the prefix y, which no xmlns:y declares where it is put"},
       {{"add", doc, "/r", "xmlns:c"}, "uses the prefix xmlns"},
-      {{"set", doc, "//a/@y:v", "1"}, "has the prefix y, which no xmlns:y declares"},
+      {{"-N", "y=urn:y", "set", doc, "//a/@y:v", "1"},
+       "has the prefix y, which no xmlns:y declares"},
       {{"comment", doc, "//a", "\xE6\x97\xA5"},
        "the comment text '\xE6\x97\xA5' holds U+65E5 '\xE6\x97\xA5', which a comment's 8-bit "
        "text cannot hold, at character 1"},
@@ -461,7 +513,24 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"set", file, "//Boot", "text"}, 1, "element 'Boot' has child elements"},
       {{"set", file, "//Fan/@speed", "1"}, 1, "nothing in " + file + " matches '//Fan/@speed'"},
       {{"add", file, "//Option[2]", "Note"}, 1, "element 'Option' holds text"},
-      {{"add", file, "//Boot/@timeout", "Note"}, 2, "add needs a path to elements"},
+      {{"add", file, "//Boot/@timeout", "Note"}, 2, "add cannot change an attribute"},
+      // A selection is refused whole, whatever else it holds.
+      {{"add", file, "//Boot | //Boot/@timeout", "Note"}, 2, "add cannot change an attribute"},
+      {{"rename", file, "//Option/text()", "Note"}, 2, "rename cannot change a text node"},
+      {{"rename", file, "//Option/@id", "key"}, 2, "rename cannot change an attribute"},
+      {{"comment", file, "/"}, 2, "comment cannot change the document node"},
+      {{"rename", file, "count(//Option)", "N"},
+       2,
+       "rename needs an expression that selects nodes; 'count(//Option)' gives a number"},
+      {{"delete", file, "//Option[1] = 'x'"}, 2, "gives a boolean"},
+      {{"delete", file, "//Boot["}, 2, "malformed expression '//Boot[' at character 8"},
+      {{"add", file, "//Boot", "Note", "--after", "//Option/@id"},
+       2,
+       "add cannot change an attribute, which '//Option/@id' selects"},
+      // A later action refused leaves the earlier ones unwritten.
+      {{"edit", file, "--delete", "//FastBoot", "--rename", "//Option/@id", "key"},
+       2,
+       "rename cannot change an attribute"},
       {{"add", file, "//Boot", "1st"},
        2,
        "the element name '1st' holds U+0031 '1', which cannot begin a name, at character 1"},
@@ -472,9 +541,9 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
        1,
        "the root element 'PlatformConfig' cannot be deleted"},
       {{"delete", file, "//*"}, 1, "cannot be deleted"},
-      {{"delete", file, "//Option/text()"}, 2, "delete removes elements or attributes"},
+      {{"delete", file, "//Option/text()"}, 2, "delete cannot change a text node"},
       {{"delete", file, "//Boot/@delay"}, 1, "matches '//Boot/@delay'"},
-      {{"comment", file, "//Boot/@timeout"}, 2, "comment needs a path to elements"},
+      {{"comment", file, "//Boot/@timeout"}, 2, "comment cannot change an attribute"},
       {{"comment", file, "//*"}, 1, "the root element 'PlatformConfig' cannot be commented out"},
       {{"--v1", "delete", file, "//Boot"}, 2, "delete edits through the version-2 record"},
       {{"delete", file, "//Boot", "-o", file + ".out"}, 2, "-i and -o both name the output"},

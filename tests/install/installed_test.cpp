@@ -63,10 +63,10 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
        R"~(<String id="STR_BOOT_MENU">Startmenü</String>)~"
        "\n"},
       // Commented out in place: the rest of the file stays as it is.
-      {{"comment", sample("config.xml"), "Option[1]", "lab -- only"},
+      {{"comment", sample("config.xml"), "//Option[1]", "lab -- only"},
        replacedOnce(readFile(sample("config.xml")), R"~(<Option id="Disk0")~",
                     R"~(<!-- lab - - only <Option id="Disk0")~", "</Option>", "</Option> -->")},
-      {{"--v1", "comment", sample("config.xml"), "Boot"},
+      {{"--v1", "comment", sample("config.xml"), "//Boot"},
        kUtf8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
     <!-- <Boot timeout="5" default="Disk0">
         <Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>

@@ -93,11 +93,9 @@ ElementPath parsePath(std::string_view text) {
 
 }  // namespace
 
-std::string toolPath(const ElementPath &path) {
-  std::string text;
-  for (const Step &step : path) text += "/" + step.name + "[" + std::to_string(step.index) + "]";
-  return text;
-}
+// The tool's paths are XPath too: by raw name, so that a default namespace
+// does not hide the element from an unprefixed name.
+std::string toolPath(const ElementPath &path) { return judgePath(path); }
 
 std::string judgePath(const ElementPath &path) {
   std::string text;

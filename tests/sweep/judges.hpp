@@ -22,7 +22,7 @@ struct Step {
 };
 using ElementPath = std::vector<Step>;
 
-std::string toolPath(const ElementPath &path);   // /a[1]/b[2], as kestxml reads it
+std::string toolPath(const ElementPath &path);   // /*[name()='a'][1]/..., as kestxml reads it
 std::string judgePath(const ElementPath &path);  // the same element for xmlstarlet, by raw name
 
 // What the fixed rule picks in one file; a part the file lacks stays empty.

@@ -12,14 +12,13 @@
 #include "nodes/in_scope.hpp"
 #include "nodes/listing.hpp"
 #include "nodes/narrowing.hpp"
-#include "nodes/path.hpp"
-#include "nodes/selection.hpp"
 #include "nodes/values.hpp"
 #include "output/output.hpp"
 #include "output/output_size.hpp"
 #include "output/wide_bytes.hpp"
 #include "read/document.hpp"
 #include "read/refusal.hpp"
+#include "select/edit_targets.hpp"
 #include "select/query.hpp"
 #include "select/records.hpp"
 #include "select/source_navigator.hpp"
@@ -59,43 +58,23 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
   return client.write(node, WriteStyle::Compact);
 }
 
-// The path a command works on, checked before the document is read so that
-// a usage error is reported as such whatever the file holds; and each
-// action's paths, names and values likewise.
-std::optional<Path> pathOf(const Request &request) {
+// The expressions a command works on, checked before the document is read
+// so that a usage error is reported as such whatever the file holds; and
+// each action's names likewise.
+void checkOperands(const Request &request) {
+  const ExpressionBindings bindings = bindingsOf(request);
   for (const EditAction &action : request.actions) {
-    const Path path = parsePath(action.path);
-    if (action.before) parsePath(*action.before);
-    if (action.after) parsePath(*action.after);
-    const char *name = actionName(action.kind);
-    switch (action.kind) {
-      case ActionKind::Comment:
-      case ActionKind::Add:
-      case ActionKind::Rename:
-        if (path.selects != Selects::Elements) {
-          usageError(std::string(name) + " needs a path to elements, not to " +
-                     (path.selects == Selects::Text ? "text()" : "an attribute"));
-        }
-        if (action.kind != ActionKind::Comment)
-          checkName(action.value, NameKind::Element, nullptr, Repertoire());
-        break;
-      case ActionKind::Delete:
-        if (path.selects == Selects::Text)
-          usageError("delete removes elements or attributes, not text()");
-        break;
-      case ActionKind::Set:
-        if (path.selects == Selects::Attribute)
-          checkName(path.attribute, NameKind::Attribute, nullptr, Repertoire());
-        break;
+    checkExpression(action.path, bindings);
+    if (action.before) checkExpression(*action.before, bindings);
+    if (action.after) checkExpression(*action.after, bindings);
+    if (action.kind == ActionKind::Add || action.kind == ActionKind::Rename)
+      checkName(action.value, NameKind::Element, nullptr, Repertoire());
+    if (action.kind == ActionKind::Set) {
+      if (const auto attribute = earlyAttributeName(action.path, bindings))
+        checkName(*attribute, NameKind::Attribute, nullptr, Repertoire());
     }
   }
-  // get reads an XPath expression, not a path.
-  if (request.command == Command::Get) {
-    checkExpression(request);
-    return std::nullopt;
-  }
-  if (request.command == Command::Comment) return parsePath(request.operands[0]);
-  return std::nullopt;
+  if (request.command == Command::Get) checkExpression(expressionText(request), bindings);
 }
 
 // The values the actions write, checked as the document's encoding can
@@ -104,7 +83,7 @@ void checkValues(const Request &request, const Repertoire &room, bool eightBitTr
   for (const EditAction &action : request.actions) {
     switch (action.kind) {
       case ActionKind::Set: {
-        const bool attribute = parsePath(action.path).selects == Selects::Attribute;
+        const bool attribute = earlyAttributeName(action.path, bindingsOf(request)).has_value();
         checkValue(action.value, attribute ? ValueKind::Attribute : ValueKind::Text,
                    request.plainText, room);
         break;
@@ -119,15 +98,6 @@ void checkValues(const Request &request, const Repertoire &room, bool eightBitTr
         break;
     }
   }
-}
-
-// The elements found, or a document error when there are none.
-template <class Node>
-std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path,
-                           const Document &document) {
-  if (elements.empty())
-    documentError("nothing in " + document.name() + " matches '" + path.text + "'");
-  return elements;
 }
 
 // The document as written, its nodes numbered as the expressions see them.
@@ -261,7 +231,7 @@ bool keepsProlog(const Request &request) {
 void edit(const Request &request, const Host &host, const Version2Client &client,
           const Document &document, Output &output, std::optional<WholeDocument> &whole) {
   refuseDamaged(document);
-  const SpliceOptions options{request.plainText, kLeaveTreesToExit};
+  const SpliceOptions options{request.plainText, kLeaveTreesToExit, bindingsOf(request)};
   if (!request.rewrite) {
     output.bytes(spliceEdits(document, host, client, request.actions, options));
     return;
@@ -307,9 +277,8 @@ std::string declaringEncoding(const char *text, const std::string &encoding) {
 }
 
 template <class Client>
-void run(const Request &request, const std::optional<Path> &path, const Host &host,
-         const Client &client, const Document &document, Output &output,
-         std::optional<WholeDocument> &whole, std::string &lossNote) {
+void run(const Request &request, const Host &host, const Client &client, const Document &document,
+         Output &output, std::optional<WholeDocument> &whole, std::string &lossNote) {
   refuseDamaged(document);
   if (request.command == Command::Get) return get(request, host, client, document, output);
   auto tree = client.parse(document);
@@ -352,7 +321,17 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       const std::optional<std::string> text = request.operands.size() == 2
                                                   ? std::optional<std::string>(request.operands[1])
                                                   : std::nullopt;
-      const auto marked = orFail(selectedElements(*path, root, host.strings()), *path, document);
+      std::vector<typename Client::Node *> marked;
+      {
+        const Written written(document, nullptr);
+        const Selection selected =
+            selectForEdit(request.actions.front().path, ActionKind::Comment, written.navigator,
+                          written.navigator.rootNamespaces(), bindingsOf(request), document.name());
+        const auto records =
+            elementRecords(root, written.source.elements().size(), document.name());
+        for (const std::uint32_t element : selected.elements)
+          marked.push_back(records[elementRank(written.source, element)]);
+      }
       // A document whose root lies in a comment has no element left to read.
       if (marked.front() == root) {
         documentError("the root element '" + NodesOf<typename Client::Node>::name(*root) +
@@ -436,8 +415,13 @@ void runCommand(const Request &given, const Host &host) {
     return utf8FromWide(host.strings().wide(text, true));
   };
   if (request.command == Command::Get) request.operands[0] = decoded(request.operands[0]);
+  for (EditAction &action : request.actions) {
+    action.path = decoded(action.path);
+    for (auto *beside : {&action.before, &action.after})
+      if (*beside) **beside = decoded(**beside);
+  }
   for (auto &[name, value] : request.variables) value = decoded(value);
-  const std::optional<Path> path = pathOf(request);
+  checkOperands(request);
   checkValues(request, Repertoire(), request.encoding == XML_ENC_CHAR8);
   Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
@@ -450,7 +434,7 @@ void runCommand(const Request &given, const Host &host) {
   }
   std::optional<WholeDocument> whole;
   if (request.version1) {
-    run(request, path, host, Version1Client(host), document, output, whole, lossNote);
+    run(request, host, Version1Client(host), document, output, whole, lossNote);
   } else {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
@@ -459,7 +443,7 @@ void runCommand(const Request &given, const Host &host) {
     if (editsTheDocument(request.command)) {
       edit(request, host, client, document, output, whole);
     } else {
-      run(request, path, host, client, document, output, whole, lossNote);
+      run(request, host, client, document, output, whole, lossNote);
     }
   }
   output.commit();

@@ -12,12 +12,12 @@
 #include "nodes/builders.hpp"
 #include "nodes/edits.hpp"
 #include "nodes/nodes.hpp"
-#include "nodes/path.hpp"
-#include "nodes/selection.hpp"
 #include "nodes/values.hpp"
 #include "parse/content_text.hpp"
 #include "read/refusal.hpp"
+#include "select/edit_targets.hpp"
 #include "source/source_reading.hpp"
+#include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool {
 
@@ -80,7 +80,7 @@ bool beginsReference(std::string_view text) {
   const std::size_t end = text.find(';');
   if (end == text.npos || end < 2) return false;
   const std::string_view inside = text.substr(1, end - 1);
-  if (inside[0] != '#') return isXmlName(inside);
+  if (inside[0] != '#') return xml::isName(inside);
   const bool hex = inside.size() > 1 && inside[1] == 'x';
   const std::string_view digits = inside.substr(hex ? 2 : 1);
   return !digits.empty() &&
@@ -169,8 +169,7 @@ class SpliceSession {
       case ActionKind::Comment:
         return comment(action);
       case ActionKind::Rename: {
-        const Path path = elementsPath(action);
-        const auto elements = found(path);
+        const auto elements = targets(action.path, action.kind).elements;
         for (const XML_NODE2 *element : elements)
           checkName(action.value, NameKind::Element, element->Parent, document_.repertoire());
         editor_.rename(elements, action.value);
@@ -236,21 +235,9 @@ class SpliceSession {
     return source;
   }
 
-  Path elementsPath(const EditAction &action) const {
-    Path path = parsePath(action.path);
-    if (path.selects != Selects::Elements) {
-      usageError(std::string(actionName(action.kind)) + " needs a path to elements, not to " +
-                 (path.selects == Selects::Text ? "text()" : "an attribute"));
-    }
-    return path;
-  }
-
-  std::vector<XML_NODE2 *> found(const Path &path, bool reached = false) const {
-    auto elements = reached ? reachedElements(path, root_, host_.strings())
-                            : selectedElements(path, root_, host_.strings());
-    if (elements.empty())
-      documentError("nothing in " + document_.name() + " matches '" + path.text + "'");
-    return elements;
+  // What the expression selects in the tree as the actions so far left it.
+  EditTargets targets(const std::string &expression, ActionKind kind) const {
+    return editTargets(expression, kind, root_, source_, options_.bindings, document_.name());
   }
 
   // The model's element of a record, or kNoNode for one this edit added.
@@ -269,18 +256,27 @@ class SpliceSession {
   }
 
   void set(const EditAction &action) {
-    const Path path = parsePath(action.path);
-    if (path.selects == Selects::Attribute) {
-      const std::string value = options_.plainText ? asMarkup(action.value, '"') : action.value;
-      const auto elements = found(path, true);
-      for (const XML_NODE2 *element : elements)
-        checkName(path.attribute, NameKind::Attribute, element, document_.repertoire());
-      editor_.set(path, elements, value);
-      touched_.insert(elements.begin(), elements.end());
+    const EditTargets found = targets(action.path, ActionKind::Set);
+    const Repertoire &room = document_.repertoire();
+    const std::string attributeValue =
+        options_.plainText ? asMarkup(action.value, '"') : action.value;
+    if (found.attributeName) {
+      checkValue(action.value, ValueKind::Attribute, options_.plainText, room);
+      for (const XML_NODE2 *element : found.elements)
+        checkName(*found.attributeName, NameKind::Attribute, element, room);
+      for (XML_NODE2 *element : found.elements)
+        editor_.setAttribute(*element, *found.attributeName, attributeValue);
+      touched_.insert(found.elements.begin(), found.elements.end());
       return;
     }
+    if (!found.attributes.empty())
+      checkValue(action.value, ValueKind::Attribute, options_.plainText, room);
+    // An element selected, or its text: the element's text is set.
+    std::vector<XML_NODE2 *> elements = found.elements;
+    elements.insert(elements.end(), found.texts.begin(), found.texts.end());
+    std::sort(elements.begin(), elements.end());
+    elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
     const std::string value = options_.plainText ? asMarkup(action.value) : action.value;
-    const auto elements = found(path, true);
     for (XML_NODE2 *element : elements) {
       if (element->Children) {
         documentError("element '" + Version2Nodes::name(*element) +
@@ -298,6 +294,10 @@ class SpliceSession {
       if (why)
         documentError(where(source_[id].span.begin) + ": the text of element '" +
                       Version2Nodes::name(*element) + "' mixes " + why + "; set would lose them");
+    }
+    for (const auto &[element, attribute] : found.attributes) {
+      editor_.setAttribute(*element, utf8Of(attribute->Name), attributeValue);
+      touched_.insert(element);
     }
     for (XML_NODE2 *element : elements) {
       const NodeId id = modelOf(element);
@@ -339,16 +339,16 @@ class SpliceSession {
   }
 
   void add(const EditAction &action) {
-    const Path path = elementsPath(action);
     std::optional<std::string> text;
     if (action.text) text = options_.plainText ? asMarkup(*action.text) : *action.text;
-    const auto parents = found(path);
+    const auto parents = targets(action.path, action.kind).elements;
     for (const XML_NODE2 *parent : parents)
       checkName(action.value, NameKind::Element, parent, document_.repertoire());
     Placement placement;
     if (action.before || action.after) {
       placement.where = action.before ? Placement::Before : Placement::After;
-      placement.siblings = found(parsePath(action.before ? *action.before : *action.after));
+      placement.siblings =
+          targets(action.before ? *action.before : *action.after, action.kind).elements;
     }
     const std::optional<std::string> content =
         text ? std::optional<std::string>(trimmed(*text)) : std::nullopt;
@@ -359,17 +359,16 @@ class SpliceSession {
   }
 
   void remove(const EditAction &action) {
-    const Path path = parsePath(action.path);
-    if (path.selects == Selects::Text)
-      usageError("delete removes elements or attributes, not text()");
-    const auto elements = found(path);
-    if (path.selects == Selects::Attribute) touched_.insert(elements.begin(), elements.end());
-    editor_.remove(path, elements);
+    const EditTargets found = targets(action.path, action.kind);
+    editor_.remove(found.elements);
+    for (const auto &[element, attribute] : found.attributes) {
+      editor_.removeAttribute(*element, attribute);
+      touched_.insert(element);
+    }
   }
 
   void comment(const EditAction &action) {
-    const Path path = elementsPath(action);
-    const auto elements = found(path);
+    const auto elements = targets(action.path, action.kind).elements;
     if (elements.front() == root_) {
       documentError("the root element '" + Version2Nodes::name(*root_) +
                     "' cannot be commented out: the document would hold no element");
@@ -384,7 +383,7 @@ class SpliceSession {
       return;
     }
     for (const XML_NODE2 *element : elements) commented_[element] = action.text;
-    editor_.remove(path, elements);
+    editor_.remove(elements);
   }
 
   // The walk of the changed tree beside the model: what each element of the

@@ -15,6 +15,7 @@
 #include "edit/edit_action.hpp"
 #include "host/host.hpp"
 #include "read/document.hpp"
+#include "select/query.hpp"
 
 namespace kx::tool {
 
@@ -23,6 +24,8 @@ struct SpliceOptions {
   bool plainText = false;
   // The trees of a successful edit are not released: the process ends next.
   bool leaveToExit = false;
+  // What the actions' expressions are read with (-N, --var).
+  ExpressionBindings bindings;
 };
 
 // The file's new bytes after the actions, in order; throws a Failure

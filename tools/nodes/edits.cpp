@@ -33,22 +33,6 @@ void appendLink(Link *&head, Link *added) {
 
 }  // namespace
 
-void TreeEditor::set(const Path &path, const std::vector<XML_NODE2 *> &elements,
-                     const std::string &value) {
-  if (path.selects == Selects::Attribute) {
-    for (XML_NODE2 *element : elements) setAttribute(*element, path.attribute, value);
-    return;
-  }
-  for (const XML_NODE2 *element : elements) {
-    if (element->Children) {
-      documentError(described(*element) +
-                    " has child elements: the writer does not write the text "
-                    "of such an element, so set cannot change it");
-    }
-  }
-  for (XML_NODE2 *element : elements) setContent(*element, value);
-}
-
 void TreeEditor::setContent(XML_NODE2 &element, const std::string &value) {
   replace(builders_, element.Content, builders_.string(tag_, value));
 }
@@ -142,20 +126,16 @@ std::vector<XML_NODE2 *> TreeEditor::add(const std::vector<XML_NODE2 *> &element
   return added;
 }
 
-void TreeEditor::remove(const Path &path, const std::vector<XML_NODE2 *> &elements) {
-  if (path.selects == Selects::Attribute) {
-    const TextQuery query(path.attribute, builders_.strings());
-    for (XML_NODE2 *element : elements) {
-      XML_ATTRIBUTE2 **slot = &element->Attributes;
-      while (*slot && !((*slot)->Name && equalsQuery(*(*slot)->Name, query))) slot = &(*slot)->Next;
-      if (!*slot) continue;
-      XML_ATTRIBUTE2 *gone = *slot;
-      *slot = gone->Next;
-      if (gone->Next) gone->Next->Prev = gone->Prev;
-      discard(gone);
-    }
-    return;
-  }
+void TreeEditor::removeAttribute(XML_NODE2 &element, XML_ATTRIBUTE2 *attribute) {
+  XML_ATTRIBUTE2 **slot = &element.Attributes;
+  while (*slot && *slot != attribute) slot = &(*slot)->Next;
+  if (!*slot) return;
+  *slot = attribute->Next;
+  if (attribute->Next) attribute->Next->Prev = attribute->Prev;
+  discard(attribute);
+}
+
+void TreeEditor::remove(const std::vector<XML_NODE2 *> &elements) {
   for (const XML_NODE2 *element : elements) {
     if (element == root_ || !element->Parent)
       documentError("the root " + described(*element) + " cannot be deleted");

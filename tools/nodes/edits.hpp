@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "nodes/builders.hpp"
-#include "nodes/path.hpp"
 
 namespace kx::tool {
 
@@ -35,9 +34,8 @@ class TreeEditor {
   TreeEditor(const TreeEditor &) = delete;
   TreeEditor &operator=(const TreeEditor &) = delete;
 
-  // The attribute of the path's last step on every element, added where it
-  // is missing; or the text of every element.
-  void set(const Path &path, const std::vector<XML_NODE2 *> &elements, const std::string &value);
+  // The attribute on the element, added where it is missing.
+  void setAttribute(XML_NODE2 &element, const std::string &name, const std::string &value);
   // A new last child of every element, or a new sibling beside each of
   // the placement's siblings whose parent is one of them; the new nodes.
   std::vector<XML_NODE2 *> add(const std::vector<XML_NODE2 *> &elements, const std::string &name,
@@ -47,11 +45,12 @@ class TreeEditor {
   void setContent(XML_NODE2 &element, const std::string &value);
   // A new name for every element.
   void rename(const std::vector<XML_NODE2 *> &elements, const std::string &name);
-  // The elements with their subtrees, or the path's attribute of each.
-  void remove(const Path &path, const std::vector<XML_NODE2 *> &elements);
+  // The elements with their subtrees (never the root).
+  void remove(const std::vector<XML_NODE2 *> &elements);
+  // One attribute of its element.
+  void removeAttribute(XML_NODE2 &element, XML_ATTRIBUTE2 *attribute);
 
  private:
-  void setAttribute(XML_NODE2 &element, const std::string &name, const std::string &value);
   void unlink(XML_NODE2 &element);
 
   void discard(XML_NODE2 *node);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "KestXMLDrv.h"
 #include "host/library_strings.hpp"
@@ -85,5 +86,8 @@ struct Version1Nodes {
     return std::string_view(attribute.Value ? attribute.Value : "") == value.bytes;
   }
 };
+
+template <class Node>
+using NodesOf = std::conditional_t<std::is_same_v<Node, XML_NODE2>, Version2Nodes, Version1Nodes>;
 
 }  // namespace kx::tool

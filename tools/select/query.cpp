@@ -12,46 +12,48 @@ std::string expressionText(const Request &request) {
 
 namespace {
 
-xpath::Expression read(const Request &request, const RootNamespaces &root) {
+xpath::Expression read(const std::string &text, const ExpressionBindings &given,
+                       const RootNamespaces &root) {
   xpath::Bindings bindings;
   for (const auto &[prefix, uri] : root) bindings.namespaces[prefix.empty() ? "_" : prefix] = uri;
-  for (const auto &[prefix, uri] : request.namespaces) bindings.namespaces[prefix] = uri;
-  for (const auto &[name, value] : request.variables)
-    bindings.variables[name] = xpath::Value(value);
-  return xpath::Expression(expressionText(request), bindings);
+  for (const auto &[prefix, uri] : given.namespaces) bindings.namespaces[prefix] = uri;
+  for (const auto &[name, value] : given.variables) bindings.variables[name] = xpath::Value(value);
+  return xpath::Expression(text, bindings);
 }
 
-[[noreturn]] void malformed(const Request &request, const xpath::Error &error) {
-  usageError("malformed expression '" + expressionText(request) + "' at character " +
-             std::to_string(error.column()) + ": " + error.what());
+[[noreturn]] void malformed(const std::string &text, const xpath::Error &error) {
+  usageError("malformed expression '" + text + "' at character " + std::to_string(error.column()) +
+             ": " + error.what());
 }
 
 }  // namespace
 
-xpath::Expression readExpression(const Request &request, const RootNamespaces &root) {
+xpath::Expression readExpression(const std::string &text, const ExpressionBindings &bindings,
+                                 const RootNamespaces &root) {
   try {
-    return read(request, root);
+    return read(text, bindings, root);
   } catch (const xpath::Error &error) {
-    malformed(request, error);
+    malformed(text, error);
   }
 }
 
-std::optional<std::string> earlyAttributeName(const Request &request) {
+std::optional<std::string> earlyAttributeName(const std::string &text,
+                                              const ExpressionBindings &bindings) {
   try {
-    const auto split = read(request, {}).splitAttribute();
+    const auto split = read(text, bindings, {}).splitAttribute();
     return split ? std::optional<std::string>(split->second) : std::nullopt;
   } catch (const xpath::Error &) {
     return std::nullopt;
   }
 }
 
-void checkExpression(const Request &request) {
+void checkExpression(const std::string &text, const ExpressionBindings &bindings) {
   try {
-    read(request, {});
+    read(text, bindings, {});
   } catch (const xpath::UnboundPrefix &) {
     // Read again once the document's root has said which prefixes it binds.
   } catch (const xpath::Error &error) {
-    malformed(request, error);
+    malformed(text, error);
   }
 }
 

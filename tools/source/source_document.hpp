@@ -106,6 +106,13 @@ class SourceDocument {
   // to entities of the internal subset are kept as written: resolveEntity
   // is the hook where their replacement text goes.
   std::string stringValue(NodeId id) const;
+  // Characters as written (UTF-8) with their references decoded, as a
+  // text's or (attribute) an attribute value's.
+  std::string decoded(std::string_view text, bool attribute) const {
+    std::string out;
+    appendDecoded(out, text, attribute);
+    return out;
+  }
   // The replacement text of a general entity the internal subset declares;
   // none yet.
   std::optional<std::string> resolveEntity(std::string_view name) const;
