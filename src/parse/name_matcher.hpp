@@ -37,6 +37,28 @@ class NameMatcher {
 
   Span<Unit> name(int32_t entry) const noexcept { return entries_[entry].name; }
 
+  // The entry of an end tag's name, given the entry of the innermost open
+  // element (the one most end tags close, which spares the lookup); kNone
+  // when the name was never seen.
+  int32_t findEnded(Span<Unit> name, int32_t innermost) noexcept {
+    if (innermost != kNone && sameText(entries_[innermost].name, name)) return innermost;
+    return find(name);
+  }
+
+  // The open-elements question of a scanner's sink, for a sink that pairs
+  // its tags here: whether an end tag of the name would close an element
+  // now, and watching the answer (false when memory ran out for the name).
+  bool wouldClose(Span<Unit> name, int32_t innermost) noexcept {
+    const int32_t entry = findEnded(name, innermost);
+    return entry != kNone && closesAny(entry);
+  }
+  bool watchName(Span<Unit> name) noexcept {
+    const int32_t entry = intern(name);
+    if (entry == kNone) return false;
+    watch(entry);
+    return true;
+  }
+
  private:
   // A document uses few names again and again: a small cache by length and
   // first and last unit spares most of the hashing.

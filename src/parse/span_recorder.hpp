@@ -119,26 +119,15 @@ class SpanRecorder {
   }
 
   bool closesOpen(const EndTag<Unit> &tag) noexcept {
-    const Open &top = stack_.back();
-    if (sameText(matcher_.name(top.entry), tag.name)) return matcher_.closesAny(top.entry);
-    const int32_t entry = matcher_.find(tag.name);
-    return entry != kNone && matcher_.closesAny(entry);
+    return matcher_.wouldClose(tag.name, stack_.back().entry);
   }
-
-  bool watch(const EndTag<Unit> &tag) noexcept {
-    const int32_t entry = matcher_.intern(tag.name);
-    if (entry == kNone) return false;
-    matcher_.watch(entry);
-    return true;
-  }
+  bool watch(const EndTag<Unit> &tag) noexcept { return matcher_.watchName(tag.name); }
   uint64_t generation() const noexcept { return matcher_.generation(); }
 
   Answer endTag(const EndTag<Unit> &tag) noexcept {
     if (!instructionsIn(cursor_, tag.lt) || !commentsBefore(at(tag.lt))) return Answer::kFail;
     cursor_ = tag.end;
-    const Open &top = stack_.back();
-    const int32_t entry =
-        sameText(matcher_.name(top.entry), tag.name) ? top.entry : matcher_.find(tag.name);
+    const int32_t entry = matcher_.findEnded(tag.name, stack_.back().entry);
     if (entry == kNone) return Answer::kContinue;  // closes nothing: skipped, as the builder does
     const int32_t depth = matcher_.end(entry);
     if (depth == kNone) return Answer::kContinue;
