@@ -36,14 +36,16 @@ bool contains(std::string_view text, std::string_view what) {
 
 // Why the two verdicts may differ on this input, or null.
 const char *knownDifference(std::string_view text, const kx::tool::xmlcheck::Violation *ours) {
-  const std::string_view rule = ours ? std::string_view(ours->rule) : "";
-  // libxml2 reads a version other than 1.x with a warning only; [26] VersionNum is '1.' [0-9]+.
-  if (rule == "production [26] VersionNum") return "VersionNum";
+  // libxml2 takes version="1." with no digit after the dot; [26] VersionNum is '1.' [0-9]+.
+  if (ours && ours->message == "the version '1.' is no XML 1.x") return "VersionNum";
   // libxml2 reads "<!DOCTYPEname" without the white space [28] doctypedecl asks for.
   if (ours && ours->message.starts_with("expected white space after '<!DOCTYPE'"))
     return "DOCTYPE space";
-  // libxml2 names an encoding and decodes by itself; the checker's decoding is the file reader's.
-  if (contains(text, "encoding") || rule == "Character Encoding in Entities") return "encoding";
+  // A declaration that names an encoding makes libxml2 decode by it; here the checker reads
+  // the bytes as UTF-8 (the file reader decodes before it checks).
+  const std::string_view declaration =
+      text.starts_with("<?xml") ? text.substr(0, text.find("?>")) : std::string_view();
+  if (contains(declaration, "encoding")) return "encoding";
   return nullptr;
 }
 

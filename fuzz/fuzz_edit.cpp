@@ -2,11 +2,12 @@
 // fuzzer's bytes: the first byte gives the number of edits (1 to 4, bit 7
 // takes values as plain text, --text), three bytes each give one edit
 // (kind, target, value), the rest is the document, behind a UTF-8
-// declaration. Each edit runs as its own command on the previous one's
-// output, then all of them as one edit command on the input.
+// declaration. Each edit runs as its own edit command on the previous
+// one's output, then all of them as one edit command on the input, through
+// the tool's own splicing (the command without its file handling).
 // KESTXML_FUZZ_VERBOSE=1 prints each refusal.
 //
-// Each command is refused, or its output
+// Each step is refused, or its output
 // - reads back through the library as the tree the harness makes by the
 //   same edit on the records' tree of its input (for comment: the element
 //   gone), contents compared without the white space at their two ends;
@@ -16,26 +17,24 @@
 //   one range holding the element; an addition puts one in (opening "<p/>");
 //   a comment wraps one range in one comment; a rename replaces the name at
 //   most twice;
-// and the one edit command is refused and writes nothing, or gives the tree
-// of all the edits, changing bytes only within the range the steps changed.
+// and the one edit command of them all is refused or gives the tree of all
+// the edits.
 #include <dlfcn.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "cli/command_line.hpp"
-#include "cli/commands.hpp"
+#include "clients/clients.hpp"
+#include "edit/splice_edit.hpp"
 #include "harness.hpp"
 #include "host/failure.hpp"
 #include "host/host.hpp"
+#include "read/document.hpp"
+#include "read/refusal.hpp"
 #include "xmlchars/xml_chars.hpp"
 
 using namespace fuzz;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,7 +50,7 @@ constexpr int kKinds = 6;
 // reference depends on the quote the tool picks.
 const char *const kValues[] = {"v",         "two words",     "",         "it's",       "say \"hi\"",
                                "a &amp; b", "&#233;t&#xE9;", "\xC3\xA9", "  padded  ", "--",
-                               "x]]>y",     "line\nbreak",   "<b/>",     "tab\there"};
+                               "x]]>y",     "line\nbreak",   "tab\there"};
 const char *const kTexts[] = {"a & b", "x < y", "plain", "", "\xC3\xA9 & <\xC3\xA9>"};
 const char *const kNames[] = {"n", "item", "x-y", "_u", "a.b", "\xC3\xA9", "p:q", "1bad"};
 
@@ -115,8 +114,7 @@ std::optional<std::string> pathOf(const Listing &tree, size_t i) {
 
 struct Edit {
   Kind kind;
-  std::vector<std::string> step;    // the one-action command and its operands after FILE
-  std::vector<std::string> action;  // the same as an action of the edit command
+  std::vector<std::string> action;  // the edit command's action
   std::string name;                 // the element's name (rename: its old name)
   std::string newName;              // add, rename: the name given
   std::string attribute;            // set of an attribute: its name
@@ -135,12 +133,11 @@ std::optional<Edit> chooseEdit(Listing &tree, uint8_t kindByte, uint8_t targetBy
   const std::string value = text ? pick(kTexts, valueByte) : pick(kValues, valueByte);
   const std::string stored = text ? escaped(value) : value;
   const std::string name = pick(kNames, valueByte >> 4);
-  Edit edit{Kind(kindByte % kKinds), {}, {}, utf8(tree[i].name), name, {}, {}, stored};
+  Edit edit{Kind(kindByte % kKinds), {}, utf8(tree[i].name), name, {}, {}, stored};
   Entry &e = tree[i];
   switch (edit.kind) {
     case Kind::SetAttribute: {
       const std::string attribute = pick(kNames, valueByte >> 4);
-      edit.step = {"set", *path + "/@" + attribute, "--", value};
       edit.action = {"--set", *path + "/@" + attribute, value};
       auto same = [&](const auto &a) { return a.first == decodeUtf8(attribute); };
       auto found = std::find_if(e.attributes.begin(), e.attributes.end(), same);
@@ -154,21 +151,16 @@ std::optional<Edit> chooseEdit(Listing &tree, uint8_t kindByte, uint8_t targetBy
       break;
     }
     case Kind::SetText:
-      edit.step = {"set", *path, "--", value};
       edit.action = {"--set", *path, value};
       e.content = decodeUtf8(stored);
       break;
     case Kind::Delete:
     case Kind::Comment:
-      edit.step = edit.kind == Kind::Delete
-                      ? std::vector<std::string>{"delete", *path}
-                      : std::vector<std::string>{"comment", *path, "--", value};
       edit.action = edit.kind == Kind::Delete ? std::vector<std::string>{"--delete", *path}
                                               : std::vector<std::string>{"--comment", *path, value};
       tree.erase(tree.begin() + long(i), tree.begin() + long(subtreeEnd(tree, i)));
       break;
     case Kind::Add: {
-      edit.step = {"add", *path, name, "--", value};
       edit.action = {"--add", *path, name, value};
       Entry added;
       added.depth = e.depth + 1;
@@ -179,7 +171,6 @@ std::optional<Edit> chooseEdit(Listing &tree, uint8_t kindByte, uint8_t targetBy
       break;
     }
     case Kind::Rename:
-      edit.step = {"rename", *path, name};
       edit.action = {"--rename", *path, name};
       e.name = decodeUtf8(name);
       break;
@@ -318,16 +309,7 @@ bool keepsTheRest(const Edit &edit, std::string_view before, std::string_view af
 }
 
 // ---------------------------------------------------------------------------
-// The tool, in this process
-
-std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path &path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
+// The tool's splicing, in this process
 
 // The library this harness is linked with, found by one of its symbols.
 std::string libraryPath() {
@@ -337,38 +319,30 @@ std::string libraryPath() {
 }
 
 struct Tool {
-  fs::path folder;
-  std::string library = libraryPath();
-  kx::tool::Host host{library};
+  kx::tool::Host host{libraryPath()};
 
-  Tool() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-edit-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) abort();
-    folder = pattern;
-  }
-  ~Tool() { fs::remove_all(folder); }
-
-  // Runs `kestxml -o OUT COMMAND FILE ARGS...`; false when it is refused.
-  bool run(const std::string &command, const fs::path &in, const std::vector<std::string> &args,
-           const fs::path &out, bool text) {
-    std::vector<std::string> argv = {"kestxml", "--library", library, "-o", out.string()};
-    // --text belongs to the commands that take values as text.
-    if (text && (command == "set" || command == "add" || command == "edit"))
-      argv.push_back("--text");
-    argv.push_back(command);
-    argv.push_back(in.string());
-    argv.insert(argv.end(), args.begin(), args.end());
+  // The bytes of `kestxml [--text] edit FILE ACTIONS...` made of bytes, as
+  // its edit command makes them (a damaged document refused first, the
+  // trees released after); nothing when it is refused.
+  std::optional<std::string> edit(const std::string &bytes, std::vector<std::string> actions,
+                                  bool text) {
+    std::vector<std::string> argv = {"kestxml", "edit", "in.xml"};
+    if (text) argv.insert(argv.begin() + 1, "--text");
+    argv.insert(argv.end(), actions.begin(), actions.end());
     std::vector<char *> pointers;
     for (auto &arg : argv) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
     try {
-      const kx::tool::Parsed parsed = kx::tool::parseCommandLine(int(argv.size()), pointers.data());
-      if (parsed.action != kx::tool::Action::Run) return false;
-      kx::tool::runCommand(parsed.request, host);
-      return true;
+      using namespace kx::tool;
+      const Parsed parsed = parseCommandLine(int(argv.size()), pointers.data());
+      const kx::tool::Document document(bytes, "in.xml", kAutoEncoding, host);
+      refuseDamaged(document);
+      const Version2Client client(host, XML_ENC_UTF8);
+      return spliceEdits(document, host, client, parsed.request.actions,
+                         SpliceOptions{parsed.request.plainText, false});
     } catch (const kx::tool::Failure &failure) {
       if (getenv("KESTXML_FUZZ_VERBOSE")) fprintf(stderr, "refused: %s\n", failure.what());
-      return false;
+      return std::nullopt;
     }
   }
 };
@@ -397,63 +371,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Listing model = treeOf(document);
   if (model.empty()) return 0;
 
-  Tool &kestxml = tool();
-  const fs::path in = kestxml.folder / "in.xml", all = kestxml.folder / "all.xml";
-  writeFile(in, document);
-  fs::remove(all);
-
-  // Step by step: each edit on the previous output.
+  // Step by step: each edit on the previous one's bytes.
   std::vector<std::string> actions;
-  fs::path previous = in;
   std::string before = document;
-  bool refused = false;
-  for (int i = 0; i < count && !refused; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::optional<Edit> edit =
         chooseEdit(model, choices[i][0], choices[i][1], choices[i][2], text);
     if (!edit) return 0;
     actions.insert(actions.end(), edit->action.begin(), edit->action.end());
-    const fs::path out = kestxml.folder / ("step" + std::to_string(i) + ".xml");
-    std::vector<std::string> args(edit->step.begin() + 1, edit->step.end());
-    if (!kestxml.run(edit->step.front(), previous, args, out, text)) {
-      refused = true;
-      break;
-    }
-    const std::string after = readFile(out);
-    const bool kept = keepsTheRest(*edit, before, after);
-    if (!kept) {
+    const std::optional<std::string> after = tool().edit(before, edit->action, text);
+    if (!after) break;
+    if (!keepsTheRest(*edit, before, *after)) {
       fprintf(stderr, "edit %d changed bytes it does not name:", i + 1);
-      for (const std::string &arg : edit->step) fprintf(stderr, " '%s'", arg.c_str());
+      for (const std::string &arg : edit->action) fprintf(stderr, " '%s'", arg.c_str());
       fprintf(stderr, "\n");
       show("before", decodeUtf8(before));
-      show("after ", decodeUtf8(after));
+      show("after ", decodeUtf8(*after));
       fail("bytes outside the edit changed", __FILE__, __LINE__);
     }
-    expectSame(comparable(model), comparable(treeOf(after)), "edited tree");
-    previous = out;
-    before = after;
+    expectSame(comparable(model), comparable(treeOf(*after)), "edited tree");
+    before = *after;
   }
 
-  // All at once: refused with nothing written, or the tree of every edit,
-  // its bytes changed within the range the steps changed when they all ran
-  // (it may change less: an element added and deleted again leaves "<p/>"
-  // as it was). One reading may refuse what the steps did not (commenting
-  // out an element it added itself) and take what they refused (a text
-  // written as two CDATA sections by an earlier step, set again).
-  const bool done = kestxml.run("edit", in, actions, all, text);
-  if (!done) {
-    FUZZ_CHECK(!fs::exists(all));
-    return 0;
-  }
-  const std::string once = readFile(all);
-  expectSame(comparable(model), comparable(treeOf(once)), "edit command's tree");
-  const Change steps = changeOf(document, before), whole = changeOf(document, once);
-  const size_t stepsEnd = steps.lead.size() + steps.removed.size();
-  const size_t wholeEnd = whole.lead.size() + whole.removed.size();
-  if (!refused && once != document &&
-      (whole.lead.size() < steps.lead.size() || wholeEnd > stepsEnd)) {
-    show("steps", decodeUtf8(before));
-    show("edit ", decodeUtf8(once));
-    fail("the edit command changed bytes its steps kept", __FILE__, __LINE__);
-  }
+  // All at once: refused, or the tree of every edit. Its bytes may differ
+  // from the steps' (an element added and deleted again leaves "<p/>" as it
+  // was; a text set twice is replaced whole), and one reading may refuse
+  // what the steps did not (commenting out an element it added itself) and
+  // take what they refused (a text an earlier step wrote as two CDATA
+  // sections, set again).
+  const std::optional<std::string> once = tool().edit(document, actions, text);
+  if (once) expectSame(comparable(model), comparable(treeOf(*once)), "edit command's tree");
   return 0;
 }

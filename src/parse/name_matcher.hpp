@@ -37,22 +37,22 @@ class NameMatcher {
 
   Span<Unit> name(int32_t entry) const noexcept { return entries_[entry].name; }
 
-  // The entry of an end tag's name, given the entry of the innermost open
-  // element (the one most end tags close, which spares the lookup); kNone
-  // when the name was never seen.
-  int32_t findEnded(Span<Unit> name, int32_t innermost) noexcept {
-    if (innermost != kNone && sameText(entries_[innermost].name, name)) return innermost;
-    return find(name);
+  // The entry of an end tag's name, tried first as the entry open (the
+  // innermost open element's, kNone for none): most end tags close it.
+  // kNone when the name was never seen.
+  int32_t endEntry(int32_t open, Span<Unit> name) noexcept {
+    return open != kNone && sameText(entries_[open].name, name) ? open : find(name);
   }
 
-  // The open-elements question of a scanner's sink, for a sink that pairs
-  // its tags here: whether an end tag of the name would close an element
-  // now, and watching the answer (false when memory ran out for the name).
-  bool wouldClose(Span<Unit> name, int32_t innermost) noexcept {
-    const int32_t entry = findEnded(name, innermost);
+  // The open-elements question of a sink that pairs its tags here: whether
+  // an end tag of the name would close an element now (open as above),
+  // and watching the answer for the name; false when memory ran out. Asked
+  // only where a quoted value runs into an end tag, so kept out of line.
+  [[gnu::noinline]] bool endCloses(int32_t open, Span<Unit> name) noexcept {
+    const int32_t entry = endEntry(open, name);
     return entry != kNone && closesAny(entry);
   }
-  bool watchName(Span<Unit> name) noexcept {
+  [[gnu::noinline]] bool watchName(Span<Unit> name) noexcept {
     const int32_t entry = intern(name);
     if (entry == kNone) return false;
     watch(entry);

@@ -124,14 +124,18 @@ class TreeBuilder {
 
   // Whether the end tag would end an element that is open now.
   bool closesOpen(const EndTag<Unit> &tag) noexcept {
-    return matcher_.wouldClose(tag.name, stack_.back().entry);
+    return matcher_.endCloses(stack_.back().entry, tag.name);
   }
-  // A failed walk relies on what the end tag closes.
+  // A failed walk relies on what the end tag closes; false when memory ran
+  // out for the name.
   bool watch(const EndTag<Unit> &tag) noexcept { return matcher_.watchName(tag.name); }
   uint64_t generation() const noexcept { return matcher_.generation(); }
 
   Answer endTag(const EndTag<Unit> &tag) noexcept {
-    const int32_t entry = matcher_.findEnded(tag.name, stack_.back().entry);
+    const Open &top = stack_.back();
+    int32_t entry = top.entry != kNone && sameText(matcher_.name(top.entry), tag.name)
+                        ? top.entry
+                        : matcher_.find(tag.name);
     if (entry == kNone) return Answer::kContinue;  // no start tag of that name waits: skipped
     const int32_t depth = matcher_.end(entry);
     if (depth == kNone) return Answer::kContinue;

@@ -304,14 +304,14 @@ size_t fill(uint32_t encoding, Source src, void *out) noexcept {
   return n;
 }
 
-// A new zero-terminated block of the encoding's units (1, 2 or 4) holding src, of
-// exactly the text plus the terminator; NULL when memory runs out. *units
-// receives the text's length when given.
+// A new zero-terminated block of the encoding's units (1, 2 or 4) holding
+// src, of exactly the text plus the terminator; NULL when memory runs out.
+// *units receives the text's length when given.
 //
 // A decoding source never yields more characters than it has units, so
-// into an encoding of one unit per character it is decoded once into a block of
-// that bound, which is then cut to size (in place); every other pair is
-// cheap to measure first.
+// into an encoding of one unit per character it is decoded once into a
+// block of that bound, which is then cut to size (in place); every other
+// pair is cheap to measure first.
 template <class Source>
 void *newBlock(uint32_t encoding, Source src, size_t *units = nullptr) noexcept {
   constexpr bool decodes =

@@ -6,8 +6,8 @@
 //
 //   Node, Attribute, String     the record types
 //   text(spans, count)          a new string holding the spans, for the
-//                               builder (the version-2 form carries the encoding
-//                               of the strings it makes)
+//                               builder (the version-2 form carries the
+//                               encoding of the strings it makes)
 //   newText8(text, n)           a new string of n 8-bit characters
 //   textOf(string)              a read-only view of a string (tree_text.hpp)
 //   release(node)               a node, its subtree and its later siblings

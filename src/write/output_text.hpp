@@ -1,7 +1,7 @@
 // The writer's one growing output buffer, in one output encoding. Pieces
 // are appended at the end; tree strings are decoded in their own encoding
-// and encoded in the output's on the way in. Growth is geometric, so writing n units
-// costs O(n) whatever the shape of the tree.
+// and encoded in the output's on the way in. Growth is geometric, so
+// writing n units costs O(n) whatever the shape of the tree.
 #pragma once
 
 #include <stddef.h>

@@ -39,8 +39,9 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
     std::string out;
   };
   const Case cases[] = {
-      // A plain name is looked for anywhere, not only along the first children.
-      {{"get", config, "Memory"},
+      // A plain name is a child of the document node; //NAME is anywhere.
+      {{"get", config, "Memory"}, ""},
+      {{"get", config, "//Memory"},
        R"~(<Memory><Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory>)~"
        "\n"},
       {{"get", config, "/PlatformConfig/Memory/Dimm/@slot"}, "A1\nB1\n"},
@@ -55,7 +56,10 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
        "\n"},
       {{"get", config, "/PlatformConfig/*/@baud"}, "115200\n"},
       {{"get", config, "//Boot//@id"}, "Disk0\nNet0\n"},
-      {{"get", config, "//text()"}, "Internal SSD\nPXE over IPv4\nSerial port COM1\n"},
+      {{"get", config, "//text()[normalize-space()]"},
+       "Internal SSD\nPXE over IPv4\nSerial port COM1\n"},
+      // The white space between elements is text too.
+      {{"get", config, "count(//text())"}, "18\n"},
       {{"get", config, "Boot", "timeout"}, "5\n"},
       {{"get", config, "Dimm[@slot='A1']", "size"}, "16384\n"},
       {{"--v1", "get", config, "//Dimm[@size='16384'][2]/@slot"}, "B1\n"},
@@ -103,13 +107,13 @@ TEST_F(InstalledEditor, GetDeclaresTheNamespacesAnElementUses) {
   };
   const Case cases[] = {
       {"//x:a", R"~(<x:a xmlns:x="urn:x" xmlns:q='a"b' q:k="1" x:m="2" n="3"/>)~"},
-      {"//b", R"~(<b xmlns="urn:d"/>)~"},
-      {"//c", R"~(<c xmlns="urn:own"/>)~"},
-      {"//x:d", R"~(<x:d xmlns:x="urn:x2"/>)~"},
-      {"//e", R"~(<e xmlns="urn:d" xml:lang="de"/>)~"},
+      {"//_:b", R"~(<b xmlns="urn:d"/>)~"},
+      {"//*[local-name() = 'c']", R"~(<c xmlns="urn:own"/>)~"},
+      {"//*[namespace-uri() = 'urn:x2']", R"~(<x:d xmlns:x="urn:x2"/>)~"},
+      {"//_:e", R"~(<e xmlns="urn:d" xml:lang="de"/>)~"},
       // What its subtree uses too, unless declared inside it.
-      {"//f", R"~(<f xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'><x:g q:k="1"/>)~"
-              R"~(<h xmlns:q="urn:q"><q:i/></h></f>)~"},
+      {"//_:f", R"~(<f xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'><x:g q:k="1"/>)~"
+                R"~(<h xmlns:q="urn:q"><q:i/></h></f>)~"},
   };
   for (const Case &c : cases) {
     for (const char *encoding : {"auto", "wchar", "char8"}) {
@@ -137,33 +141,30 @@ TEST_F(InstalledEditor, TrailingDescendantStepsIncludeTheElementBefore) {
   }
 }
 
-TEST_F(InstalledEditor, MalformedPathsSayWhere) {
+TEST_F(InstalledEditor, MalformedExpressionsSayWhere) {
   struct Case {
     std::string path;
     std::string message;
   };
   const Case cases[] = {
-      {"", "at character 1: the path is empty"},
-      {"/", "at character 2: a step is missing after '/'"},
-      {"//Boot/", "at character 8: a step is missing after '/'"},
-      {"/Boot]", "at character 6: expected '/' or '//' before the next step"},
-      {"//Boot[", "at character 8: expected a position or '@' after '['"},
-      {"//Dimm[0]", "at character 8: positions count from 1"},
-      {"//Dimm[99999999999999999999999]", "at character 8: the position is too large"},
-      {"//Dimm[2", "at character 9: expected ']'"},
-      {"//Dimm[@slot=A1]", "at character 14: expected a value in quotes after '='"},
-      {"//Dimm[@slot='A1]", "at character 14: the value has no closing '"},
-      {"//Dimm/@slot/x", "at character 13: @slot must be the last step"},
-      {"//text()/x", "at character 9: text() must be the last step"},
-      {"/Päd/1x", "at character 6: expected a name, '*', '@' or text()"},
-      {"//Dimm[@]", "at character 9: expected an attribute name after '@'"},
+      {"", "at character 1: expected an expression, found the end"},
+      {"//Boot/", "at character 8: expected a node test, found the end"},
+      {"/Boot]", "at character 6: expected an operator or the end, found ']'"},
+      {"//Boot[", "at character 8: expected an expression, found the end"},
+      {"//Dimm[2", "at character 9: expected ']', found the end"},
+      {"//Dimm[@slot='A1]", "at character 14: the literal has no closing '"},
+      {"/Päd/1x", "at character 7: expected an operator"},
+      {"//Dimm[@]", "at character 9: expected a node test, found ']'"},
+      {"count(1)", "at character 7: count() needs a node-set"},
+      {"//p:Dimm", "at character 3: no namespace is bound to the prefix 'p'"},
+      {"//Dimm[nosuch()]", "at character 8: no function is named 'nosuch'"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     const Result result = run(tool({"get", sample("config.xml"), c.path}));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.find("kestxml: malformed path '" + c.path + "' " + c.message), 0u)
+    EXPECT_EQ(result.err.find("kestxml: malformed expression '" + c.path + "' " + c.message), 0u)
         << result.err;
   }
   // The path, names and values are checked before the file is read.
@@ -175,19 +176,21 @@ TEST_F(InstalledEditor, MalformedPathsSayWhere) {
   }
 }
 
-// Each edit, written to a file, is the original tree with exactly that
-// change: its compact form read back from the file is the original's with
-// the one piece replaced. Every file written is one xmllint accepts.
+// Each edit, written to a file, is the original file with exactly that
+// change in its own bytes (its comment, layout and quotes kept), and the
+// original tree with exactly that change: its compact form read back is the
+// original's with the one piece replaced. Every file written is one xmllint
+// accepts. With --compact the whole tree is written instead.
 TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   const std::string config = sample("config.xml");
+  const std::string file = readFile(config);
   const std::string original = run(tool({"compact", config})).out;
-  // The sample's one comment is named, as by every command that writes the document.
-  const std::string noted =
-      "kestxml: " + config + ": not written back (the tree does not hold them): 1 comment\n";
+  const std::string dimmA1 = R"~(<Dimm slot="A1" size="16384"/>)~";
   const std::string dimmB1 = R"~(<Dimm slot="B1" size="16384"/>)~";
   struct Case {
     std::vector<std::string> args;
-    std::string from, to;
+    std::string from, to;                    // in the compact tree
+    std::string fileFrom = "", fileTo = "";  // in the file, when not the same
   };
   const Case cases[] = {
       {{"set", config, "//Boot/@timeout", "10"}, R"~(timeout="5")~", R"~(timeout="10")~"},
@@ -200,28 +203,41 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
       {{"set", config, "//Tpm/@note", R"~(say "hi")~"},
        R"~(pcrBanks="sha256"/>)~",
        R"~(pcrBanks="sha256" note='say "hi"'/>)~"},
-      {{"set", config, "Console", "Serial port COM2"}, ">Serial port COM1<", ">Serial port COM2<"},
+      {{"set", config, "//Console", "Serial port COM2"},
+       ">Serial port COM1<",
+       ">Serial port COM2<"},
       {{"set", config, "//Option[@id='Net0']/text()", "PXE über IPv6"},
        ">PXE over IPv4<",
        ">PXE über IPv6<"},
       {{"set", config, "//FastBoot", "on"}, "<FastBoot/>", "<FastBoot>on</FastBoot>"},
-      {{"add", config, "//Memory", "Dimm"}, "</Memory>", "<Dimm/></Memory>"},
+      {{"add", config, "//Memory", "Dimm"},
+       "</Memory>",
+       "<Dimm/></Memory>",
+       "  </Memory>",
+       "    <Dimm/>\n  </Memory>"},
       {{"add", config, "/PlatformConfig/Security", "Fan", "quiet"},
        "</Security>",
-       "<Fan>quiet</Fan></Security>"},
+       "<Fan>quiet</Fan></Security>",
+       "  </Security>",
+       "    <Fan>quiet</Fan>\n  </Security>"},
       {{"add", config, "//FastBoot", "Delay", "3"},
        "<FastBoot/>",
-       "<FastBoot><Delay>3</Delay></FastBoot>"},
-      {{"delete", config, "//FastBoot"}, "<FastBoot/>", ""},
+       "<FastBoot><Delay>3</Delay></FastBoot>",
+       "<FastBoot/>",
+       "<FastBoot>\n      <Delay>3</Delay>\n    </FastBoot>"},
+      {{"delete", config, "//FastBoot"}, "<FastBoot/>", "", "    <FastBoot/>\n", ""},
       {{"delete", config, "Security"},
        R"~(<Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/></Security>)~",
+       "",
+       file.substr(file.find("  <Security>"), file.find("  <Console") - file.find("  <Security>")),
        ""},
-      {{"delete", config, "//Dimm[1]/@size"},
-       R"~(<Dimm slot="A1" size="16384"/>)~",
-       R"~(<Dimm slot="A1"/>)~"},
+      {{"delete", config, "//Dimm[1]/@size"}, dimmA1, R"~(<Dimm slot="A1"/>)~"},
+      // The lines between the parent's tags stay: its text is white space now.
       {{"delete", config, "//Dimm"},
-       R"~(<Memory><Dimm slot="A1" size="16384"/>)~" + dimmB1 + "</Memory>",
-       "<Memory/>"},
+       "<Memory>" + dimmA1 + dimmB1 + "</Memory>",
+       "<Memory>\n</Memory>",
+       "    " + dimmA1 + "\n    " + dimmB1 + "\n",
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -231,13 +247,13 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
     const Result result = run(tool(args));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, noted);
+    EXPECT_EQ(result.err, "");
     const Result lint = run({"xmllint", "--noout", edited.string()});
     EXPECT_EQ(lint.status, 0) << lint.err;
-    EXPECT_EQ(run(tool({"compact", edited.string()})).out, replaced(original, c.from, c.to));
-    // Indented like format, or compact when asked; and the same back in place.
     const std::string written = readFile(edited);
-    EXPECT_EQ(written, run(tool({"format", edited.string()})).out);
+    EXPECT_EQ(written, c.fileFrom.empty() ? replaced(file, c.from, c.to)
+                                          : replaced(file, c.fileFrom, c.fileTo));
+    EXPECT_EQ(run(tool({"compact", edited.string()})).out, replaced(original, c.from, c.to));
     const fs::path copy = copyOf(config, "in-place.xml");
     args = c.args;
     args[1] = copy.string();
@@ -246,7 +262,12 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
     EXPECT_EQ(readFile(copy), written);
     args.back() = "--compact";
     args[1] = config;
-    EXPECT_EQ(run(tool(args)).out, replaced(original, c.from, c.to));
+    const Result whole = run(tool(args));
+    EXPECT_EQ(whole.err, "");  // its one comment is in the prolog, which is kept
+    // The records' own edit leaves no layout text behind.
+    EXPECT_EQ(whole.out,
+              replaced(original, c.from,
+                       c.args[0] == "delete" && c.args[2] == "//Dimm" ? "<Memory/>" : c.to));
   }
   // Every match is edited.
   const Result both = run(tool({"set", config, "//Option/@boot", "yes"}));
@@ -255,9 +276,7 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
   const Result wide = run(tool(
       {"--encoding", "wchar", "set", sample("strings-utf16.xml"), "//String[4]/@note", "😀 é"}));
   EXPECT_EQ(wide.status, 0) << wide.err;
-  EXPECT_NE(wide.out.find(R"~(<String id="STR_LANGUAGE_JA" note="😀 é">日本語</String>)~"),
-            std::string::npos)
-      << wide.out;
+  EXPECT_EQ(run(tool({"get", "-", "//String[4]/@note"}), withInput(wide.out)).out, "😀 é\n");
 }
 
 // Text from the command line is decoded by the library, as the document's
@@ -392,7 +411,11 @@ TEST_F(InstalledEditor, AcceptedValuesReadBackAsGiven) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(run({"xmllint", "--noout", out.string()}).status, 0) << readFile(out);
     const bool text = c.path.find('@') == std::string::npos;
-    result = run(tool({"get", out.string(), text ? c.path + "/text()" : c.path}));
+    // A namespace declaration is no attribute: it reads back as a namespace.
+    const std::string back = text                                    ? c.path + "/text()"
+                             : c.path.find("@xmlns:") != c.path.npos ? "string(//a/namespace::y)"
+                                                                     : c.path;
+    result = run(tool({"get", out.string(), back}));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, c.value + "\n");
   }
@@ -457,8 +480,8 @@ TEST_F(InstalledEditor, RefusedEditsChangeNothing) {
       {{"delete", file, "//Boot", "-o", file + ".out"}, 2, "-i and -o both name the output"},
       {{"get", file, "//Boot"}, 2, "-i writes the document back; get does not write it"},
       {{"format", "-"}, 2, "-i cannot write back to standard input"},
-      {{"format", file, "--compact"}, 2, "--compact belongs to set, add and delete"},
-      {{"--max-output", "100", "add", file, "//Memory", "Dimm"},
+      {{"format", file, "--compact"}, 2, "--compact belongs to the edits"},
+      {{"--max-output", "100", "--rewrite", "add", file, "//Memory", "Dimm"},
        1,
        "would be larger than 100 bytes"},
   };
@@ -546,7 +569,9 @@ TEST_F(InstalledEditor, CheckIsSilentOnAGoodDocument) {
     EXPECT_EQ(strict.out, "") << name;
     std::istringstream notes(strict.err);
     for (std::string line; std::getline(notes, line);) {
-      EXPECT_NE(line.find(": note: "), std::string::npos) << line;
+      EXPECT_TRUE(line.find(": note: ") != line.npos ||
+                  line.find(": not written back") != line.npos)
+          << line;
     }
   }
   struct Case {
@@ -606,6 +631,14 @@ TEST_F(InstalledEditor, CheckNamesTheFirstErrorAndItsRule) {
     EXPECT_EQ(refused.err, "kestxml: " + bad.string() + c.error + "\n");
     EXPECT_EQ(run(tool({"--strict", "format", bad.string()})).status, 1);
   }
+  // Well-formed, but a whole-document write would refuse it: a note, exit 0.
+  writeFile(bad, "<a>x<b/>y</a>");
+  const Result noted = run(tool({"check", bad.string()}));
+  EXPECT_EQ(noted.status, 0);
+  EXPECT_EQ(noted.err.find("kestxml: note: a whole-document write refuses it: " + bad.string() +
+                           ":1:1: "),
+            0u)
+      << noted.err;
   writeFile(bad, "<a x='1' x='2'/>");
   EXPECT_EQ(run(tool({"check", "--lenient", bad.string()})).status, 0);
   EXPECT_EQ(run(tool({"format", bad.string()})).status, 0);
@@ -656,11 +689,12 @@ TEST_F(InstalledEditor, ManualPageRenders) {
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.err, "");
   for (const char *word :
-       {"NAME",         "SYNOPSIS",   "COMMANDS",  "PATHS",      "OPTIONS",  "ENCODINGS",
-        "EXIT STATUS",  "EXAMPLES",   "format",    "compact",    "dump",     "get",
-        "set",          "add",        "delete",    "list",       "check",    "comment",
-        "convert",      "--in-place", "--compact", "--encoding", "--output", "--library",
-        "--max-output", "auto",       "text()",    "&amp;"}) {
+       {"NAME",         "SYNOPSIS",   "COMMANDS",  "EXPRESSIONS", "OPTIONS",  "ENCODINGS",
+        "EXIT STATUS",  "EXAMPLES",   "format",    "compact",     "dump",     "get",
+        "set",          "add",        "delete",    "list",        "check",    "comment",
+        "convert",      "--in-place", "--compact", "--encoding",  "--output", "--library",
+        "--max-output", "auto",       "text()",    "&amp;",       "--text",   "--null",
+        "--var",        "-N"}) {
     EXPECT_NE(shown.out.find(word), std::string::npos) << word;
   }
 }

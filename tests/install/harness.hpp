@@ -193,7 +193,11 @@ inline const std::string kConfigBody = R"~(<PlatformConfig revision="3" vendor="
 inline const std::string kUtf8Declaration = R"~(<?xml version="1.0" encoding="UTF-8"?>)~";
 inline const std::string kChar8Declaration = R"~(<?xml version="1.0"?>)~";
 inline const std::string kWideDeclaration = R"~(<?xml version="1.0" encoding="UTF-32"?>)~";
-inline const std::string kConfigFormatted = kUtf8Declaration + kConfigBody;
+// What stands between the sample's declaration and its root, which a
+// whole-document write keeps.
+inline const std::string kConfigProlog =
+    "\n<!-- Platform configuration read by the setup driver at boot. -->\n";
+inline const std::string kConfigFormatted = kUtf8Declaration + kConfigProlog + kConfigBody;
 
 inline std::string stringsBody(std::string_view menu, std::string_view temperature,
                                std::string_view save, std::string_view japanese) {

@@ -10,6 +10,16 @@ using namespace std::literals;
 class InstalledTool : public Installed {};
 class InstalledPackage : public Installed {};
 
+// The text with the first `a` after which the first `b` is replaced, each once.
+std::string replacedOnce(std::string text, std::string_view a, std::string_view aTo,
+                         std::string_view b, std::string_view bTo) {
+  const std::size_t at = text.find(a);
+  text.replace(at, a.size(), aTo);
+  const std::size_t then = text.find(b, at + aTo.size());
+  text.replace(then, b.size(), bTo);
+  return text;
+}
+
 // ---- The tool ---------------------------------------------------------------
 
 TEST_F(InstalledTool, CommandsOnEverySample) {
@@ -27,20 +37,20 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
   const std::string configDropped = dropped("config.xml", "1 comment");
   const std::string kLatin1Declaration = R"~(<?xml version="1.0" encoding="ISO-8859-1"?>)~";
   const Case cases[] = {
-      {{"format", sample("config.xml")}, kConfigFormatted, configDropped},
+      // The prolog is kept; the tree holds everything inside the root.
+      {{"format", sample("config.xml")}, kConfigFormatted},
       // 8-bit output keeps the declaration of the file's encoding.
       {{"--v1", "format", sample("config.xml")}, kUtf8Declaration + kConfigBody, configDropped},
       {{"compact", sample("config.xml")},
-       kUtf8Declaration +
+       kUtf8Declaration + kConfigProlog +
            R"~(<PlatformConfig revision="3" vendor="Kestrel Systems"><Boot timeout="5" default="Disk0">)~"
            R"~(<Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>)~"
            R"~(<Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>)~"
            R"~(<FastBoot/></Boot><Security><SecureBoot enabled="true" mode="user"/><Tpm version="2.0" pcrBanks="sha256"/>)~"
            R"~(</Security><Console baud="115200" terminal="vt100">Serial port COM1</Console><Memory>)~"
            R"~(<Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory></PlatformConfig>)~"
-           "\n",
-       configDropped},
-      {{"get", sample("config.xml"), "Option"},
+           "\n"},
+      {{"get", sample("config.xml"), "//Option"},
        R"~(<Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>)~"
        "\n"
        R"~(<Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>)~"
@@ -49,16 +59,13 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
       {{"--v1", "get", sample("config.xml"), "Option", "device"},
        "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)\nPciRoot(0x0)/Pci(0x1C,0x0)/"
        "MAC(001122334455,0x0)\n"},
-      {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "String[1]"},
+      {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "//String[1]"},
        R"~(<String id="STR_BOOT_MENU">Startmenü</String>)~"
        "\n"},
+      // Commented out in place: the rest of the file stays as it is.
       {{"comment", sample("config.xml"), "Option[1]", "lab -- only"},
-       kUtf8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
-    <Boot timeout="5" default="Disk0">
-        <!-- lab - - only <Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option> -->
-        <Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>
-)~" + kConfigBody.substr(kConfigBody.find("        <FastBoot/>")),
-       configDropped},
+       replacedOnce(readFile(sample("config.xml")), R"~(<Option id="Disk0")~",
+                    R"~(<!-- lab - - only <Option id="Disk0")~", "</Option>", "</Option> -->")},
       {{"--v1", "comment", sample("config.xml"), "Boot"},
        kUtf8Declaration + R"~(<PlatformConfig revision="3" vendor="Kestrel Systems">
     <!-- <Boot timeout="5" default="Disk0">
@@ -69,7 +76,11 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
 )~" + kConfigBody.substr(kConfigBody.find("    <Security>")),
        configDropped},
       {{"format", sample("firmware-notes.xml")},
-       kUtf8Declaration + R"~(<release version="2.14.0" date="2026-11-30">
+       kUtf8Declaration +
+           "\n<!DOCTYPE release [\n  <!ELEMENT release (component+)>\n]>\n"
+           "<!-- Release notes for the flash image; the build server fills in the "
+           "dates. -->\n" +
+           R"~(<release version="2.14.0" date="2026-11-30">
     <component name="BootLoader">
         <change kind="fix">Keeps the boot order after a failed update</change>
         <script><![CDATA[if (retries < 3 && !locked) { flash("/fw/boot.bin"); }]]></script>
@@ -79,7 +90,8 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
     </component>
 </release>
 )~",
-       dropped("firmware-notes.xml", "2 comments and the DOCTYPE")},
+       "kestxml: " + sample("firmware-notes.xml") +
+           ": not written back (the tree does not hold them inside the root): 1 comment\n"},
       {{"format", sample("strings-utf16.xml")}, kUtf8Declaration + kStringsUtf8},
       // Narrowed to 8-bit text only when asked, and then named.
       {{"--encoding", "char8", "format", sample("strings-utf16.xml"), "--lossy"},
@@ -93,8 +105,7 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
        "kestxml: 3 characters above U+00FF written as '?', the first U+65E5 '\xE6\x97\xA5' at " +
            sample("strings-utf16.xml") + ": the text of /Strings/String[4]\n"},
       {{"convert", "--to=wchar", sample("config.xml")},
-       kWideDeclaration + kConfigBody,
-       configDropped},
+       kWideDeclaration + kConfigProlog + kConfigBody},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -177,7 +188,7 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
        1,
        "the file is UTF-32: read it without --encoding, or with --encoding wchar"},
       {{"get", config, "Fan"}, 1, "nothing in " + config + " matches 'Fan'"},
-      {{"get", config, "Boot", "delay"}, 1, "nothing in " + config + " matches 'Boot/@delay'"},
+      {{"get", config, "Boot", "delay"}, 1, "nothing in " + config + " matches '//Boot/@delay'"},
       {{"comment", config, "Fan"}, 1, "matches 'Fan'"},
       {{"--library", (dir / "none.so").string(), "format", config}, 1, "cannot load the library"},
       {{"--library", (kLibDir / "libuefilinux.so.1").string(), "format", config},
@@ -342,7 +353,7 @@ TEST_F(InstalledPackage, ExampleBuildsWithPkgConfig) {
 
   const Result result = run({program.string(), sample("config.xml")});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, kConfigFormatted);
+  EXPECT_EQ(result.out, kUtf8Declaration + kConfigBody);
   const Result refused = run({program.string(), (kSamples / "missing.xml").string()});
   EXPECT_EQ(refused.status, 1);
 }
@@ -359,7 +370,7 @@ TEST_F(InstalledPackage, ExampleBuildsWithFindPackage) {
   ASSERT_EQ(built.status, 0) << built.out << built.err;
   const Result result = run({(build / "print_indented").string(), sample("config.xml")});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, kConfigFormatted);
+  EXPECT_EQ(result.out, kUtf8Declaration + kConfigBody);
 }
 
 }  // namespace

@@ -421,7 +421,7 @@ TEST_F(InstalledOutput, OptionsEndAtDoubleDash) {
                              kTool.string(), dir.string()});
   EXPECT_EQ(dashed.status, 0) << dashed.err;
   EXPECT_EQ(dashed.out, kConfigFormatted);
-  const Result text = run(tool({"comment", sample("config.xml"), "Boot", "--", "-- lab only"}));
+  const Result text = run(tool({"comment", sample("config.xml"), "//Boot", "--", "-- lab only"}));
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("<!-- - - lab only <Boot"), std::string::npos) << text.out;
 }
@@ -459,17 +459,19 @@ TEST_F(InstalledOutput, SizeLimitsAreReportedNotHit) {
   };
   const Case hinted[] = {
       {{"format", config}, "'kestxml compact' writes it without indentation"},
-      {{"set", config, "//Boot/@timeout", "1"},
+      // An edit in place writes no indented text; one written whole does.
+      {{"--rewrite", "set", config, "//Boot/@timeout", "1"},
        "'kestxml set --compact' writes it without indentation"},
-      {{"delete", config, "//Boot"}, "'kestxml delete --compact' writes it without indentation"},
-      {{"comment", config, "//Boot"},
-       "'kestxml comment' writes only indented text: give a larger --max-output"},
+      {{"--rewrite", "delete", config, "//Boot"},
+       "'kestxml delete --compact' writes it without indentation"},
+      {{"--rewrite", "comment", config, "//Boot"},
+       "'kestxml comment --compact' writes it without indentation"},
   };
   for (const Case &c : hinted) {
     std::vector<std::string> args = {"--max-output", "100"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result refused = run(tool(args));
-    EXPECT_EQ(refused.status, 1) << c.args[0];
+    EXPECT_EQ(refused.status, 1) << c.args[1];
     EXPECT_EQ(refused.err, "kestxml: " + config +
                                ": the indented text would be larger than 100 bytes "
                                "(--max-output SIZE); " +

@@ -270,17 +270,18 @@ TEST_F(InstalledReading, EncodingModesChangeNoCharacterSilently) {
 TEST_F(InstalledReading, WhatTheTreeCannotHoldIsNamedNotRefused) {
   const fs::path file = scratch / "kept.xml";
   // Trailing NULs, an unclosed empty-looking tag inside a comment, a
-  // processing instruction and a DOCTYPE: nothing the tree would hold is lost.
+  // processing instruction and a DOCTYPE: nothing the tree would hold is lost,
+  // and the prolog is kept.
   writeFile(file,
             "<!DOCTYPE r>\n<?style sheet?>\n<r>\n    <!-- <b> -->\n    <a>1</a>\n</r>\n\0\0"s);
   const Result formatted = run(tool({"format", file.string()}));
   EXPECT_EQ(formatted.status, 0) << formatted.err;
-  EXPECT_EQ(formatted.out, kUtf8Declaration + "<r>\n    <a>1</a>\n</r>\n");
-  EXPECT_EQ(formatted.err,
-            "kestxml: " + file.string() +
-                ": not written back (the tree does not hold them): 1 comment, the DOCTYPE and "
-                "1 processing instruction\n");
-  const Result got = run(tool({"get", file.string(), "a"}));
+  EXPECT_EQ(formatted.out,
+            kUtf8Declaration + "\n<!DOCTYPE r>\n<?style sheet?>\n<r>\n    <a>1</a>\n</r>\n");
+  EXPECT_EQ(formatted.err, "kestxml: " + file.string() +
+                               ": not written back (the tree does not hold them inside the root): "
+                               "1 comment\n");
+  const Result got = run(tool({"get", file.string(), "//a"}));
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.err, "");
 }

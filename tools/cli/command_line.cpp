@@ -9,6 +9,7 @@
 #include "KestXMLDrv.h"
 #include "host/failure.hpp"
 #include "read/document.hpp"
+#include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool {
 
@@ -30,6 +31,8 @@ constexpr std::array kCommands = {
     CommandSyntax{"set", Command::Set, 2, 2},
     CommandSyntax{"add", Command::Add, 2, 3},
     CommandSyntax{"delete", Command::Delete, 1, 1},
+    CommandSyntax{"rename", Command::Rename, 2, 2},
+    CommandSyntax{"edit", Command::Edit, 0, 0},
     CommandSyntax{"list", Command::List, 0, 0},
     CommandSyntax{"check", Command::Check, 0, 0},
 };
@@ -92,9 +95,50 @@ class Arguments {
   int next_ = 1;
 };
 
-// set, add and delete: the commands that change the tree.
-bool editsTheDocument(Command command) {
-  return command == Command::Set || command == Command::Add || command == Command::Delete;
+// The actions of edit, by option, with the count of values each takes.
+struct ActionSyntax {
+  std::string_view option;
+  ActionKind kind;
+  std::size_t values;
+};
+constexpr std::array kActions = {
+    ActionSyntax{"--set", ActionKind::Set, 2},
+    ActionSyntax{"--add", ActionKind::Add, 3},
+    ActionSyntax{"--delete", ActionKind::Delete, 1},
+    ActionSyntax{"--comment", ActionKind::Comment, 2},
+    ActionSyntax{"--rename", ActionKind::Rename, 2},
+};
+
+// An action from its values in command-line order: PATH, then VALUE or
+// NAME, then TEXT (add, and comment's TEXT in the place of VALUE).
+EditAction actionOf(ActionKind kind, const std::vector<std::string> &values) {
+  EditAction action;
+  action.kind = kind;
+  action.path = values.at(0);
+  if (kind == ActionKind::Comment) {
+    if (values.size() > 1) action.text = values[1];
+  } else if (values.size() > 1) {
+    action.value = values[1];
+    if (values.size() > 2) action.text = values[2];
+  }
+  return action;
+}
+
+std::optional<ActionKind> oneAction(Command command) {
+  switch (command) {
+    case Command::Set:
+      return ActionKind::Set;
+    case Command::Add:
+      return ActionKind::Add;
+    case Command::Delete:
+      return ActionKind::Delete;
+    case Command::Comment:
+      return ActionKind::Comment;
+    case Command::Rename:
+      return ActionKind::Rename;
+    default:
+      return std::nullopt;
+  }
 }
 
 // The option spelling of a reading: "auto", "char8", "utf8" or "wchar".
@@ -107,6 +151,8 @@ const char *encodingName(std::uint32_t tag) {
 
 }  // namespace
 
+bool editsTheDocument(Command command) { return oneAction(command) || command == Command::Edit; }
+
 std::string_view commandName(Command command) {
   for (const auto &syntax : kCommands) {
     if (syntax.command == command) return syntax.name;
@@ -116,7 +162,7 @@ std::string_view commandName(Command command) {
 
 bool writesTheDocument(Command command) {
   return editsTheDocument(command) || command == Command::Format || command == Command::Compact ||
-         command == Command::Comment || command == Command::Convert;
+         command == Command::Convert;
 }
 
 const char *usageText() {
@@ -126,23 +172,36 @@ const char *usageText() {
          "  format FILE               write the document indented, one element per line\n"
          "  compact FILE              write the document without white space between elements\n"
          "  dump FILE                 print the parsed tree as a labelled listing\n"
-         "  get FILE PATH [ATTR]      print every match, one per line: an element as\n"
-         "                            compact XML, an attribute's value, a text() content\n"
+         "  get FILE EXPR             print what the XPath expression gives: each node of\n"
+         "                            a node-set on a line (an element as compact XML,\n"
+         "                            an attribute's value, a text), or its string,\n"
+         "                            number or boolean; get FILE NAME ATTR is //NAME/@ATTR\n"
          "  set FILE PATH VALUE       set the attribute (PATH ends in @NAME) or the text\n"
          "                            of every element PATH selects\n"
          "  add FILE PATH NAME [TEXT] add an element NAME as the last child of each match\n"
+         "                            (--before PATH, --after PATH: beside that sibling)\n"
          "  delete FILE PATH          delete the matched elements (not the root) or\n"
          "                            attributes\n"
+         "  rename FILE PATH NAME     give the matched elements the name NAME\n"
+         "  edit FILE ACTION...       several edits in order, all or none: --set PATH VALUE,\n"
+         "                            --add PATH NAME TEXT, --delete PATH, --comment PATH\n"
+         "                            TEXT, --rename PATH NAME (TEXT may be '')\n"
          "  list FILE                 print the path of every element\n"
          "  check FILE                exit 0 if the document is well-formed XML 1.0, else\n"
          "                            exit 1 with the first error and the rule it breaks;\n"
          "                            --lenient: only whether it can be read back whole\n"
-         "  comment FILE PATH [TEXT]  write the document indented with the matches\n"
-         "                            commented out\n"
+         "  comment FILE PATH [TEXT]  comment out the matches (never the root)\n"
          "  convert FILE --to ENC     re-encode the tree and write it indented in ENC\n"
          "\n"
-         "paths: /a/b, //b, *, [n], [@a], [@a='v'], and a last step @a or text();\n"
-         "  a path that does not begin with '/' is looked for anywhere (NAME is //NAME)\n"
+         "Edits change only the bytes they name: comments, DOCTYPE, layout, quotes and\n"
+         "the file's encoding stay as they are, and the new text is read back before it\n"
+         "is written.\n"
+         "\n"
+         "expressions (get): XPath 1.0, from the document node (NAME is the root\n"
+         "  element named NAME, //NAME any element so named)\n"
+         "paths (the edits): /a/b, //b, *, [n], [last()], [@a], [@a='v'], and a last\n"
+         "  step @a or text(); a path that does not begin with '/' is looked for\n"
+         "  anywhere (NAME is //NAME)\n"
          "\n"
          "options:\n"
          "  --encoding ENC   auto (default): read the file in its own encoding, found\n"
@@ -154,13 +213,21 @@ const char *usageText() {
          "                   written (through a symlink, its target); a device or FIFO\n"
          "                   is written directly\n"
          "  -i, --in-place   write the document back to FILE, the same way as a file OUT\n"
-         "  --compact        write an edited document compact rather than indented\n"
+         "  --text           get: print string-values, references decoded (default raw);\n"
+         "                   an edit: take its values as plain text: '&', '<' and quotes\n"
+         "                   are written as references\n"
+         "  --rewrite        write an edited document whole, indented as format writes it\n"
+         "  --compact        write an edited document whole and compact (as --rewrite)\n"
          "  --force          replace an output file whose mode denies writing to it\n"
          "  --lossy          write what cannot be written as it stands anyway (a\n"
          "                   character above U+00FF in 8-bit output as '?'), and name it\n"
          "  --max-output SIZE  refuse indented text larger than SIZE (default 1G)\n"
          "  --strict         refuse a document that is not well-formed XML (exit 1)\n"
          "  --library FILE   load this libKestXMLDrv.so instead of the installed one\n"
+         "  -N PREFIX=URI    bind PREFIX in expressions (the root element's default\n"
+         "                   namespace is bound to _ unless -N binds it)\n"
+         "  --var NAME VALUE bind $NAME in expressions to the string VALUE\n"
+         "  -0, --null       get: end each item with a NUL byte rather than a line end\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
          "  --               end of the options: a FILE or TEXT after it may begin with '-'\n"
@@ -254,6 +321,7 @@ Parsed parseCommandLine(int argc, char **argv) {
   Arguments args(argc, argv);
   std::vector<std::string_view> words;
   bool encodingGiven = false, optionsEnded = false;
+  std::optional<std::string> before, after;  // for add, or the --add before them
   while (args.more()) {
     std::string_view word = args.take();
     if (optionsEnded || word == "-" || !word.starts_with("-")) {
@@ -313,6 +381,56 @@ Parsed parseCommandLine(int argc, char **argv) {
       request.strict = true;
     } else if (word == "--library") {
       request.library = std::string(args.value(word, inline_));
+    } else if (word == "--text") {
+      noValue();
+      request.plainText = true;
+    } else if (word == "--rewrite") {
+      noValue();
+      request.rewrite = true;
+    } else if (word == "--lossy") {
+      noValue();
+      request.lossy = true;
+    } else if (word == "--before" || word == "--after") {
+      const std::string sibling(args.value(word, inline_));
+      const bool isBefore = word == "--before";
+      if (!request.actions.empty()) {
+        EditAction &last = request.actions.back();
+        if (last.kind != ActionKind::Add || last.before || last.after)
+          usageError(std::string(word) + " belongs to the --add before it");
+        (isBefore ? last.before : last.after) = sibling;
+      } else {
+        if (before || after) usageError("give one of --before and --after");
+        (isBefore ? before : after) = sibling;
+      }
+    } else if (const auto action = std::find_if(kActions.begin(), kActions.end(),
+                                                [&](const auto &a) { return a.option == word; });
+               action != kActions.end()) {
+      if (inline_) usageError(std::string(word) + " takes its values as separate words");
+      std::vector<std::string> values;
+      for (std::size_t i = 0; i < action->values; ++i) {
+        if (!args.more())
+          usageError(std::string(word) + " needs " + std::to_string(action->values) + " values");
+        values.emplace_back(args.take());
+      }
+      request.actions.push_back(actionOf(action->kind, values));
+    } else if (word == "-0" || word == "--null") {
+      noValue();
+      request.nulSeparated = true;
+    } else if (word == "-N") {
+      const std::string_view binding = args.value(word, inline_);
+      const std::size_t equals = binding.find('=');
+      const std::string_view prefix = binding.substr(0, equals);
+      if (equals == binding.npos || !xml::isNCName(prefix))
+        usageError("-N takes PREFIX=URI with a prefix that is a name without ':', not '" +
+                   std::string(binding) + "'");
+      request.namespaces.emplace_back(prefix, binding.substr(equals + 1));
+    } else if (word == "--var") {
+      const std::string_view name = args.value(word, inline_);
+      if (!xml::isQName(name))
+        usageError("--var takes NAME VALUE with a name as XPath writes one, not '" +
+                   std::string(name) + "'");
+      if (!args.more()) usageError("--var " + std::string(name) + " needs a value");
+      request.variables.emplace_back(name, args.take());
     } else {
       usageError("unknown option '" + std::string(word) + "'");
     }
@@ -331,6 +449,24 @@ Parsed parseCommandLine(int argc, char **argv) {
   request.operands.assign(words.begin() + 2, words.end());
 
   const std::string name(syntax.name);
+  if (syntax.command == Command::Edit) {
+    if (request.actions.empty())
+      usageError("edit needs at least one action: --set, --add, --delete, --comment or --rename");
+  } else if (!request.actions.empty()) {
+    usageError(std::string(kActions[static_cast<std::size_t>(request.actions[0].kind)].option) +
+               " belongs to edit");
+  }
+  if (const auto kind = oneAction(syntax.command)) {
+    request.actions.push_back(actionOf(*kind, request.operands));
+    request.actions.back().before = before;
+    request.actions.back().after = after;
+  }
+  if ((before || after) && syntax.command != Command::Add)
+    usageError("--before and --after belong to add");
+  if (request.plainText && syntax.command != Command::Get && syntax.command != Command::Set &&
+      syntax.command != Command::Add && syntax.command != Command::Edit)
+    usageError("--text belongs to get, set, add and edit");
+  if (request.compact) request.rewrite = true;
   if (request.inPlace) {
     if (!writesTheDocument(syntax.command))
       usageError("-i writes the document back; " + name + " does not write it");
@@ -349,12 +485,20 @@ Parsed parseCommandLine(int argc, char **argv) {
   }
   if (request.compact && !editsTheDocument(syntax.command)) {
     usageError(
-        "--compact belongs to set, add and delete (the compact command writes any document "
+        "--compact belongs to the edits (the compact command writes any document "
         "compact)");
   }
-  if (editsTheDocument(syntax.command) && request.version1) {
+  // Read as a tag (the file's bytes as they are), an edit writes the tree
+  // in that encoding, as before: the file's own characters are not known.
+  if (editsTheDocument(syntax.command) &&
+      (request.encoding == XML_ENC_CHAR8 || request.encoding == XML_ENC_UTF8))
+    request.rewrite = true;
+  if (request.rewrite && !editsTheDocument(syntax.command))
+    usageError("--rewrite belongs to the edits (format, compact and convert write the whole tree)");
+  if (editsTheDocument(syntax.command) && request.version1 && syntax.command != Command::Comment) {
     usageError(name + " edits through the version-2 record, not --v1");
   }
+  if (request.nulSeparated && syntax.command != Command::Get) usageError("-0 belongs to get");
   if (syntax.command == Command::Convert && !request.target) usageError("convert needs --to ENC");
   if (syntax.command != Command::Convert && request.target) usageError("--to belongs to convert");
   // The version-2 record has no printer, so dump always goes through the

@@ -5,11 +5,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "edit/edit_action.hpp"
 
 namespace kx::tool {
 
-enum class Command { Format, Compact, Dump, Get, Comment, Convert, Set, Add, Delete, List, Check };
+enum class Command {
+  Format,
+  Compact,
+  Dump,
+  Get,
+  Comment,
+  Convert,
+  Set,
+  Add,
+  Delete,
+  Rename,
+  Edit,
+  List,
+  Check
+};
 
 struct Request {
   Command command = Command::Format;
@@ -25,7 +42,15 @@ struct Request {
   bool lossy = false;    // --lossy: what cannot be written as it is is written anyway, and named
   bool lenient = false;  // check --lenient: only whether the library can read the document whole
   bool strict = false;   // --strict: a document that is not well-formed XML is refused
-  std::optional<std::string> library;                // --library PATH
+  std::vector<EditAction> actions;     // what an edit does, in order
+  bool plainText = false;              // --text: values are plain text
+  bool rewrite = false;                // --rewrite: an edit writes the whole tree
+  std::optional<std::string> library;  // --library PATH
+  // get: items ended by NUL rather than a line end (-0).
+  bool nulSeparated = false;
+  // -N prefix=uri and --var NAME VALUE, in the order given.
+  std::vector<std::pair<std::string, std::string>> namespaces;
+  std::vector<std::pair<std::string, std::string>> variables;
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
 
@@ -53,5 +78,8 @@ std::string completionWords();
 // The commands whose result is the whole document (which -i can put back),
 // rather than a part of it or a listing.
 bool writesTheDocument(Command command);
+
+// The commands that edit the document: set, add, delete, comment, rename, edit.
+bool editsTheDocument(Command command);
 
 }  // namespace kx::tool

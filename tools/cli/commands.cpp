@@ -1,13 +1,14 @@
 #include "cli/commands.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "check/file.hpp"
 #include "clients/clients.hpp"
+#include "edit/splice_edit.hpp"
+#include "edit/whole_document.hpp"
 #include "host/failure.hpp"
-#include "nodes/builders.hpp"
-#include "nodes/edits.hpp"
 #include "nodes/in_scope.hpp"
 #include "nodes/listing.hpp"
 #include "nodes/narrowing.hpp"
@@ -16,8 +17,14 @@
 #include "nodes/values.hpp"
 #include "output/output.hpp"
 #include "output/output_size.hpp"
+#include "output/wide_bytes.hpp"
 #include "read/document.hpp"
 #include "read/refusal.hpp"
+#include "select/query.hpp"
+#include "select/records.hpp"
+#include "select/source_navigator.hpp"
+#include "source/source_reading.hpp"
+#include "xpath/expression.hpp"
 
 namespace kx::tool {
 
@@ -52,79 +59,64 @@ auto writeAlone(const Client &client, typename Client::Node *node) {
   return client.write(node, WriteStyle::Compact);
 }
 
-// The path a command works on, with the names and values it writes, checked
-// before the document is read so that a usage error is reported as such
-// whatever the file holds.
+// The path a command works on, checked before the document is read so that
+// a usage error is reported as such whatever the file holds; and each
+// action's paths, names and values likewise.
 std::optional<Path> pathOf(const Request &request) {
-  switch (request.command) {
-    case Command::Get: {
-      Path path = parsePath(request.operands[0]);
-      return request.operands.size() == 2 ? withAttribute(std::move(path), request.operands[1])
-                                          : path;
+  for (const EditAction &action : request.actions) {
+    const Path path = parsePath(action.path);
+    if (action.before) parsePath(*action.before);
+    if (action.after) parsePath(*action.after);
+    const char *name = actionName(action.kind);
+    switch (action.kind) {
+      case ActionKind::Comment:
+      case ActionKind::Add:
+      case ActionKind::Rename:
+        if (path.selects != Selects::Elements) {
+          usageError(std::string(name) + " needs a path to elements, not to " +
+                     (path.selects == Selects::Text ? "text()" : "an attribute"));
+        }
+        if (action.kind != ActionKind::Comment)
+          checkName(action.value, NameKind::Element, nullptr, Repertoire());
+        break;
+      case ActionKind::Delete:
+        if (path.selects == Selects::Text)
+          usageError("delete removes elements or attributes, not text()");
+        break;
+      case ActionKind::Set:
+        if (path.selects == Selects::Attribute)
+          checkName(path.attribute, NameKind::Attribute, nullptr, Repertoire());
+        break;
     }
-    case Command::Comment:
-    case Command::Add: {
-      Path path = parsePath(request.operands[0]);
-      if (path.selects != Selects::Elements) {
-        usageError(std::string(request.command == Command::Add ? "add" : "comment") +
-                   " needs a path to elements, not to " +
-                   (path.selects == Selects::Text ? "text()" : "an attribute"));
-      }
-      if (request.command == Command::Add) {
-        checkName(request.operands[1], NameKind::Element, nullptr, Repertoire());
-      }
-      return path;
-    }
-    case Command::Delete: {
-      Path path = parsePath(request.operands[0]);
-      if (path.selects == Selects::Text)
-        usageError("delete removes elements or attributes, not text()");
-      return path;
-    }
-    case Command::Set: {
-      Path path = parsePath(request.operands[0]);
-      if (path.selects == Selects::Attribute) {
-        checkName(path.attribute, NameKind::Attribute, nullptr, Repertoire());
-      }
-      return path;
-    }
-    default:
-      return std::nullopt;
   }
+  // get reads an XPath expression, not a path.
+  if (request.command == Command::Get) {
+    checkExpression(request);
+    return std::nullopt;
+  }
+  if (request.command == Command::Comment) return parsePath(request.operands[0]);
+  return std::nullopt;
 }
 
-// The values the command writes, checked as the document's encoding can
+// The values the actions write, checked as the document's encoding can
 // write them (with the document none: as any can).
-void checkValues(const Request &request, const std::optional<Path> &path, const Repertoire &room,
-                 bool eightBitTree) {
-  const auto &operands = request.operands;
-  switch (request.command) {
-    case Command::Set:
-      checkValue(operands[1],
-                 path->selects == Selects::Attribute ? ValueKind::Attribute : ValueKind::Text,
-                 false, room);
-      break;
-    case Command::Add:
-      if (operands.size() == 3) checkValue(operands[2], ValueKind::Text, false, room);
-      break;
-    case Command::Comment:
-      if (operands.size() == 2) {
-        checkValue(operands[1], ValueKind::Comment, false, room, eightBitTree);
+void checkValues(const Request &request, const Repertoire &room, bool eightBitTree) {
+  for (const EditAction &action : request.actions) {
+    switch (action.kind) {
+      case ActionKind::Set: {
+        const bool attribute = parsePath(action.path).selects == Selects::Attribute;
+        checkValue(action.value, attribute ? ValueKind::Attribute : ValueKind::Text,
+                   request.plainText, room);
+        break;
       }
-      break;
-    default:
-      break;
-  }
-}
-
-// The names an edit puts into the tree, each where it is put.
-void checkNames(const Request &request, const Path &path, const std::vector<XML_NODE2 *> &where,
-                const Repertoire &room) {
-  for (const XML_NODE2 *element : where) {
-    if (request.command == Command::Add) {
-      checkName(request.operands[1], NameKind::Element, element, room);
-    } else if (request.command == Command::Set && path.selects == Selects::Attribute) {
-      checkName(path.attribute, NameKind::Attribute, element, room);
+      case ActionKind::Add:
+        if (action.text) checkValue(*action.text, ValueKind::Text, request.plainText, room);
+        break;
+      case ActionKind::Comment:
+        if (action.text) checkValue(*action.text, ValueKind::Comment, false, room, eightBitTree);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -138,79 +130,95 @@ std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path,
   return elements;
 }
 
-template <class Client>
-void get(const Client &client, const Host &host, const Path &path,
-         const std::vector<typename Client::Node *> &found, Output &output) {
-  const auto print = [&](TextView text) {
-    output.text(text.tag, text.data);
-    output.lineEnd(client.tag());
-  };
-  for (auto *node : found) {
-    switch (path.selects) {
-      case Selects::Elements: {
-        const auto written = writeAlone(client, node);
-        const TextView text = withoutDeclaration(view(written));
-        const std::string declarations = declarationsFromAbove(*node);
-        if (declarations.empty() || !text.data) {
-          print(text);
-          break;
-        }
-        // The declarations go right after the element's name.
-        const std::string name = NodesOf<typename Client::Node>::name(*node);
-        if (text.tag == XML_ENC_WCHAR) {
-          std::wstring wide(static_cast<const wchar_t *>(text.data));
-          wide.insert(1 + host.strings().wide(name, true).size(),
-                      host.strings().wide(declarations, true));
-          print({text.tag, wide.c_str()});
-        } else {
-          std::string bytes(static_cast<const char *>(text.data));
-          bytes.insert(1 + name.size(), declarations);
-          print({text.tag, bytes.c_str()});
-        }
-        break;
-      }
-      case Selects::Attribute: {
-        // Every selected element has the attribute; nothing found prints as an empty value.
-        const auto value = client.attribute(node, path.attribute);
-        print(value ? *value : TextView{client.tag(), nullptr});
-        break;
-      }
-      case Selects::Text:
-        if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) {
-          print({node->Content->Encoding, node->Content->Data});
-        } else {
-          print({XML_ENC_CHAR8, node->Content});
-        }
-        break;
-    }
+// The document as written, its nodes numbered as the expressions see them.
+struct Written {
+  Written(const Document &document, XML_NODE2 *root)
+      : source(source::readSource(document, root)), navigator(source) {}
+  source::SourceDocument source;
+  SourceNavigator navigator;
+};
+
+// What the expression gives: each node on its own (an element as its
+// compact XML, an attribute or a text as written, or its string-value with
+// --text), or the string of a scalar.
+// An element printed alone, with the namespace declarations from above
+// that it and its attributes use right after its name.
+template <class Client, class Print>
+void printElement(const Client &client, const Host &host, typename Client::Node *node,
+                  Print print) {
+  const auto written = writeAlone(client, node);
+  const TextView text = withoutDeclaration(view(written));
+  const std::string declarations = declarationsFromAbove(*node);
+  if (declarations.empty() || !text.data) return print(text);
+  const std::string name = NodesOf<typename Client::Node>::name(*node);
+  if (text.tag == XML_ENC_WCHAR) {
+    std::wstring wide(static_cast<const wchar_t *>(text.data));
+    wide.insert(1 + host.strings().wide(name, true).size(),
+                host.strings().wide(declarations, true));
+    print({text.tag, wide.c_str()});
+  } else {
+    std::string bytes(static_cast<const char *>(text.data));
+    bytes.insert(1 + name.size(), declarations);
+    print({text.tag, bytes.c_str()});
   }
 }
 
-void edit(const Request &request, const Path &path, const Host &host, const Version2Client &client,
-          XML_NODE2 *root, const Document &document) {
-  const TreeBuilders builders(host);
-  TreeEditor editor(builders, client.tag(), root);
-  switch (request.command) {
-    case Command::Set: {
-      // An attribute is set on every element reached, whether it had it or not.
-      const auto reached = orFail(reachedElements(path, root, host.strings()), path, document);
-      checkNames(request, path, reached, document.repertoire());
-      editor.set(path, reached, request.operands[1]);
-      break;
+template <class Client>
+void get(const Request &request, const Host &host, const Client &client, const Document &document,
+         Output &output) {
+  // What is printed, in order: texts, or elements by their place among the
+  // elements (the document node as the root element's).
+  struct Item {
+    std::string text;
+    std::optional<std::size_t> element;
+  };
+  std::vector<Item> items;
+  std::size_t elements = 0;
+  {
+    // The document as written is let go before the tree is parsed, so the
+    // two are never held at once.
+    const Written written(document, nullptr);
+    const SourceNavigator &navigator = written.navigator;
+    const xpath::Value value =
+        readExpression(request, navigator.rootNamespaces()).evaluate(navigator);
+    if (value.type() != xpath::Type::NodeSet) {
+      items.push_back({xpath::toString(navigator, value), std::nullopt});
+    } else if (value.nodes().empty()) {
+      documentError("nothing in " + document.name() + " matches '" + expressionText(request) + "'");
     }
-    case Command::Add: {
-      const auto parents = orFail(selectedElements(path, root, host.strings()), path, document);
-      checkNames(request, path, parents, document.repertoire());
-      editor.add(parents, request.operands[1],
-                 request.operands.size() == 3 ? std::optional<std::string>(request.operands[2])
-                                              : std::nullopt);
-      break;
+    elements = written.source.elements().size();
+    for (const xpath::Node node :
+         value.type() == xpath::Type::NodeSet ? value.nodes() : xpath::NodeSet{}) {
+      const xpath::NodeKind kind =
+          node.ns ? xpath::NodeKind::Namespace : navigator.kind(node.index);
+      if (!request.plainText && kind == xpath::NodeKind::Document) {
+        items.push_back({{}, 0});
+      } else if (!request.plainText && kind == xpath::NodeKind::Element) {
+        items.push_back({{}, elementRank(written.source, node.index)});
+      } else if (!request.plainText && kind == xpath::NodeKind::Text) {
+        items.push_back({navigator.written(node.index), std::nullopt});
+      } else if (!request.plainText && kind == xpath::NodeKind::Attribute) {
+        items.push_back({written.source.utf8(written.source[node.index].inner), std::nullopt});
+      } else {
+        items.push_back({xpath::stringValue(navigator, node), std::nullopt});
+      }
     }
-    case Command::Delete:
-      editor.remove(path, orFail(selectedElements(path, root, host.strings()), path, document));
-      break;
-    default:
-      break;
+  }
+  typename Client::Tree tree{nullptr, {}};
+  std::vector<typename Client::Node *> records;
+  for (const Item &item : items) {
+    if (!item.element) {
+      output.text(XML_ENC_UTF8, item.text.c_str());
+      output.itemEnd(XML_ENC_UTF8, request.nulSeparated);
+      continue;
+    }
+    if (records.empty()) {
+      tree = client.parse(document);
+      records = elementRecords(tree.get(), elements, document.name());
+    }
+    printElement(client, host, records[*item.element],
+                 [&](TextView text) { output.text(text.tag, text.data); });
+    output.itemEnd(client.tag(), request.nulSeparated);
   }
 }
 
@@ -223,10 +231,55 @@ std::string compactInstead(Command command) {
     case Command::Set:
     case Command::Add:
     case Command::Delete:
+    case Command::Comment:
+    case Command::Rename:
+    case Command::Edit:
       return "'kestxml " + name + " --compact' writes it without indentation";
     default:
       return "'kestxml " + name + "' writes only indented text: give a larger --max-output";
   }
+}
+
+// A successful edit leaves its trees to the end of the process, which is
+// quicker than releasing millions of blocks; under the leak checker every
+// block is released as usual.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeaveTreesToExit = false;
+#else
+constexpr bool kLeaveTreesToExit = true;
+#endif
+
+// Whether a whole-document write keeps the input's prolog and epilog: one
+// through the version-2 record of a file read in its own encoding.
+bool keepsProlog(const Request &request) {
+  return !request.version1 &&
+         (request.encoding == kAutoEncoding || request.encoding == XML_ENC_WCHAR);
+}
+
+// An edit through the version-2 record: spliced into the file's own bytes,
+// or with --rewrite the whole tree written as format or compact writes it.
+void edit(const Request &request, const Host &host, const Version2Client &client,
+          const Document &document, Output &output, std::optional<WholeDocument> &whole) {
+  refuseDamaged(document);
+  const SpliceOptions options{request.plainText, kLeaveTreesToExit};
+  if (!request.rewrite) {
+    output.bytes(spliceEdits(document, host, client, request.actions, options));
+    return;
+  }
+  rewriteEdits(document, host, client, request.actions, options, [&](XML_NODE2 *root) {
+    if (keepsProlog(request)) whole.emplace(document, request.lossy);
+    const auto print = [&](TextView text, bool lineEnd) {
+      if (whole) return whole->write(output, text, host);
+      output.text(text.tag, text.data);
+      if (lineEnd) output.lineEnd(client.tag());
+    };
+    if (request.compact) {
+      print(view(client.write(root, WriteStyle::Compact)), true);
+    } else {
+      checkIndentedSize(root, request.maxOutput, document.name(), compactInstead(request.command));
+      print(view(client.write(root, WriteStyle::Indented)), false);
+    }
+  });
 }
 
 // Characters above U+00FF that 8-bit text would turn into '?': refused
@@ -255,23 +308,34 @@ std::string declaringEncoding(const char *text, const std::string &encoding) {
 
 template <class Client>
 void run(const Request &request, const std::optional<Path> &path, const Host &host,
-         const Client &client, const Document &document, Output &output, std::string &lossNote) {
+         const Client &client, const Document &document, Output &output,
+         std::optional<WholeDocument> &whole, std::string &lossNote) {
   refuseDamaged(document);
+  if (request.command == Command::Get) return get(request, host, client, document, output);
   auto tree = client.parse(document);
   auto *root = tree.get();
+  const bool writesWhole = request.command == Command::Format ||
+                           request.command == Command::Compact ||
+                           request.command == Command::Convert;
+  if (writesWhole && keepsProlog(request)) whole.emplace(document, request.lossy);
   const auto print = [&](TextView text) {
     const std::optional<std::string> encoding = request.command == Command::Convert
                                                     ? std::optional<std::string>("ISO-8859-1")
                                                     : document.eightBitEncoding();
-    if (text.tag != XML_ENC_CHAR8 || !encoding) return output.text(text.tag, text.data);
-    const std::string declared = declaringEncoding(static_cast<const char *>(text.data), *encoding);
-    output.text(text.tag, declared.c_str());
+    std::string declared;
+    if (text.tag == XML_ENC_CHAR8 && encoding) {
+      declared = declaringEncoding(static_cast<const char *>(text.data), *encoding);
+      text.data = declared.c_str();
+    }
+    if (whole) return whole->write(output, text, host);
+    output.text(text.tag, text.data);
   };
   const auto printIndented = [&](auto *node, auto... tag) {
     checkIndentedSize(node, request.maxOutput, document.name(), compactInstead(request.command));
     print(view(client.write(node, WriteStyle::Indented, tag...)));
   };
   const auto printCompact = [&] {
+    if (whole) return print(view(client.write(root, WriteStyle::Compact)));
     print(view(client.write(root, WriteStyle::Compact)));
     output.lineEnd(client.tag());
   };
@@ -283,8 +347,6 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       printCompact();
       break;
     case Command::Get:
-      get(client, host, *path,
-          orFail(selectedElements(*path, root, host.strings()), *path, document), output);
       break;
     case Command::Comment: {
       const std::optional<std::string> text = request.operands.size() == 2
@@ -303,16 +365,9 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
     case Command::Set:
     case Command::Add:
     case Command::Delete:
-      // The command line refuses --v1 for edits: only the version-2 record gets here.
-      if constexpr (std::is_same_v<Client, Version2Client>) {
-        edit(request, *path, host, client, root, document);
-        if (request.compact) {
-          printCompact();
-        } else {
-          printIndented(root);
-        }
-      }
-      break;
+    case Command::Rename:
+    case Command::Edit:
+      break;  // edited by edit(), through the version-2 record only
     case Command::List:
       listElements<NodesOf<typename Client::Node>>(root, [&](const std::string &line) {
         output.text(XML_ENC_UTF8, line.c_str());
@@ -345,53 +400,77 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
   }
 }
 
-// check: the first error of a document that is not well-formed; of one that
-// is, notes of what a whole-document write would refuse or leave out.
-void checkWellFormed(const Request &request) {
+// check: the first error of a document that is not well-formed. Of one that
+// is, what a whole-document write would refuse or leave out is named as a
+// note, which does not change the answer. The checker's own count does for a
+// plain document; one with something a write may refuse is read as a write
+// reads it (not standard input, which is read once).
+void checkWellFormed(const Request &request, const Host &host) {
   const std::string name = request.file == "-" ? "standard input" : request.file;
-  const auto fault = xmlcheck::checkFile(request.file, name, [&](std::string_view text) {
-    const Survey survey = surveyDocument(text, true);
-    if (const auto &refusal = survey.refusal) {
-      std::fprintf(stderr, "kestxml: %s:%zu:%zu: note: a whole-document write refuses it: %s\n",
-                   name.c_str(), refusal->at.line, refusal->at.column, refusal->reason.c_str());
-    }
-    if (const std::string dropped = droppedParts(survey.dropped); !dropped.empty()) {
-      std::fprintf(stderr, "kestxml: %s: note: a whole-document write leaves out %s\n",
-                   name.c_str(), dropped.c_str());
-    }
-  });
-  if (fault) documentError(*fault);
+  xmlcheck::Shape shape;
+  if (const auto fault = xmlcheck::checkFile(request.file, name, &shape)) documentError(*fault);
+  if (!shape.doubtful || request.file == "-") {
+    noteNotHeld(name, shape.comments, shape.instructions);
+    return;
+  }
+  try {
+    const Document document(request.file, request.encoding, host);
+    refuseDamaged(document);
+    WholeDocument(document, false).note();
+  } catch (const Failure &refused) {
+    std::fprintf(stderr, "kestxml: note: a whole-document write refuses it: %s\n", refused.what());
+  }
 }
 
 }  // namespace
 
-void runCommand(const Request &request, const Host &host) {
-  if (request.command == Command::Check && !request.lenient) return checkWellFormed(request);
-  if (request.strict) {
-    if (const auto fault = xmlcheck::checkFile(request.file, request.file)) documentError(*fault);
+void runCommand(const Request &given, const Host &host) {
+  if (given.command == Command::Check && !given.lenient) return checkWellFormed(given, host);
+  if (given.strict) {
+    if (const auto fault = xmlcheck::checkFile(given.file, given.file)) documentError(*fault);
   }
+  // An expression and its variables compare with the document's text as
+  // the library decodes it: bytes that are no UTF-8 read as it reads them.
+  Request request = given;
+  const auto decoded = [&](const std::string &text) {
+    return utf8FromWide(host.strings().wide(text, true));
+  };
+  if (request.command == Command::Get) request.operands[0] = decoded(request.operands[0]);
+  for (auto &[name, value] : request.variables) value = decoded(value);
   const std::optional<Path> path = pathOf(request);
-  checkValues(request, path, Repertoire(), request.encoding == XML_ENC_CHAR8);
+  checkValues(request, Repertoire(), request.encoding == XML_ENC_CHAR8);
   Output output(request.output, {request.inPlace, request.force});
   const Document document(request.file, request.encoding, host);
-  checkValues(request, path, document.repertoire(), request.encoding == XML_ENC_CHAR8);
+  checkValues(request, document.repertoire(), request.encoding == XML_ENC_CHAR8);
   std::string lossNote;
   if (const auto &narrowing = document.narrowing()) {
     narrowOrRefuse(document.name() + ":" + std::to_string(narrowing->at.line) + ":" +
                        std::to_string(narrowing->at.column),
                    narrowing->first, narrowing->shown, narrowing->count, request, lossNote);
   }
+  std::optional<WholeDocument> whole;
   if (request.version1) {
-    run(request, path, host, Version1Client(host), document, output, lossNote);
+    run(request, path, host, Version1Client(host), document, output, whole, lossNote);
   } else {
     // The auto reading hands the library 8-bit text for some files, but the
     // tree is worked on and written as UTF-8.
     const std::uint32_t tag = request.encoding == kAutoEncoding ? XML_ENC_UTF8 : request.encoding;
-    run(request, path, host, Version2Client(host, tag), document, output, lossNote);
+    const Version2Client client(host, tag);
+    if (editsTheDocument(request.command)) {
+      edit(request, host, client, document, output, whole);
+    } else {
+      run(request, path, host, client, document, output, whole, lossNote);
+    }
   }
   output.commit();
-  // Only once the document is written is anything left out of it.
-  if (writesTheDocument(request.command)) noteDropped(document);
+  // Only once the document is written is anything left out of it; an edit
+  // in place leaves nothing out.
+  const bool spliced = editsTheDocument(request.command) && !request.rewrite && !request.version1;
+  if (whole) {
+    whole->note();
+  } else if (writesTheDocument(request.command) && !spliced) {
+    noteDropped(document);
+  }
   if (!lossNote.empty()) std::fprintf(stderr, "kestxml: %s\n", lossNote.c_str());
 }
 

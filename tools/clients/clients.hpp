@@ -62,9 +62,10 @@ class Version2Client {
   std::optional<TextView> attribute(Node *node, std::string_view name) const;
   void mark(Node *node, const std::optional<std::string> &text) const;
   Tree convert(Node *root, std::uint32_t target) const;
+  // A tree this record releases (node may be null).
+  Tree adopt(Node *node) const;
 
  private:
-  Tree adopt(Node *node) const;
   const Host &host_;
   std::uint32_t tag_;
 };

@@ -1,5 +1,6 @@
 #include "nodes/edits.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "host/failure.hpp"
@@ -45,8 +46,33 @@ void TreeEditor::set(const Path &path, const std::vector<XML_NODE2 *> &elements,
                     "of such an element, so set cannot change it");
     }
   }
+  for (XML_NODE2 *element : elements) setContent(*element, value);
+}
+
+void TreeEditor::setContent(XML_NODE2 &element, const std::string &value) {
+  replace(builders_, element.Content, builders_.string(tag_, value));
+}
+
+void TreeEditor::rename(const std::vector<XML_NODE2 *> &elements, const std::string &name) {
   for (XML_NODE2 *element : elements)
-    replace(builders_, element->Content, builders_.string(tag_, value));
+    replace(builders_, element->Name, builders_.string(tag_, name));
+}
+
+TreeEditor::~TreeEditor() {
+  for (XML_NODE2 *node : keptNodes_) builders_.release(node);
+  for (XML_ATTRIBUTE2 *attribute : keptAttributes_) builders_.release(attribute);
+}
+
+void TreeEditor::discard(XML_NODE2 *node) {
+  if (!keep_) return builders_.release(node);
+  node->Next = nullptr;
+  keptNodes_.push_back(node);
+}
+
+void TreeEditor::discard(XML_ATTRIBUTE2 *attribute) {
+  if (!keep_) return builders_.release(attribute);
+  attribute->Next = nullptr;
+  keptAttributes_.push_back(attribute);
 }
 
 void TreeEditor::setAttribute(XML_NODE2 &element, const std::string &name,
@@ -71,8 +97,10 @@ void TreeEditor::setAttribute(XML_NODE2 &element, const std::string &name,
   *end = added;
 }
 
-void TreeEditor::add(const std::vector<XML_NODE2 *> &elements, const std::string &name,
-                     const std::optional<std::string> &text) {
+std::vector<XML_NODE2 *> TreeEditor::add(const std::vector<XML_NODE2 *> &elements,
+                                         const std::string &name,
+                                         const std::optional<std::string> &text,
+                                         const Placement &placement) {
   for (const XML_NODE2 *element : elements) {
     // An element with children is written without its own text: a first
     // child would make that text disappear from the file.
@@ -82,12 +110,36 @@ void TreeEditor::add(const std::vector<XML_NODE2 *> &elements, const std::string
                     "has children; add would lose it");
     }
   }
-  for (XML_NODE2 *parent : elements) {
+  const auto made = [&](XML_NODE2 *parent) {
     XML_NODE2 *child = builders_.node(tag_, name);
     child->Parent = parent;
-    appendLink(parent->Children, child);
     if (text) child->Content = builders_.string(tag_, *text).release();
+    return child;
+  };
+  std::vector<XML_NODE2 *> added;
+  if (placement.where == Placement::Last) {
+    for (XML_NODE2 *parent : elements) {
+      XML_NODE2 *child = made(parent);
+      appendLink(parent->Children, child);
+      added.push_back(child);
+    }
+    return added;
   }
+  for (XML_NODE2 *sibling : placement.siblings) {
+    XML_NODE2 *parent = sibling->Parent;
+    if (!parent || std::find(elements.begin(), elements.end(), parent) == elements.end()) continue;
+    XML_NODE2 *child = made(parent);
+    XML_NODE2 *prev = placement.where == Placement::Before ? sibling->Prev : sibling;
+    XML_NODE2 *next = placement.where == Placement::Before ? sibling : sibling->Next;
+    child->Prev = prev;
+    child->Next = next;
+    (prev ? prev->Next : parent->Children) = child;
+    if (next) next->Prev = child;
+    added.push_back(child);
+  }
+  if (added.empty())
+    documentError("no element the placement names is a child of an element the path selects");
+  return added;
 }
 
 void TreeEditor::remove(const Path &path, const std::vector<XML_NODE2 *> &elements) {
@@ -100,7 +152,7 @@ void TreeEditor::remove(const Path &path, const std::vector<XML_NODE2 *> &elemen
       XML_ATTRIBUTE2 *gone = *slot;
       *slot = gone->Next;
       if (gone->Next) gone->Next->Prev = gone->Prev;
-      builders_.release(gone);
+      discard(gone);
     }
     return;
   }
@@ -122,7 +174,7 @@ void TreeEditor::unlink(XML_NODE2 &element) {
   }
   if (element.Next) element.Next->Prev = element.Prev;
   element.Prev = element.Parent = nullptr;
-  builders_.release(&element);
+  discard(&element);
   // What stood between the children was only their layout: without them the
   // parent is an empty element, not one holding blank lines.
   if (!parent->Children && parent->Content && !holdsText(parent->Content)) {

@@ -111,6 +111,8 @@ class PathReader {
         fail("positions count from 1");
       }
       predicate.position = value;
+    } else if (take("last()")) {
+      predicate.kind = Predicate::Kind::Last;
     } else if (take("@")) {
       predicate.kind = Predicate::Kind::HasAttribute;
       predicate.attribute = name("an attribute name after '@'");
@@ -119,7 +121,7 @@ class PathReader {
         predicate.value = quoted();
       }
     } else {
-      fail("expected a position or '@' after '['");
+      fail("expected a position, last() or '@' after '['");
     }
     if (!take("]")) fail("expected ']'");
     return predicate;

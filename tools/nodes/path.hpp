@@ -1,4 +1,4 @@
-// Location paths: the abbreviated form of /a/b, //b, *, [n], [@a], [@a='v'],
+// Location paths: the abbreviated form of /a/b, //b, *, [n], [last()], [@a], [@a='v'],
 // and a last step @a or text(). Read once from the command line; a
 // malformed path is a usage error that says where it breaks.
 #pragma once
@@ -17,7 +17,7 @@ namespace kx::tool {
 enum class Axis { Child, Descendant, DescendantOrSelf };
 
 struct Predicate {
-  enum class Kind { Position, HasAttribute, AttributeEquals };
+  enum class Kind { Position, Last, HasAttribute, AttributeEquals };
   Kind kind;
   std::size_t position = 0;  // 1-based, among the siblings that passed so far
   std::string attribute;

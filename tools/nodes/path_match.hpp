@@ -118,13 +118,20 @@ class PathMatcher {
     return selfMatched[width - 1];
   }
 
-  bool passes(const Compiled &step, const Node &node, std::size_t *counts) const {
+  // Whether the node passes the step's name test and its predicates before
+  // the one at `upTo`. The counts are those of the node's siblings so far.
+  bool passes(const Compiled &step, const Node &node, std::size_t *counts,
+              std::size_t upTo = SIZE_MAX) const {
     if (!Nodes::named(node)) return false;
     if (step.name && !Nodes::nameIs(node, *step.name)) return false;
-    for (const CompiledPredicate &predicate : step.predicates) {
+    for (std::size_t k = 0; k < step.predicates.size() && k < upTo; ++k) {
+      const CompiledPredicate &predicate = step.predicates[k];
       switch (predicate.kind) {
         case Predicate::Kind::Position:
           if (++counts[predicate.counter] != predicate.position) return false;
+          break;
+        case Predicate::Kind::Last:
+          if (!lastToPass(step, node, counts, k)) return false;
           break;
         case Predicate::Kind::HasAttribute:
           if (!Nodes::attribute(node, *predicate.attribute)) return false;
@@ -135,6 +142,18 @@ class PathMatcher {
           break;
         }
       }
+    }
+    return true;
+  }
+
+  // Whether no later sibling passes what comes before the predicate at k.
+  // The first one that does ends the look, so a run of siblings that all
+  // pass costs one look each and the last one a look to the end.
+  bool lastToPass(const Compiled &step, const Node &node, const std::size_t *counts,
+                  std::size_t k) const {
+    std::vector<std::size_t> ahead(counts, counts + counters_);
+    for (const Node *next = node.Next; next; next = next->Next) {
+      if (passes(step, *next, ahead.data(), k)) return false;
     }
     return true;
   }

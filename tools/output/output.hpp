@@ -40,6 +40,10 @@ class Output {
   // standard output, as UTF-32LE behind a byte-order mark in a file.
   void text(std::uint32_t tag, const void *data);
   void lineEnd(std::uint32_t tag);
+  // A line end, or a NUL character where items may hold line ends.
+  void itemEnd(std::uint32_t tag, bool nul);
+  // Bytes as they are.
+  void bytes(std::string_view bytes);
 
   // Redirects the process's standard output into this output while alive,
   // for the library's printers, which write there themselves.
@@ -65,7 +69,6 @@ class Output {
   static void show(const char *text);
 
  private:
-  void bytes(std::string_view bytes);
   void wide(std::wstring_view text);
   // The file is opened (or made) only when the first byte goes to it, once
   // the input has been read.

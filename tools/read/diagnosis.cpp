@@ -4,6 +4,7 @@
 
 #include "host/failure.hpp"
 #include "host/status.hpp"
+#include "parse/comment_removal.hpp"
 #include "read/document.hpp"
 #include "read/encoding.hpp"
 #include "xmlchars/xml_chars.hpp"
@@ -36,26 +37,12 @@ std::string malformedReason(const Document &document) {
   std::string text = marked.decoding == Decoding::Utf16
                          ? decodeUtf16Leniently(bytes, marked)
                          : std::string(bytes.substr(marked.markSize));
-  // Comments go as the library removes them, in one pass: the text joined
-  // around a removal can form a new opener, and "-->" may use the opener's
-  // own dashes.
-  std::string kept;
-  kept.reserve(text.size());
-  for (std::size_t r = 0; r < text.size();) {
-    kept.push_back(text[r++]);
-    if (kept.size() < 4 || kept.compare(kept.size() - 4, 4, "<!--") != 0) continue;
-    std::size_t end;
-    if (r < text.size() && text[r] == '>') {
-      end = r + 1;
-    } else {
-      const std::size_t close = text.find("-->", r - 1);
-      if (close == text.npos) return "a comment is not closed: <!-- without -->";
-      end = close + 3;
-    }
-    kept.resize(kept.size() - 4);
-    r = end;
-  }
-  text = std::move(kept);
+  // Comments go as the library removes them, with its own removal.
+  std::size_t length = 0;
+  auto *units = reinterpret_cast<unsigned char *>(text.data());
+  if (removeCommentsFrom(units, text.size(), units, &length) != Status::kOk)
+    return "a comment is not closed: <!-- without -->";
+  text.resize(length);
   if (text.empty()) return "the document is empty";
   if (!text.starts_with("<?xml")) {
     return xml::isSpace(text[0])

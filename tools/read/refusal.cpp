@@ -233,6 +233,4 @@ void noteDropped(const Document &document) {
                document.name().c_str(), dropped.c_str());
 }
 
-std::string droppedParts(const Dropped &dropped) { return describeDropped(dropped); }
-
 }  // namespace kx::tool

@@ -33,9 +33,6 @@ struct Survey {
 // element after the root element.
 Survey surveyDocument(std::string_view text, bool utf8);
 
-// "2 comments, the DOCTYPE and 1 processing instruction", or "" for nothing.
-std::string droppedParts(const Dropped &dropped);
-
 class Document;
 
 // Stops with the file's line and column when writing the document back

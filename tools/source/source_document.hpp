@@ -44,6 +44,19 @@ enum ContentParts : std::uint8_t {
   kHasBlanks = 32,  // character data of white space only
 };
 
+// A span as a node stores it: the file is below 4 GiB (a larger one is not
+// read as written).
+struct StoredSpan {
+  std::uint32_t begin = 0, end = 0;
+  StoredSpan() = default;
+  StoredSpan(std::size_t b, std::size_t e)
+      : begin(static_cast<std::uint32_t>(b)), end(static_cast<std::uint32_t>(e)) {}
+  StoredSpan(ByteSpan s) : StoredSpan(s.begin, s.end) {}
+  operator ByteSpan() const { return {begin, end}; }
+  std::size_t size() const { return end - begin; }
+  bool empty() const { return begin == end; }
+};
+
 struct SourceNode {
   NodeKind kind = NodeKind::Document;
   bool cdata = false;        // Text: a CDATA section (span holds its markers, inner its characters)
@@ -56,15 +69,15 @@ struct SourceNode {
   // Attribute: its name to its closing quote; Text: its bytes (a CDATA
   // section with "<![CDATA[" and "]]>"); Comment: "<!--" to "-->";
   // Instruction: "<?" to "?>". Document: the whole file.
-  ByteSpan span;
+  StoredSpan span;
   // Element, Attribute, Namespace: the name; Instruction: the target.
-  ByteSpan name;
+  StoredSpan name;
   // Element: its content (after its start tag to its end tag; empty for
   // "<a/>", at the '/'); Attribute: the value between the quotes; CDATA:
   // its characters; Comment: its text; Instruction: what follows the target.
-  ByteSpan inner;
+  StoredSpan inner;
   // Element: where its start tag ends (after '>').
-  std::size_t startTagEnd = 0;
+  std::uint32_t startTagEnd = 0;
   bool selfClosing = false;
   bool tagRead = true;  // Element: false when the library read the start tag's attributes as none
   union {

@@ -1,6 +1,7 @@
 #include "source/source_reading.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -15,9 +16,19 @@ namespace kx::tool::source {
 // goes. Every answer is false only when memory ran out.
 class SourceBuilder {
  public:
-  static SourceDocument read(const Document &document, XML_NODE2 *root);
+  static SourceDocument read(const Document &document, XML_NODE2 *root, bool withText,
+                             bool findSwallowedOpeners);
+  static void tie(SourceDocument &source, XML_NODE2 *root);
+  static void findSwallowed(SourceDocument &source, const Document &document,
+                            const DocumentText &prepared, const CommentMap &map);
 
-  SourceBuilder(SourceDocument &document, std::size_t added) : doc_(document), added_(added) {
+  SourceBuilder(SourceDocument &document, std::size_t added, bool withText)
+      : doc_(document), added_(added), withText_(withText) {
+    // Room for every node a text of this size can hold, in address space
+    // only: pages never written are never resident, and nothing is copied.
+    const std::size_t size = doc_.text_.text().size();
+    doc_.nodes_.reserve(size / 6 + 16);
+    doc_.elements_.reserve(size / 8 + 16);
     doc_.nodes_.push_back(SourceNode{});
     doc_.nodes_[0].span = {0, doc_.text_.inputSize()};
     open_.push_back(0);
@@ -112,13 +123,14 @@ class SourceBuilder {
       node.kind = NodeKind::Text;
       node.cdata = cdata;
       node.inner = {in(from), in(to)};
-      node.span = cdata ? ByteSpan{in(from - 9), in(to + 3)} : node.inner;
+      node.span = cdata ? StoredSpan{in(from - 9), in(to + 3)} : node.inner;
       std::uint8_t &parts = doc_.nodes_[open_.back()].content;
       if (cdata) {
         parts |= (parts & kHasCdata) ? kHasSeveralCdata : kHasCdata;
       } else {
         const std::string_view text = doc_.text_.text().substr(from - added_, to - from);
         parts |= text.find_first_not_of(" \t\r\n") == text.npos ? kHasBlanks : kHasText;
+        if (!withText_) return;
       }
       append(node);
     });
@@ -198,6 +210,7 @@ class SourceBuilder {
 
   SourceDocument &doc_;
   std::size_t added_;
+  bool withText_;
   std::vector<NodeId> open_;
   NodeId element_ = kNoNode;  // the element whose attributes come next
 };
@@ -231,6 +244,11 @@ std::string utf8Of(const XML_STRING &string) {
 
 bool sameName(const XML_STRING *records, const SourceDocument &source, ByteSpan name) {
   if (!records || !records->Data) return false;
+  const std::string_view text = source.text().text(name);
+  if (records->Encoding != XML_ENC_WCHAR && !source.text().eightBit()) {
+    const auto *data = static_cast<const char *>(records->Data);
+    return std::strncmp(data, text.data(), text.size()) == 0 && data[text.size()] == '\0';
+  }
   const std::string spelled = source.text().utf8(source.text().text(name));
   if (records->Encoding != XML_ENC_WCHAR)
     return spelled == static_cast<const char *>(records->Data);
@@ -249,8 +267,9 @@ class Tie {
     for (XML_NODE2 *node = root; node;) {
       if (k == elements.size()) return nodes_[elements.back()].span.begin;
       SourceNode &element = nodes_[elements[k++]];
-      if (!sameName(node->Name, source_, element.name) || !attributes(element, node))
+      if (!sameName(node->Name, source_, element.name) || !attributes(element, node)) {
         return element.span.begin;
+      }
       element.record.element = node;
       if (node->Children) {
         node = node->Children;
@@ -280,7 +299,64 @@ class Tie {
 
 }  // namespace
 
-SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root) {
+namespace {
+
+// Where a scan finds start and end tags, in the text's units.
+struct TagPlaces : SameAnswers {
+  const unsigned char *base;
+  std::vector<std::size_t> places;
+  Answer text(const unsigned char *, const unsigned char *) noexcept { return Answer::kContinue; }
+  Answer startTag(const StartTag<unsigned char> &tag) noexcept { return add(tag.lt); }
+  Answer endTag(const EndTag<unsigned char> &tag) noexcept { return add(tag.lt); }
+  bool closesOpen(const EndTag<unsigned char> &) const noexcept { return false; }
+  Answer add(const unsigned char *lt) noexcept {
+    try {
+      places.push_back(static_cast<std::size_t>(lt - base));
+      return Answer::kContinue;
+    } catch (const std::bad_alloc &) {
+      return Answer::kFail;
+    }
+  }
+};
+
+std::vector<std::size_t> tagPlaces(const unsigned char *b, std::size_t n, bool commentsAreText) {
+  Scanner<unsigned char> scanner(b, b + n, commentsAreText);
+  TagPlaces places;
+  places.base = b;
+  StartTag<unsigned char> root;
+  const unsigned char *from = afterDeclaration(Span<unsigned char>{b, b + n});
+  if (!from || !scanner.firstElement(from, root)) return {};
+  places.add(root.lt);
+  if (scanner.content(root.end, places) == Answer::kFail) throw std::bad_alloc();
+  return places.places;
+}
+
+}  // namespace
+
+// The library removes comments before it reads any markup, so an opener
+// inside a CDATA section, an instruction or a value swallows what follows
+// up to the next "-->". Read with comments kept as text, such a document
+// has its tags in other places: the first that differs is where.
+void SourceBuilder::findSwallowed(SourceDocument &source, const Document &document,
+                                  const DocumentText &prepared, const CommentMap &map) {
+  if (map.comments().empty()) return;
+  const auto *original = reinterpret_cast<const unsigned char *>(document.text());
+  std::vector<std::size_t> removed = tagPlaces(prepared.bytes, prepared.length, false);
+  for (std::size_t &at : removed) at = map.source(at);
+  const std::vector<std::size_t> kept = tagPlaces(original, document.bytes().size(), true);
+  const std::size_t added = document.addedSize();
+  for (std::size_t i = 0; i < removed.size() || i < kept.size(); ++i) {
+    const std::size_t a = i < removed.size() ? removed[i] : SIZE_MAX;
+    const std::size_t b = i < kept.size() ? kept[i] : SIZE_MAX;
+    if (a == b) continue;
+    const std::size_t at = std::min(a, b);
+    source.swallowedAt_ = std::min(source.swallowedAt_, source.text_.toInput(at - added));
+    return;
+  }
+}
+
+SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bool withText,
+                                   bool findSwallowedOpeners) {
   SourceDocument source;
   const std::size_t added = document.addedSize();
   source.text_ = TextMap(document.bytes().substr(added), document.converted(), document.encoding(),
@@ -298,7 +374,15 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root) {
   if (status == Status::kNoMemory) throw std::bad_alloc();
   if (status != Status::kOk || !prepared.bytes || !map.mapped)
     documentError(document.name() + ": its text cannot be read for an edit in place");
-  SourceBuilder builder(source, added);
+  // Room for every node at once: a node begins at most at each '<' and each
+  // '=', with a text between tags. Pages reserved and never used cost no
+  // memory; growing by copies would cost their time and twice the room.
+  const std::string_view preparedText(reinterpret_cast<const char *>(prepared.bytes),
+                                      prepared.length);
+  source.nodes_.reserve(
+      2 * static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '<')) +
+      static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '=')) + 16);
+  SourceBuilder builder(source, added, withText);
   SpanRecorder<unsigned char, SourceBuilder> recorder(
       builder, {prepared.bytes, prepared.bytes + prepared.length}, map);
   status = recorder.record();
@@ -306,15 +390,21 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root) {
   if (status != Status::kOk)
     documentError(document.name() + ": its text cannot be read for an edit in place");
   builder.finish();
-  if (root) {
-    const std::size_t apart = Tie(source, source.nodes_).run(root);
-    if (apart != std::string_view::npos) source.irregularAt_ = std::min(source.irregularAt_, apart);
-  }
+  if (findSwallowedOpeners) findSwallowed(source, document, prepared, map);
+  if (root) tie(source, root);
   return source;
 }
 
-SourceDocument readSource(const Document &document, XML_NODE2 *root) {
-  return SourceBuilder::read(document, root);
+void SourceBuilder::tie(SourceDocument &source, XML_NODE2 *root) {
+  const std::size_t apart = Tie(source, source.nodes_).run(root);
+  if (apart != std::string_view::npos) source.irregularAt_ = std::min(source.irregularAt_, apart);
+}
+
+void tieToRecords(SourceDocument &source, XML_NODE2 *root) { SourceBuilder::tie(source, root); }
+
+SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText,
+                          bool findSwallowed) {
+  return SourceBuilder::read(document, root, withText, findSwallowed);
 }
 
 Position positionOf(const SourceDocument &source, std::size_t inputOffset) {

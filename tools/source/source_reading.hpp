@@ -11,8 +11,16 @@ namespace kx::tool::source {
 // Throws a Failure naming the document when the tree and the text part
 // ways, or when the text's characters cannot be mapped to its bytes;
 // std::bad_alloc when memory ran out. root may be null: then nothing is
-// tied to records.
-SourceDocument readSource(const Document &document, XML_NODE2 *root);
+// tied to records. Without text, the model holds no text nodes but CDATA
+// sections (an element still tells what its content holds).
+// findSwallowed: also find where a comment opener inside a CDATA section,
+// an instruction or a tag swallows markup (swallowedAt()).
+SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText = true,
+                          bool findSwallowed = false);
+
+// Ties a model read without records to the records of the same text, as
+// readSource does; the first place they part ways becomes irregularAt().
+void tieToRecords(SourceDocument &source, XML_NODE2 *root);
 
 // Where in the file a node begins, as line and column (characters).
 Position positionOf(const SourceDocument &source, std::size_t inputOffset);

@@ -112,6 +112,10 @@ std::string_view TextMap::text(ByteSpan inputSpan) const {
 }
 
 std::string TextMap::encode(std::string_view utf8) const {
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (xml::decodeUtf8(utf8, i) == xml::kNotUtf8)
+      usageError("the text '" + std::string(utf8) + "' is not valid UTF-8");
+  }
   if (encoding_.decoding == Decoding::Utf8) return std::string(utf8);
   const Converter converter = open(withoutMark(encoding_), "UTF-8");
   std::string out, piece;

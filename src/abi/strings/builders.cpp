@@ -1,6 +1,6 @@
 // Building a new XML_STRING in a wanted encoding from wchar_t, 8-bit or
-// UTF-8 text. Each is one measured, exact-size allocation: the cost is linear in
-// the text whatever its characters.
+// UTF-8 text. Each is one measured, exact-size allocation: the cost is
+// linear in the text whatever its characters.
 //
 // Where a length says how many units to read, reading also stops at a zero
 // unit, so a length longer than the text never reads past its terminator.

@@ -1,6 +1,6 @@
 // A copy of a version-2 tree with every string in another encoding. Each
-// string is read in its own encoding, so the three exported workers, named after
-// the encoding the tree is expected to have, are one copier. The copy is
+// string is read in its own encoding, so the three exported workers, named
+// after the encoding the tree is expected to have, are one copier. The copy is
 // built in document order with the shared flat walk and carries the back
 // links of a parsed tree; any allocation failure discards the whole copy.
 #include "KestXMLDrv.h"

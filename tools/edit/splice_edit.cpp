@@ -1,0 +1,681 @@
+#include "edit/splice_edit.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "edit/layout.hpp"
+#include "edit/tree_proof.hpp"
+#include "host/failure.hpp"
+#include "nodes/builders.hpp"
+#include "nodes/edits.hpp"
+#include "nodes/nodes.hpp"
+#include "nodes/path.hpp"
+#include "nodes/selection.hpp"
+#include "nodes/values.hpp"
+#include "parse/content_text.hpp"
+#include "read/refusal.hpp"
+#include "source/source_reading.hpp"
+
+namespace kx::tool {
+
+const char *actionName(ActionKind kind) {
+  switch (kind) {
+    case ActionKind::Set:
+      return "set";
+    case ActionKind::Add:
+      return "add";
+    case ActionKind::Delete:
+      return "delete";
+    case ActionKind::Comment:
+      return "comment";
+    case ActionKind::Rename:
+      return "rename";
+  }
+  return "?";
+}
+
+std::string asMarkup(std::string_view text, char quote) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (quote && c == quote) {
+      out += quote == '"' ? "&quot;" : "&apos;";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+using source::kNoNode;
+using source::NodeId;
+using source::NodeKind;
+using source::SourceDocument;
+using source::SourceNode;
+
+std::string described(const EditAction &action) {
+  std::string text = std::string(actionName(action.kind)) + " " + action.path;
+  if (action.kind != ActionKind::Delete && action.kind != ActionKind::Comment)
+    text += " " + action.value;
+  return text;
+}
+
+// The text as the library trims an element's text when it reads it.
+std::string trimmed(const std::string &text) {
+  const auto *b = reinterpret_cast<const unsigned char *>(text.data());
+  const Span<unsigned char> span = trimSpan(Span<unsigned char>{b, b + text.size()});
+  return std::string(reinterpret_cast<const char *>(span.b), span.size());
+}
+
+// Whether the text at '&' begins a reference: "&name;", "&#digits;" or "&#xhex;".
+bool beginsReference(std::string_view text) {
+  const std::size_t end = text.find(';');
+  if (end == text.npos || end < 2) return false;
+  const std::string_view inside = text.substr(1, end - 1);
+  if (inside[0] != '#') return isXmlName(inside);
+  const bool hex = inside.size() > 1 && inside[1] == 'x';
+  const std::string_view digits = inside.substr(hex ? 2 : 1);
+  return !digits.empty() &&
+         digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == digits.npos;
+}
+
+// Element text as written: as it stands, or as one CDATA section when it
+// holds what character data cannot ("<", an "&" that begins no reference,
+// "]]>"), each "]]>" inside split across two sections.
+std::string contentMarkup(const std::string &value) {
+  bool plain = value.find('<') == value.npos && value.find("]]>") == value.npos;
+  for (std::size_t at = value.find('&'); plain && at != value.npos; at = value.find('&', at + 1))
+    plain = beginsReference(std::string_view(value).substr(at));
+  if (plain) return value;
+  std::string out = "<![CDATA[";
+  for (std::size_t at = 0;;) {
+    const std::size_t split = value.find("]]>", at);
+    if (split == value.npos) {
+      out.append(value, at);
+      break;
+    }
+    out.append(value, at, split - at);
+    out += "]]]]><![CDATA[>";
+    at = split + 3;
+  }
+  return out + "]]>";
+}
+
+// An attribute value between quotes: the quote given, unless the value holds it.
+std::string quotedValue(const std::string &value, char quote) {
+  if (value.find(quote) != value.npos) quote = quote == '"' ? '\'' : '"';
+  return quote + value + quote;
+}
+
+// Inside a comment no two dashes stand together.
+std::string spacedDashes(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '-' && !out.empty() && out.back() == '-') out.push_back(' ');
+    out.push_back(c);
+  }
+  return out;
+}
+
+struct Splice {
+  std::size_t begin, end;  // in the file's bytes
+  std::string text;        // UTF-8
+  std::size_t order;
+};
+
+class SpliceSession {
+ public:
+  // rewrite: the tree is written whole afterwards, so nothing of it is tied to the text.
+  SpliceSession(const Document &document, const Host &host, const Version2Client &client,
+                const SpliceOptions &options, bool rewrite = false)
+      : rewrite_(rewrite),
+        document_(document),
+        host_(host),
+        client_(client),
+        options_(options),
+        tree_(client.adopt(nullptr)),
+        root_(nullptr),
+        source_(readBoth(document, client, tree_, rewrite)),
+        builders_(host),
+        editor_(builders_, client.tag(), root_, true),
+        layout_(source_),
+        map_(source_.text()) {
+    root_ = tree_.get();
+    if (!rewrite && source_.irregularAt() != std::string_view::npos) {
+      const Position at = source::positionOf(source_, source_.irregularAt());
+      documentError(document.name() + ":" + std::to_string(at.line) + ":" +
+                    std::to_string(at.column) +
+                    ": the library reads this element otherwise than it is written, so it cannot "
+                    "be edited in place; --rewrite writes the whole tree instead");
+    }
+  }
+
+  void run(const EditAction &action) {
+    switch (action.kind) {
+      case ActionKind::Set:
+        return set(action);
+      case ActionKind::Add:
+        return add(action);
+      case ActionKind::Delete:
+        return remove(action);
+      case ActionKind::Comment:
+        return comment(action);
+      case ActionKind::Rename: {
+        const Path path = elementsPath(action);
+        const auto elements = found(path);
+        for (const XML_NODE2 *element : elements)
+          checkName(action.value, NameKind::Element, element->Parent, document_.repertoire());
+        editor_.rename(elements, action.value);
+        touched_.insert(elements.begin(), elements.end());
+        return;
+      }
+    }
+  }
+
+  // The new bytes of the file.
+  std::string render() {
+    walk();
+    std::stable_sort(splices_.begin(), splices_.end(), [](const Splice &a, const Splice &b) {
+      if (a.begin != b.begin) return a.begin < b.begin;
+      return (a.end == a.begin) > (b.end == b.begin);  // an insertion before a replacement
+    });
+    std::string out(map_.mark());
+    std::size_t at = map_.mark().size();
+    for (const Splice &splice : splices_) {
+      if (splice.begin < at) documentError(document_.name() + ": two edits change the same bytes");
+      out += map_.input({at, splice.begin});
+      out += map_.encode(splice.text);
+      at = splice.end;
+    }
+    out += map_.input({at, map_.inputSize()});
+    return out;
+  }
+
+  XML_NODE2 *expected() const { return root_; }
+  void forgetText() { source_ = SourceDocument(); }
+
+  // The tree and what was taken out of it are left to the end of the
+  // process, which takes the memory back at once.
+  void abandon() {
+    (void)tree_.release();
+    editor_.abandon();
+  }
+  XML_NODE2 *tree() const { return root_; }
+
+ private:
+  // The records' tree and the model read from the same text at once, the
+  // model on a thread of its own; then tied together.
+  static SourceDocument readBoth(const Document &document, const Version2Client &client,
+                                 Version2Client::Tree &tree, bool rewrite) {
+    SourceDocument source;
+    std::exception_ptr failed;
+    std::thread reader([&] {
+      try {
+        source = source::readSource(document, nullptr, false);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+    try {
+      tree = client.parse(document);
+    } catch (...) {
+      reader.join();
+      throw;
+    }
+    reader.join();
+    if (failed) std::rethrow_exception(failed);
+    if (!rewrite) source::tieToRecords(source, tree.get());
+    return source;
+  }
+
+  Path elementsPath(const EditAction &action) const {
+    Path path = parsePath(action.path);
+    if (path.selects != Selects::Elements) {
+      usageError(std::string(actionName(action.kind)) + " needs a path to elements, not to " +
+                 (path.selects == Selects::Text ? "text()" : "an attribute"));
+    }
+    return path;
+  }
+
+  std::vector<XML_NODE2 *> found(const Path &path, bool reached = false) const {
+    auto elements = reached ? reachedElements(path, root_, host_.strings())
+                            : selectedElements(path, root_, host_.strings());
+    if (elements.empty())
+      documentError("nothing in " + document_.name() + " matches '" + path.text + "'");
+    return elements;
+  }
+
+  // The model's element of a record, or kNoNode for one this edit added.
+  NodeId modelOf(const XML_NODE2 *node) {
+    if (added_.count(node)) return kNoNode;
+    if (index_.empty()) {
+      for (const NodeId id : source_.elements()) index_.emplace(source_[id].record.element, id);
+    }
+    const auto it = index_.find(node);
+    return it == index_.end() ? kNoNode : it->second;
+  }
+
+  std::string where(std::size_t inputOffset) const {
+    const Position at = source::positionOf(source_, inputOffset);
+    return document_.name() + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+  }
+
+  void set(const EditAction &action) {
+    const Path path = parsePath(action.path);
+    if (path.selects == Selects::Attribute) {
+      const std::string value = options_.plainText ? asMarkup(action.value, '"') : action.value;
+      const auto elements = found(path, true);
+      for (const XML_NODE2 *element : elements)
+        checkName(path.attribute, NameKind::Attribute, element, document_.repertoire());
+      editor_.set(path, elements, value);
+      touched_.insert(elements.begin(), elements.end());
+      return;
+    }
+    const std::string value = options_.plainText ? asMarkup(action.value) : action.value;
+    const auto elements = found(path, true);
+    for (XML_NODE2 *element : elements) {
+      if (element->Children) {
+        documentError("element '" + Version2Nodes::name(*element) +
+                      "' has child elements: set cannot change its text");
+      }
+      const NodeId id = modelOf(element);
+      if (id == kNoNode) continue;
+      const std::uint8_t parts = source_[id].content;
+      const char *why = (parts & source::kHasComment)        ? "comments"
+                        : (parts & source::kHasInstruction)  ? "processing instructions"
+                        : (parts & source::kHasSeveralCdata) ? "several CDATA sections"
+                        : (parts & source::kHasCdata) && (parts & source::kHasText)
+                            ? "a CDATA section beside other text"
+                            : nullptr;
+      if (why)
+        documentError(where(source_[id].span.begin) + ": the text of element '" +
+                      Version2Nodes::name(*element) + "' mixes " + why + "; set would lose them");
+    }
+    for (XML_NODE2 *element : elements) {
+      const NodeId id = modelOf(element);
+      const auto [lead, trail] = id == kNoNode ? Blanks{} : blanksAround(id);
+      editor_.setContent(*element, trimmed(lead + value + trail));
+      texts_[element] = value;
+      touched_.insert(element);
+    }
+  }
+
+  struct Blanks {
+    std::string lead, trail;
+  };
+
+  // The span a text set replaces in an element's content (text offsets):
+  // a CDATA section whole, else from the first to the last character that
+  // is not white space; the whole content when it is all white space.
+  source::ByteSpan replacedText(NodeId id) const {
+    const SourceNode &element = source_[id];
+    for (NodeId c = element.firstChild; c != kNoNode; c = source_[c].next) {
+      if (source_[c].cdata) return map_.toText(source_[c].span);
+    }
+    const source::ByteSpan content = map_.toText(element.inner);
+    const std::string_view text = map_.text().substr(content.begin, content.size());
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == text.npos) return content;
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return {content.begin + first, content.begin + last + 1};
+  }
+
+  Blanks blanksAround(NodeId id) const {
+    const SourceNode &element = source_[id];
+    if (element.selfClosing) return {};
+    const source::ByteSpan content = map_.toText(element.inner);
+    const source::ByteSpan replaced = replacedText(id);
+    const std::string_view text = map_.text();
+    return {std::string(text.substr(content.begin, replaced.begin - content.begin)),
+            std::string(text.substr(replaced.end, content.end - replaced.end))};
+  }
+
+  void add(const EditAction &action) {
+    const Path path = elementsPath(action);
+    std::optional<std::string> text;
+    if (action.text) text = options_.plainText ? asMarkup(*action.text) : *action.text;
+    const auto parents = found(path);
+    for (const XML_NODE2 *parent : parents)
+      checkName(action.value, NameKind::Element, parent, document_.repertoire());
+    Placement placement;
+    if (action.before || action.after) {
+      placement.where = action.before ? Placement::Before : Placement::After;
+      placement.siblings = found(parsePath(action.before ? *action.before : *action.after));
+    }
+    const std::optional<std::string> content =
+        text ? std::optional<std::string>(trimmed(*text)) : std::nullopt;
+    for (XML_NODE2 *node : editor_.add(parents, action.value, content, placement)) {
+      added_.insert(node);
+      if (text) texts_[node] = *text;
+    }
+  }
+
+  void remove(const EditAction &action) {
+    const Path path = parsePath(action.path);
+    if (path.selects == Selects::Text)
+      usageError("delete removes elements or attributes, not text()");
+    const auto elements = found(path);
+    if (path.selects == Selects::Attribute) touched_.insert(elements.begin(), elements.end());
+    editor_.remove(path, elements);
+  }
+
+  void comment(const EditAction &action) {
+    const Path path = elementsPath(action);
+    const auto elements = found(path);
+    if (elements.front() == root_) {
+      documentError("the root element '" + Version2Nodes::name(*root_) +
+                    "' cannot be commented out: the document would hold no element");
+    }
+    for (const XML_NODE2 *element : elements) {
+      if (added_.count(element))
+        documentError("element '" + Version2Nodes::name(*element) +
+                      "' was added by this edit: comment it out in a later one");
+    }
+    if (rewrite_) {
+      for (XML_NODE2 *element : elements) client_.mark(element, action.text);
+      return;
+    }
+    for (const XML_NODE2 *element : elements) commented_[element] = action.text;
+    editor_.remove(path, elements);
+  }
+
+  // The walk of the changed tree beside the model: what each element of the
+  // model became, in document order.
+  void walk() {
+    struct Frame {
+      XML_NODE2 *node;
+      NodeId model;
+      XML_NODE2 *child;                  // the next child to look at
+      std::vector<XML_NODE2 *> pending;  // added children waiting for their place
+    };
+    const auto &elements = source_.elements();
+    std::size_t k = 0;
+    // Model elements before the one of node, and not in the tree any more.
+    const auto matchModel = [&](const XML_NODE2 *node) {
+      while (k < elements.size() && source_[elements[k]].record.element != node) removed(k);
+      if (k == elements.size())
+        documentError(document_.name() + ": the edited tree cannot be matched with the text");
+      return elements[k++];
+    };
+    std::vector<Frame> stack;
+    stack.push_back({root_, matchModel(root_), root_->Children, {}});
+    changed(stack.back().model, root_);
+    while (!stack.empty()) {
+      Frame &frame = stack.back();
+      if (!frame.child) {
+        const SourceNode &model = source_[frame.model];
+        while (k < elements.size() && source_[elements[k]].span.begin < model.span.end) removed(k);
+        if (!frame.pending.empty()) atEnd(frame.model, frame.node, frame.pending);
+        stack.pop_back();
+        continue;
+      }
+      XML_NODE2 *child = frame.child;
+      frame.child = child->Next;
+      if (added_.count(child)) {
+        frame.pending.push_back(child);
+        continue;
+      }
+      const NodeId model = matchModel(child);
+      if (!frame.pending.empty()) {
+        before(model, frame.pending);
+        frame.pending.clear();
+      }
+      changed(model, child);
+      stack.push_back({child, model, child->Children, {}});
+    }
+  }
+
+  void splice(source::ByteSpan span, std::string text) {
+    splices_.push_back({span.begin, span.end, std::move(text), splices_.size()});
+  }
+  void spliceText(source::ByteSpan textSpan, std::string text) {
+    splice(map_.toInput(textSpan), std::move(text));
+  }
+
+  // Whether an element's text is more than layout, so that no line end or
+  // indentation may go into or out of it.
+  bool mixed(NodeId id) const { return (source_[id].content & source::kHasText) != 0; }
+
+  // The model element at k is gone from the tree: deleted, or commented out.
+  void removed(std::size_t &k) {
+    const NodeId id = source_.elements()[k];
+    const SourceNode &element = source_[id];
+    const source::ByteSpan bytes = map_.toText(element.span);
+    const auto comment = commented_.find(element.record.element);
+    if (comment != commented_.end()) {
+      const std::string body = (comment->second ? *comment->second + " " : std::string()) +
+                               map_.utf8(map_.text().substr(bytes.begin, bytes.size()));
+      spliceText(bytes, "<!-- " + spacedDashes(body) + " -->");
+    } else {
+      const std::size_t lineEnd = layout_.restOfLine(bytes.end);
+      if (!mixed(element.parent) && layout_.startsLine(bytes.begin) &&
+          lineEnd != std::string_view::npos) {
+        spliceText({layout_.lineStart(bytes.begin), lineEnd}, "");
+      } else {
+        spliceText(bytes, "");
+      }
+    }
+    const auto &elements = source_.elements();
+    while (k < elements.size() && source_[elements[k]].span.begin < element.span.end) ++k;
+  }
+
+  // An element of the model that is still in the tree, as node.
+  void changed(NodeId id, XML_NODE2 *node) {
+    if (!touched_.count(node)) return;
+    const SourceNode &element = source_[id];
+    const std::string name = Version2Nodes::name(*node);
+    const std::string written = source_.utf8(element.name);
+    if (name != written) {
+      splice(element.name, name);
+      if (!element.selfClosing) {
+        const std::size_t nameAt = map_.toText(element.inner.end) + 2;
+        spliceText({nameAt, nameAt + map_.text(element.name).size()}, name);
+      }
+    }
+    attributes(id, node);
+    const auto text = texts_.find(node);
+    if (text == texts_.end()) return;
+    const std::string markup = contentMarkup(text->second);
+    if (element.selfClosing) {
+      splice({element.inner.begin, element.startTagEnd}, ">" + markup + "</" + name + ">");
+    } else {
+      spliceText(replacedText(id), markup);
+    }
+  }
+
+  void attributes(NodeId id, XML_NODE2 *node) {
+    const SourceNode &element = source_[id];
+    std::size_t insertAt = element.name.end;
+    std::vector<const XML_ATTRIBUTE2 *> known;
+    for (NodeId a = id + 1; a <= id + element.attributes; ++a) {
+      const SourceNode &attribute = source_[a];
+      known.push_back(attribute.record.attribute);
+      insertAt = attribute.span.end;
+      const XML_ATTRIBUTE2 *now = node->Attributes;
+      while (now && now != attribute.record.attribute) now = now->Next;
+      if (!now) {
+        // The attribute goes with the blanks before it.
+        std::size_t from = map_.toText(attribute.span.begin);
+        const std::string_view text = map_.text();
+        while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t' ||
+                            text[from - 1] == '\n' || text[from - 1] == '\r'))
+          --from;
+        splice({map_.toInput(from), attribute.span.end}, "");
+        continue;
+      }
+      const std::string value = utf8Of(now->Value);
+      if (value == source_.utf8(attribute.inner)) continue;
+      if (value.find(attribute.quote) == value.npos) {
+        splice(attribute.inner, value);
+      } else {
+        splice({map_.toInput(map_.toText(attribute.inner.begin) - 1),
+                map_.toInput(map_.toText(attribute.inner.end) + 1)},
+               quotedValue(value, attribute.quote));
+      }
+    }
+    std::string added;
+    for (const XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next) {
+      if (std::find(known.begin(), known.end(), a) != known.end()) continue;
+      added += " " + utf8Of(a->Name) + "=" + quotedValue(utf8Of(a->Value), '"');
+    }
+    if (added.empty()) return;
+    if (!element.tagRead)
+      documentError(where(element.span.begin) +
+                    ": the library reads this start tag as having no attributes");
+    splice({insertAt, insertAt}, added);
+  }
+
+  // An element this edit added, with what was added inside it, written
+  // at the indentation given.
+  std::string written(const XML_NODE2 *node, const std::string &indent) const {
+    const std::string name = Version2Nodes::name(*node);
+    std::string out = "<" + name;
+    for (const XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next)
+      out += " " + utf8Of(a->Name) + "=" + quotedValue(utf8Of(a->Value), '"');
+    if (node->Children) {
+      out += ">";
+      const std::string inner = indent + layout_.step();
+      for (const XML_NODE2 *c = node->Children; c; c = c->Next)
+        out += layout_.lineEnd() + inner + written(c, inner);
+      return out + layout_.lineEnd() + indent + "</" + name + ">";
+    }
+    const auto text = texts_.find(node);
+    const std::string content =
+        text != texts_.end() ? text->second : (node->Content ? utf8Of(node->Content) : "");
+    if (content.empty()) return out + "/>";
+    return out + ">" + contentMarkup(content) + "</" + name + ">";
+  }
+
+  // Added elements just before an element of the model.
+  void before(NodeId id, const std::vector<XML_NODE2 *> &nodes) {
+    const std::size_t lt = map_.toText(source_[id].span.begin);
+    std::string text;
+    if (!mixed(source_[id].parent) && layout_.startsLine(lt)) {
+      const std::string indent = layout_.indentOf(lt);
+      for (const XML_NODE2 *node : nodes)
+        text += indent + written(node, indent) + layout_.lineEndAt(lt);
+      spliceText({layout_.lineStart(lt), layout_.lineStart(lt)}, text);
+    } else {
+      for (const XML_NODE2 *node : nodes) text += written(node, layout_.indentOf(lt));
+      spliceText({lt, lt}, text);
+    }
+  }
+
+  // Added elements after the last child of an element of the model.
+  void atEnd(NodeId id, const XML_NODE2 *parent, const std::vector<XML_NODE2 *> &nodes) {
+    const SourceNode &element = source_[id];
+    const std::size_t lt = map_.toText(element.span.begin);
+    const std::string parentIndent = layout_.indentOf(lt);
+    std::string indent = parentIndent + layout_.step();
+    for (NodeId c = element.lastChild; c != kNoNode; c = source_[c].prev) {
+      if (source_[c].kind != NodeKind::Element) continue;
+      const std::size_t at = map_.toText(source_[c].span.begin);
+      if (layout_.startsLine(at) && layout_.lineStart(at) != layout_.lineStart(lt))
+        indent = layout_.indentOf(at);
+      break;
+    }
+    const std::string eol = layout_.lineEndAt(lt);
+    std::string text;
+    if (element.selfClosing) {
+      text = ">";
+      for (const XML_NODE2 *node : nodes) text += eol + indent + written(node, indent);
+      splice({element.inner.begin, element.startTagEnd},
+             text + eol + parentIndent + "</" + Version2Nodes::name(*parent) + ">");
+      return;
+    }
+    const std::size_t endLt = map_.toText(element.inner.end);
+    if (mixed(id)) {
+      // Its text is part of the tree: no line ends go into it.
+      for (const XML_NODE2 *node : nodes) text += written(node, indent);
+      spliceText({endLt, endLt}, text);
+      return;
+    }
+    if (layout_.startsLine(endLt) && layout_.lineStart(endLt) != layout_.lineStart(lt)) {
+      for (const XML_NODE2 *node : nodes) text += indent + written(node, indent) + eol;
+      spliceText({layout_.lineStart(endLt), layout_.lineStart(endLt)}, text);
+    } else {
+      for (const XML_NODE2 *node : nodes) text += eol + indent + written(node, indent);
+      spliceText({endLt, endLt}, text + eol + parentIndent);
+    }
+  }
+
+  bool rewrite_;
+  const Document &document_;
+  const Host &host_;
+  const Version2Client &client_;
+  SpliceOptions options_;
+  Version2Client::Tree tree_;
+  XML_NODE2 *root_;
+  SourceDocument source_;
+  TreeBuilders builders_;
+  TreeEditor editor_;
+  Layout layout_;
+  const source::TextMap &map_;
+  std::unordered_set<const XML_NODE2 *> added_, touched_;
+  std::unordered_map<const XML_NODE2 *, std::optional<std::string>> commented_;
+  std::unordered_map<const XML_NODE2 *, std::string> texts_;  // text set, as it is written
+  std::unordered_map<const XML_NODE2 *, NodeId> index_;
+  std::vector<Splice> splices_;
+};
+
+// The actions' new bytes, and whether they read back as the tree they made.
+std::optional<std::string> attempt(const Document &document, const Host &host,
+                                   const Version2Client &client,
+                                   const std::vector<EditAction> &actions,
+                                   const SpliceOptions &options, std::string &bytes) {
+  SpliceSession session(document, host, client, options);
+  for (const EditAction &action : actions) session.run(action);
+  bytes = session.render();
+  session.forgetText();  // the model is done with before the text is read again
+  const Document again(bytes, document.name(),
+                       document.tag() == XML_ENC_WCHAR ? XML_ENC_WCHAR : kAutoEncoding, host);
+  if (again.survey().refusal) return "the new text " + again.survey().refusal->reason;
+  auto tree = client.parse(again);
+  auto d = treeDifference(session.expected(), tree.get());
+  if (!d && options.leaveToExit) {
+    session.abandon();
+    (void)tree.release();
+  }
+  return d;
+}
+
+}  // namespace
+
+void rewriteEdits(const Document &document, const Host &host, const Version2Client &client,
+                  const std::vector<EditAction> &actions, const SpliceOptions &options,
+                  const std::function<void(XML_NODE2 *root)> &write) {
+  SpliceSession session(document, host, client, options, true);
+  for (const EditAction &action : actions) session.run(action);
+  write(session.tree());
+}
+
+std::string spliceEdits(const Document &document, const Host &host, const Version2Client &client,
+                        const std::vector<EditAction> &actions, const SpliceOptions &options) {
+  std::string bytes;
+  auto difference = attempt(document, host, client, actions, options, bytes);
+  if (!difference) return bytes;
+  // Which action it was: the shortest run of them that fails names the last.
+  std::size_t failing = actions.size();
+  for (std::size_t n = 1; n < actions.size(); ++n) {
+    std::string partial;
+    const std::vector<EditAction> first(actions.begin(), actions.begin() + n);
+    if (auto d = attempt(document, host, client, first, options, partial)) {
+      failing = n;
+      difference = std::move(d);
+      break;
+    }
+  }
+  documentError(document.name() + ": the edit '" + described(actions[failing - 1]) +
+                "' made in place would not read back as the tree it makes (" + *difference +
+                "); nothing was written");
+}
+
+}  // namespace kx::tool
