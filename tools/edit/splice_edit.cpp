@@ -180,14 +180,33 @@ class SpliceSession {
     }
   }
 
+  // Room beyond the new bytes for what reading them back adds (a
+  // declaration in front, zero units behind), so that no copy is made.
+  static constexpr std::size_t kRoom = 64;
+
   // The new bytes of the file.
   std::string render() {
-    walk();
+    if (reshaped_) {
+      walk();
+    } else {
+      // Only the elements changed in place have splices, in document order.
+      std::vector<std::pair<NodeId, XML_NODE2 *>> changes;
+      for (const XML_NODE2 *node : touched_) {
+        const NodeId id = modelOf(node);
+        if (id != kNoNode) changes.emplace_back(id, const_cast<XML_NODE2 *>(node));
+      }
+      std::sort(changes.begin(), changes.end());
+      for (const auto &[id, node] : changes) changed(id, node);
+    }
     std::stable_sort(splices_.begin(), splices_.end(), [](const Splice &a, const Splice &b) {
       if (a.begin != b.begin) return a.begin < b.begin;
       return (a.end == a.begin) > (b.end == b.begin);  // an insertion before a replacement
     });
-    std::string out(map_.mark());
+    std::size_t size = map_.mark().size() + map_.inputSize() + kRoom;
+    for (const Splice &splice : splices_) size += splice.text.size();
+    std::string out;
+    out.reserve(size);
+    out += map_.mark();
     std::size_t at = map_.mark().size();
     for (const Splice &splice : splices_) {
       if (splice.begin < at) documentError(document_.name() + ": two edits change the same bytes");
@@ -256,11 +275,35 @@ class SpliceSession {
   // The model's element of a record, or kNoNode for one this edit added.
   NodeId modelOf(const XML_NODE2 *node) {
     if (added_.count(node)) return kNoNode;
+    if (const NodeId id = modelByPlace(node); id != kNoNode) return id;
     if (index_.empty()) {
       for (const NodeId id : source_.elements()) index_.emplace(source_[id].record.element, id);
     }
     const auto it = index_.find(node);
     return it == index_.end() ? kNoNode : it->second;
+  }
+
+  // The model's element at the record's place (its position among its
+  // siblings at each level), when that element is the record's: so a few
+  // records are found without indexing every element. kNoNode when the
+  // tree's shape there has changed.
+  NodeId modelByPlace(const XML_NODE2 *node) const {
+    std::vector<std::size_t> places;
+    for (const XML_NODE2 *n = node; n != root_; n = n->Parent) {
+      if (!n->Parent) return kNoNode;
+      std::size_t place = 0;
+      for (const XML_NODE2 *p = n->Prev; p; p = p->Prev) ++place;
+      places.push_back(place);
+    }
+    NodeId id = source_.root();
+    for (auto place = places.rbegin(); place != places.rend() && id != kNoNode; ++place) {
+      NodeId c = source_[id].firstChild;
+      for (std::size_t seen = 0; c != kNoNode; c = source_[c].next) {
+        if (source_[c].kind == NodeKind::Element && seen++ == *place) break;
+      }
+      id = c;
+    }
+    return id != kNoNode && source_[id].record.element == node ? id : kNoNode;
   }
 
   std::string where(std::size_t inputOffset) const {
@@ -352,6 +395,7 @@ class SpliceSession {
     }
     const std::optional<std::string> content =
         text ? std::optional<std::string>(trimmed(*text)) : std::nullopt;
+    reshaped_ = true;
     for (XML_NODE2 *node : editor_.add(parents, action.value, content, placement)) {
       added_.insert(node);
       if (text) texts_[node] = *text;
@@ -363,7 +407,11 @@ class SpliceSession {
     if (path.selects == Selects::Text)
       usageError("delete removes elements or attributes, not text()");
     const auto elements = found(path);
-    if (path.selects == Selects::Attribute) touched_.insert(elements.begin(), elements.end());
+    if (path.selects == Selects::Attribute) {
+      touched_.insert(elements.begin(), elements.end());
+    } else {
+      reshaped_ = true;
+    }
     editor_.remove(path, elements);
   }
 
@@ -384,6 +432,7 @@ class SpliceSession {
       return;
     }
     for (const XML_NODE2 *element : elements) commented_[element] = action.text;
+    reshaped_ = true;
     editor_.remove(path, elements);
   }
 
@@ -419,7 +468,7 @@ class SpliceSession {
       }
       XML_NODE2 *child = frame.child;
       frame.child = child->Next;
-      if (added_.count(child)) {
+      if (!added_.empty() && added_.count(child)) {
         frame.pending.push_back(child);
         continue;
       }
@@ -469,7 +518,7 @@ class SpliceSession {
 
   // An element of the model that is still in the tree, as node.
   void changed(NodeId id, XML_NODE2 *node) {
-    if (!touched_.count(node)) return;
+    if (touched_.empty() || !touched_.count(node)) return;
     const SourceNode &element = source_[id];
     const std::string name = Version2Nodes::name(*node);
     const std::string written = source_.utf8(element.name);
@@ -624,6 +673,9 @@ class SpliceSession {
   std::unordered_map<const XML_NODE2 *, std::string> texts_;  // text set, as it is written
   std::unordered_map<const XML_NODE2 *, NodeId> index_;
   std::vector<Splice> splices_;
+  // Whether elements were added, deleted or commented out: then the whole
+  // tree is walked beside the model to find them.
+  bool reshaped_ = false;
 };
 
 // The actions' new bytes, and whether they read back as the tree they made.
@@ -635,7 +687,11 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   for (const EditAction &action : actions) session.run(action);
   bytes = session.render();
   session.forgetText();  // the model is done with before the text is read again
-  const Document again(bytes, document.name(),
+  // A copy with the room the reading adds, so that it copies no more.
+  std::string copy;
+  copy.reserve(bytes.capacity());
+  copy.append(bytes);
+  const Document again(std::move(copy), document.name(),
                        document.tag() == XML_ENC_WCHAR ? XML_ENC_WCHAR : kAutoEncoding, host);
   if (again.survey().refusal) return "the new text " + again.survey().refusal->reason;
   auto tree = client.parse(again);
