@@ -1,11 +1,10 @@
 #include "edit/splice_edit.hpp"
 
 #include <algorithm>
-#include <exception>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "edit/beside.hpp"
 #include "edit/layout.hpp"
 #include "edit/tree_proof.hpp"
 #include "host/failure.hpp"
@@ -235,22 +234,9 @@ class SpliceSession {
   static SourceDocument readBoth(const Document &document, const Version2Client &client,
                                  Version2Client::Tree &tree, bool rewrite) {
     SourceDocument source;
-    std::exception_ptr failed;
-    std::thread reader([&] {
-      try {
-        source = source::readSource(document, nullptr, false);
-      } catch (...) {
-        failed = std::current_exception();
-      }
-    });
-    try {
-      tree = client.parse(document);
-    } catch (...) {
-      reader.join();
-      throw;
-    }
+    Beside reader([&] { source = source::readSource(document, nullptr, false); });
+    tree = client.parse(document);
     reader.join();
-    if (failed) std::rethrow_exception(failed);
     if (!rewrite) source::tieToRecords(source, tree.get());
     return source;
   }
@@ -682,10 +668,13 @@ class SpliceSession {
 std::optional<std::string> attempt(const Document &document, const Host &host,
                                    const Version2Client &client,
                                    const std::vector<EditAction> &actions,
-                                   const SpliceOptions &options, std::string &bytes) {
+                                   const SpliceOptions &options, std::string &bytes, bool stage) {
   SpliceSession session(document, host, client, options);
   for (const EditAction &action : actions) session.run(action);
   bytes = session.render();
+  // Staged bytes are written while they are read back.
+  std::optional<Beside> writer;
+  if (stage && options.stage) writer.emplace([&] { options.stage(bytes); });
   session.forgetText();  // the model is done with before the text is read again
   // A copy with the room the reading adds, so that it copies no more.
   std::string copy;
@@ -696,6 +685,7 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   if (again.survey().refusal) return "the new text " + again.survey().refusal->reason;
   auto tree = client.parse(again);
   auto d = treeDifference(session.expected(), tree.get());
+  if (!d && writer) writer->join();
   if (!d && options.leaveToExit) {
     session.abandon();
     (void)tree.release();
@@ -716,14 +706,14 @@ void rewriteEdits(const Document &document, const Host &host, const Version2Clie
 std::string spliceEdits(const Document &document, const Host &host, const Version2Client &client,
                         const std::vector<EditAction> &actions, const SpliceOptions &options) {
   std::string bytes;
-  auto difference = attempt(document, host, client, actions, options, bytes);
+  auto difference = attempt(document, host, client, actions, options, bytes, true);
   if (!difference) return bytes;
   // Which action it was: the shortest run of them that fails names the last.
   std::size_t failing = actions.size();
   for (std::size_t n = 1; n < actions.size(); ++n) {
     std::string partial;
     const std::vector<EditAction> first(actions.begin(), actions.begin() + n);
-    if (auto d = attempt(document, host, client, first, options, partial)) {
+    if (auto d = attempt(document, host, client, first, options, partial, false)) {
       failing = n;
       difference = std::move(d);
       break;
