@@ -209,7 +209,6 @@ bool keepsProlog(const Request &request) {
 // or with --rewrite the whole tree written as format or compact writes it.
 void edit(const Request &request, const Host &host, const Version2Client &client,
           const Document &document, Output &output, std::optional<WholeDocument> &whole) {
-  refuseDamaged(document);
   SpliceOptions options{request.plainText, kLeaveTreesToExit};
   if (!request.rewrite) {
     if (output.staged()) options.stage = [&](std::string_view bytes) { output.bytes(bytes); };

@@ -20,15 +20,17 @@ class Beside {
           }
         }) {}
   // Waits for the task; what it threw is dropped (the caller is failing already).
-  ~Beside() {
-    if (thread_.joinable()) thread_.join();
-  }
+  ~Beside() { wait(); }
   Beside(const Beside &) = delete;
   Beside &operator=(const Beside &) = delete;
 
+  // Waits for the task; what it threw is kept for join.
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+  }
   // Waits for the task; throws what it threw.
   void join() {
-    if (thread_.joinable()) thread_.join();
+    wait();
     if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
   }
 

@@ -234,8 +234,20 @@ class SpliceSession {
   static SourceDocument readBoth(const Document &document, const Version2Client &client,
                                  Version2Client::Tree &tree, bool rewrite) {
     SourceDocument source;
-    Beside reader([&] { source = source::readSource(document, nullptr, false); });
-    tree = client.parse(document);
+    // What the tool's own reading refuses goes first; it is made beside the parse too.
+    Beside reader([&] {
+      (void)document.survey();
+      source = source::readSource(document, nullptr, false);
+    });
+    try {
+      tree = client.parse(document);
+    } catch (...) {
+      reader.wait();
+      refuseDamaged(document);
+      throw;
+    }
+    reader.wait();
+    refuseDamaged(document);
     reader.join();
     if (!rewrite) source::tieToRecords(source, tree.get());
     return source;
@@ -682,8 +694,21 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   copy.append(bytes);
   const Document again(std::move(copy), document.name(),
                        document.tag() == XML_ENC_WCHAR ? XML_ENC_WCHAR : kAutoEncoding, host);
-  if (again.survey().refusal) return "the new text " + again.survey().refusal->reason;
-  auto tree = client.parse(again);
+  // What the tool's own reading refuses goes first; it is made beside the parse.
+  Beside surveyor([&] { (void)again.survey(); });
+  const auto refused = [&]() -> std::optional<std::string> {
+    surveyor.join();
+    if (!again.survey().refusal) return std::nullopt;
+    return "the new text " + again.survey().refusal->reason;
+  };
+  auto tree = client.adopt(nullptr);
+  try {
+    tree = client.parse(again);
+  } catch (...) {
+    if (auto refusal = refused()) return refusal;
+    throw;
+  }
+  if (auto refusal = refused()) return refusal;
   auto d = treeDifference(session.expected(), tree.get());
   if (!d && writer) writer->join();
   if (!d && options.leaveToExit) {
