@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "edit/beside.hpp"
 #include "edit/layout.hpp"
@@ -218,7 +219,8 @@ class SpliceSession {
   }
 
   XML_NODE2 *expected() const { return root_; }
-  void forgetText() { source_ = SourceDocument(); }
+  // The model, which the edit is done with once the new bytes are made.
+  SourceDocument takeText() { return std::exchange(source_, SourceDocument()); }
 
   // The tree and what was taken out of it are left to the end of the
   // process, which takes the memory back at once.
@@ -687,7 +689,8 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   // Staged bytes are written while they are read back.
   std::optional<Beside> writer;
   if (stage && options.stage) writer.emplace([&] { options.stage(bytes); });
-  session.forgetText();  // the model is done with before the text is read again
+  // The model is released while the new text is read again.
+  Beside release([model = session.takeText()]() mutable { model = SourceDocument(); });
   // A copy with the room the reading adds, so that it copies no more.
   std::string copy;
   copy.reserve(bytes.capacity());
