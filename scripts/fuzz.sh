@@ -5,7 +5,8 @@
 #
 #   scripts/fuzz.sh [SECONDS]
 #
-# Each harness starts from its seed corpus in fuzz/corpus/<harness>/ and
+# Each harness starts from its seed corpus in fuzz/corpus/<harness>/ (and its
+# dictionary fuzz/<harness>.dict, else fuzz/xml.dict) and
 # grows its own working corpus in build/fuzz/corpus/<harness>/, kept between
 # runs. Findings (crash-*, leak-*, timeout-*, oom-* inputs) land in
 # build/fuzz/findings/<harness>/; the exit status is non-zero when any harness
@@ -35,12 +36,14 @@ run_one() {  # harness index
   local corpus=$work/$name findings=$build/findings/$name log=$build/logs/$name.log
   mkdir -p "$corpus" "$findings" "$build/logs"
   [ -d "fuzz/corpus/$name" ] && cp -n fuzz/corpus/"$name"/* "$corpus"/ 2>/dev/null || true
+  local dict=fuzz/xml.dict
+  [ -f "fuzz/$name.dict" ] && dict=fuzz/$name.dict
   local seed=()
   [ -n "${KESTXML_FUZZ_SEED:-}" ] && seed=(-seed=$((KESTXML_FUZZ_SEED + index)))
   if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      "$build/fuzz/fuzz_$name" "${seed[@]}" -max_total_time="$seconds" -timeout=10 \
-       -rss_limit_mb=2048 -dict=fuzz/xml.dict -print_final_stats=1 \
+       -rss_limit_mb=2048 -dict="$dict" -print_final_stats=1 \
        -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
     printf 'fuzz %-12s ok      %s runs\n' "$name" \
       "$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"

@@ -8,10 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # libxml2-utils (xmllint) judges the written documents and, with libxml2-dev and the conformance suite
 # npm fetches, the well-formedness checker; man-db renders the manual page; shared-mime-info,
-# gsettings-desktop-schemas and xml-core bring the real documents it reads; xmlstarlet judges the edits.
+# gsettings-desktop-schemas, xml-core, iso-codes and fontconfig-config bring the real documents it
+# reads; xmlstarlet judges the edits and the expressions.
 scripts/deps.sh cmake g++ make binutils libgtest-dev libbenchmark-dev pkg-config clang-14 \
   libclang-rt-14-dev libxml2-utils libxml2-dev xmlstarlet shared-mime-info gsettings-desktop-schemas \
-  xml-core man-db
+  xml-core iso-codes fontconfig-config man-db
 # npm fetches the conformance suite; it may come from elsewhere than apt.
 command -v npm >/dev/null || scripts/deps.sh npm
 jobs=${KESTXML_JOBS:-$(nproc)}

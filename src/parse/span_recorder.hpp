@@ -20,6 +20,8 @@
 //   swallowed(at)                         a comment removed from inside a tag, a
 //                                         CDATA section or a processing instruction
 //   instruction(from, to)                 "<?" to "?>"
+// Instructions, CDATA sections and the document type declaration come from
+// the scanner's own events.
 #pragma once
 
 #include "base/status.hpp"
@@ -49,9 +51,9 @@ class SpanRecorder {
     if (!model_.declaration(end(from))) return Status::kNoMemory;
     Scanner<Unit> scanner(text_.b, text_.e, false);
     StartTag<Unit> rootTag;
-    if (!scanner.firstElement(from, rootTag))
-      return scanner.outOfMemory() ? Status::kNoMemory : Status::kInvalid;
-    if (!prolog(from, rootTag.lt)) return Status::kNoMemory;
+    Prolog prolog{*this};
+    if (!scanner.firstElement(from, rootTag, prolog))
+      return scanner.outOfMemory() || prolog.failed ? Status::kNoMemory : Status::kInvalid;
     cursor_ = rootTag.lt;
     if (startTag(rootTag) != Answer::kContinue) return Status::kNoMemory;
     if (!rootTag.selfClosing) {
@@ -61,15 +63,35 @@ class SpanRecorder {
       }
     }
     // After the root the parser reads nothing; its instructions and comments are still nodes.
-    if (!instructionsIn(cursor_, text_.e) || !commentsBefore(kEndOfText)) return Status::kNoMemory;
+    Epilog epilog{{}, *this};
+    if (scanner.content(cursor_, epilog) == Answer::kFail || !commentsBefore(kEndOfText))
+      return Status::kNoMemory;
     return Status::kOk;
   }
 
   // Scanner sink.
-  Answer text(const Unit *b, const Unit *e) noexcept {
-    const bool cdata = b - cursor_ >= 9 && startsWith(b - 9, text_.e, "<![CDATA[") &&
-                       startsWith(e, text_.e, "]]>");
-    if (!instructionsIn(cursor_, b)) return Answer::kFail;
+  Answer text(const Unit *b, const Unit *e) noexcept { return pieces(b, e, false); }
+
+  // A CDATA section whole; an opener without its end is dropped, as by the builder.
+  Answer cdata(const Unit *lt, Span<Unit> body, const Unit *after) noexcept {
+    if (after == body.b) return Answer::kContinue;
+    if (!commentsBefore(at(lt))) return Answer::kFail;
+    if (!body.empty() && pieces(body.b, body.e, true) != Answer::kContinue) return Answer::kFail;
+    if (!swallowedBefore(end(after))) return Answer::kFail;
+    cursor_ = after;
+    return Answer::kContinue;
+  }
+
+  Answer processingInstruction(const Unit *lt, const Unit *after) noexcept {
+    if (!commentsBefore(at(lt)) || !model_.instruction(at(lt), end(after)) ||
+        !swallowedBefore(end(after)))
+      return Answer::kFail;
+    cursor_ = after;
+    return Answer::kContinue;
+  }
+
+  // Character data from b to e, parted where a comment was removed.
+  Answer pieces(const Unit *b, const Unit *e, bool cdata) noexcept {
     // A removed comment parts the text the scanner saw as one.
     const auto points = map_.points();
     const CommentMap::Point *p = points.b;
@@ -97,7 +119,7 @@ class SpanRecorder {
   }
 
   Answer startTag(const StartTag<Unit> &tag) noexcept {
-    if (!instructionsIn(cursor_, tag.lt) || !commentsBefore(at(tag.lt))) return Answer::kFail;
+    if (!commentsBefore(at(tag.lt))) return Answer::kFail;
     if (tag.attributeOverflow) return Answer::kFail;
     // A tag without attributes is not valid either; one whose list was
     // malformed has more than blanks and a '/' after its name.
@@ -132,7 +154,7 @@ class SpanRecorder {
   uint64_t generation() const noexcept { return matcher_.generation(); }
 
   Answer endTag(const EndTag<Unit> &tag) noexcept {
-    if (!instructionsIn(cursor_, tag.lt) || !commentsBefore(at(tag.lt))) return Answer::kFail;
+    if (!commentsBefore(at(tag.lt))) return Answer::kFail;
     cursor_ = tag.end;
     const int32_t entry = matcher_.endEntry(stack_.back().entry, tag.name);
     if (entry == kNone) return Answer::kContinue;  // closes nothing: skipped, as the builder does
@@ -188,51 +210,49 @@ class SpanRecorder {
     return true;
   }
 
-  // What the scanner passed over between two of its events: processing
-  // instructions, and the markers of CDATA sections.
-  bool instructionsIn(const Unit *p, const Unit *e) noexcept {
-    for (;;) {
-      const Unit *q = findUnit(p, e, Unit('<'));
-      if (!q) return true;
-      if (q + 1 < e && q[1] == Unit('?')) {
-        const Unit *close = piEnd_.find(q + 2, e);
-        if (close) {
-          if (!commentsBefore(at(q)) || !model_.instruction(at(q), end(close + 2)) ||
-              !swallowedBefore(end(close + 2)))
-            return false;
-          p = close + 2;
-          continue;
-        }
-      }
-      p = q + 1;
-    }
+  // Comments of the internal subset stay in the declaration's bytes, which
+  // a write copies whole: they are neither nodes nor swallowed markup. (An
+  // opener inside a literal there is found by reading the text both ways.)
+  bool commentsWithin(size_t x) noexcept {
+    const auto comments = map_.comments();
+    while (comment_ < comments.size() && comments.b[comment_].from < x) ++comment_;
+    return true;
   }
 
-  // Between the declaration and the root: the document type declaration
-  // (whose internal subset may hold what looks like instructions), and
-  // instructions and comments around it.
-  bool prolog(const Unit *p, const Unit *rootLt) noexcept {
-    for (;;) {
-      const Unit *q = findUnit(p, rootLt, Unit('<'));
-      if (!q) return instructionsIn(p, rootLt);
-      if (!startsWith(q, rootLt, "<!DOCTYPE")) {
-        p = q + 1;
-        continue;
-      }
-      if (!instructionsIn(p, q) || !commentsBefore(at(q))) return false;
-      const Unit *close = q + 9;
-      for (bool subset = false; close < rootLt; ++close) {
-        if (*close == Unit(subset ? ']' : '[')) {
-          subset = !subset;
-        } else if (!subset && *close == Unit('>')) {
-          break;
-        }
-      }
-      if (close == rootLt) return true;
-      if (!model_.doctype(at(q), end(close + 1)) || !swallowedBefore(end(close + 1))) return false;
-      return instructionsIn(close + 1, rootLt);
+  // Before the root: the document type declaration, instructions and
+  // (through the removal) comments; a failed answer is memory run out.
+  struct Prolog {
+    SpanRecorder &recorder;
+    bool failed = false;
+    Answer processingInstruction(const Unit *lt, const Unit *after) noexcept {
+      return answer(recorder.processingInstruction(lt, after));
     }
-  }
+    Answer declaration(const Unit *lt, const Unit *after) noexcept {
+      if (!startsWith(lt, after, "<!DOCTYPE")) return Answer::kContinue;
+      return answer(recorder.commentsBefore(recorder.at(lt)) &&
+                            recorder.model_.doctype(recorder.at(lt), recorder.end(after)) &&
+                            recorder.commentsWithin(recorder.end(after))
+                        ? Answer::kContinue
+                        : Answer::kFail);
+    }
+    Answer answer(Answer a) noexcept {
+      failed = a != Answer::kContinue;
+      return a;
+    }
+  };
+
+  // After the root: its instructions, read by the same scanner; what else
+  // stands there the tree does not hold.
+  struct Epilog : SameAnswers {
+    SpanRecorder &recorder;
+    Answer text(const Unit *, const Unit *) noexcept { return Answer::kContinue; }
+    Answer startTag(const StartTag<Unit> &) noexcept { return Answer::kContinue; }
+    Answer endTag(const EndTag<Unit> &) noexcept { return Answer::kContinue; }
+    bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }
+    Answer processingInstruction(const Unit *lt, const Unit *after) noexcept {
+      return recorder.processingInstruction(lt, after);
+    }
+  };
 
   Model &model_;
   Span<Unit> text_;
@@ -241,7 +261,6 @@ class SpanRecorder {
   WorkArray<Open> stack_;
   const Unit *cursor_ = nullptr;  // where the last event ended
   size_t comment_ = 0;            // the next comment to report
-  Finder<Unit, 3> piEnd_{"?>"};
 };
 
 }  // namespace kx

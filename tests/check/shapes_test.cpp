@@ -65,3 +65,39 @@ TEST(Shapes, DeepContentModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a whole-document write cares about, as the checker counts it on the way.
+TEST(Shapes, WhatAWholeDocumentWriteCaresAbout) {
+  struct Case {
+    std::string_view document;
+    std::size_t comments, instructions;
+    bool doubtful;
+  };
+  constexpr Case kCases[] = {
+      {"<!--p--><?p?><a>\n  <b/>\n  <!--c--><?q?><!--d-->\n</a><!--e-->", 2, 1, false},
+      {"<a>x<b/></a>", 0, 0, true},
+      {"<a><b/>&amp;</a>", 0, 0, true},
+      {"<a><b/><![CDATA[ ]]></a>", 0, 0, true},
+      {"<a>text</a>", 0, 0, false},
+      {"<a CMTNODE='1'/>", 0, 0, true},
+      {"<a b='&lt;!--'/>", 0, 0, false},
+      {"<a><![CDATA[<!--]]></a>", 0, 0, true},
+      {"<?p <!-- ?><a/>", 0, 0, true},
+      {"<!DOCTYPE a [<!ENTITY e '<b/>x'><!--c-->]><a>&e;</a>", 0, 0, false},
+      {"<!DOCTYPE a [<!ENTITY e ']'>]><a/>", 0, 0, true},
+      {"<!DOCTYPE a [<!ENTITY e '&lt;!--'><!ENTITY f '<!--'>]><a/>", 0, 0, true},
+  };
+  for (const Case &c : kCases) {
+    kx::tool::xmlcheck::Shape shape;
+    kx::tool::xmlcheck::TextOptions options;
+    options.shape = &shape;
+    ASSERT_FALSE(checkText(c.document, options)) << c.document;
+    EXPECT_EQ(shape.comments, c.comments) << c.document;
+    EXPECT_EQ(shape.instructions, c.instructions) << c.document;
+    EXPECT_EQ(shape.doubtful, c.doubtful) << c.document;
+  }
+}
+
+}  // namespace

@@ -39,8 +39,9 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
     std::string out;
   };
   const Case cases[] = {
-      // A plain name is looked for anywhere, not only along the first children.
-      {{"get", config, "Memory"},
+      // A plain name is a child of the document node; //NAME is anywhere.
+      {{"get", config, "Memory"}, ""},
+      {{"get", config, "//Memory"},
        R"~(<Memory><Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory>)~"
        "\n"},
       {{"get", config, "/PlatformConfig/Memory/Dimm/@slot"}, "A1\nB1\n"},
@@ -55,7 +56,10 @@ TEST_F(InstalledEditor, PathsSelectWhatTheySay) {
        "\n"},
       {{"get", config, "/PlatformConfig/*/@baud"}, "115200\n"},
       {{"get", config, "//Boot//@id"}, "Disk0\nNet0\n"},
-      {{"get", config, "//text()"}, "Internal SSD\nPXE over IPv4\nSerial port COM1\n"},
+      {{"get", config, "//text()[normalize-space()]"},
+       "Internal SSD\nPXE over IPv4\nSerial port COM1\n"},
+      // The white space between elements is text too.
+      {{"get", config, "count(//text())"}, "18\n"},
       {{"get", config, "Boot", "timeout"}, "5\n"},
       {{"get", config, "Dimm[@slot='A1']", "size"}, "16384\n"},
       {{"--v1", "get", config, "//Dimm[@size='16384'][2]/@slot"}, "B1\n"},
@@ -103,13 +107,13 @@ TEST_F(InstalledEditor, GetDeclaresTheNamespacesAnElementUses) {
   };
   const Case cases[] = {
       {"//x:a", R"~(<x:a xmlns:x="urn:x" xmlns:q='a"b' q:k="1" x:m="2" n="3"/>)~"},
-      {"//b", R"~(<b xmlns="urn:d"/>)~"},
-      {"//c", R"~(<c xmlns="urn:own"/>)~"},
-      {"//x:d", R"~(<x:d xmlns:x="urn:x2"/>)~"},
-      {"//e", R"~(<e xmlns="urn:d" xml:lang="de"/>)~"},
+      {"//_:b", R"~(<b xmlns="urn:d"/>)~"},
+      {"//*[local-name() = 'c']", R"~(<c xmlns="urn:own"/>)~"},
+      {"//*[namespace-uri() = 'urn:x2']", R"~(<x:d xmlns:x="urn:x2"/>)~"},
+      {"//_:e", R"~(<e xmlns="urn:d" xml:lang="de"/>)~"},
       // What its subtree uses too, unless declared inside it.
-      {"//f", R"~(<f xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'><x:g q:k="1"/>)~"
-              R"~(<h xmlns:q="urn:q"><q:i/></h></f>)~"},
+      {"//_:f", R"~(<f xmlns="urn:d" xmlns:x="urn:x" xmlns:q='a"b'><x:g q:k="1"/>)~"
+                R"~(<h xmlns:q="urn:q"><q:i/></h></f>)~"},
   };
   for (const Case &c : cases) {
     for (const char *encoding : {"auto", "wchar", "char8"}) {
@@ -137,33 +141,30 @@ TEST_F(InstalledEditor, TrailingDescendantStepsIncludeTheElementBefore) {
   }
 }
 
-TEST_F(InstalledEditor, MalformedPathsSayWhere) {
+TEST_F(InstalledEditor, MalformedExpressionsSayWhere) {
   struct Case {
     std::string path;
     std::string message;
   };
   const Case cases[] = {
-      {"", "at character 1: the path is empty"},
-      {"/", "at character 2: a step is missing after '/'"},
-      {"//Boot/", "at character 8: a step is missing after '/'"},
-      {"/Boot]", "at character 6: expected '/' or '//' before the next step"},
-      {"//Boot[", "at character 8: expected a position, last() or '@' after '['"},
-      {"//Dimm[0]", "at character 8: positions count from 1"},
-      {"//Dimm[99999999999999999999999]", "at character 8: the position is too large"},
-      {"//Dimm[2", "at character 9: expected ']'"},
-      {"//Dimm[@slot=A1]", "at character 14: expected a value in quotes after '='"},
-      {"//Dimm[@slot='A1]", "at character 14: the value has no closing '"},
-      {"//Dimm/@slot/x", "at character 13: @slot must be the last step"},
-      {"//text()/x", "at character 9: text() must be the last step"},
-      {"/Päd/1x", "at character 6: expected a name, '*', '@' or text()"},
-      {"//Dimm[@]", "at character 9: expected an attribute name after '@'"},
+      {"", "at character 1: expected an expression, found the end"},
+      {"//Boot/", "at character 8: expected a node test, found the end"},
+      {"/Boot]", "at character 6: expected an operator or the end, found ']'"},
+      {"//Boot[", "at character 8: expected an expression, found the end"},
+      {"//Dimm[2", "at character 9: expected ']', found the end"},
+      {"//Dimm[@slot='A1]", "at character 14: the literal has no closing '"},
+      {"/Päd/1x", "at character 7: expected an operator"},
+      {"//Dimm[@]", "at character 9: expected a node test, found ']'"},
+      {"count(1)", "at character 7: count() needs a node-set"},
+      {"//p:Dimm", "at character 3: no namespace is bound to the prefix 'p'"},
+      {"//Dimm[nosuch()]", "at character 8: no function is named 'nosuch'"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     const Result result = run(tool({"get", sample("config.xml"), c.path}));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.find("kestxml: malformed path '" + c.path + "' " + c.message), 0u)
+    EXPECT_EQ(result.err.find("kestxml: malformed expression '" + c.path + "' " + c.message), 0u)
         << result.err;
   }
   // The path, names and values are checked before the file is read.
@@ -202,7 +203,9 @@ TEST_F(InstalledEditor, EditsChangeOnlyWhatTheyName) {
       {{"set", config, "//Tpm/@note", R"~(say "hi")~"},
        R"~(pcrBanks="sha256"/>)~",
        R"~(pcrBanks="sha256" note='say "hi"'/>)~"},
-      {{"set", config, "Console", "Serial port COM2"}, ">Serial port COM1<", ">Serial port COM2<"},
+      {{"set", config, "//Console", "Serial port COM2"},
+       ">Serial port COM1<",
+       ">Serial port COM2<"},
       {{"set", config, "//Option[@id='Net0']/text()", "PXE über IPv6"},
        ">PXE over IPv4<",
        ">PXE über IPv6<"},
@@ -408,7 +411,11 @@ TEST_F(InstalledEditor, AcceptedValuesReadBackAsGiven) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(run({"xmllint", "--noout", out.string()}).status, 0) << readFile(out);
     const bool text = c.path.find('@') == std::string::npos;
-    result = run(tool({"get", out.string(), text ? c.path + "/text()" : c.path}));
+    // A namespace declaration is no attribute: it reads back as a namespace.
+    const std::string back = text                                    ? c.path + "/text()"
+                             : c.path.find("@xmlns:") != c.path.npos ? "string(//a/namespace::y)"
+                                                                     : c.path;
+    result = run(tool({"get", out.string(), back}));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, c.value + "\n");
   }
@@ -682,11 +689,12 @@ TEST_F(InstalledEditor, ManualPageRenders) {
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.err, "");
   for (const char *word :
-       {"NAME",         "SYNOPSIS",   "COMMANDS",  "PATHS",      "OPTIONS",  "ENCODINGS",
-        "EXIT STATUS",  "EXAMPLES",   "format",    "compact",    "dump",     "get",
-        "set",          "add",        "delete",    "list",       "check",    "comment",
-        "convert",      "--in-place", "--compact", "--encoding", "--output", "--library",
-        "--max-output", "auto",       "text()",    "&amp;"}) {
+       {"NAME",         "SYNOPSIS",   "COMMANDS",  "EXPRESSIONS", "OPTIONS",  "ENCODINGS",
+        "EXIT STATUS",  "EXAMPLES",   "format",    "compact",     "dump",     "get",
+        "set",          "add",        "delete",    "list",        "check",    "comment",
+        "convert",      "--in-place", "--compact", "--encoding",  "--output", "--library",
+        "--max-output", "auto",       "text()",    "&amp;",       "--text",   "--null",
+        "--var",        "-N"}) {
     EXPECT_NE(shown.out.find(word), std::string::npos) << word;
   }
 }

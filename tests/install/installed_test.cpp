@@ -50,7 +50,7 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
            R"~(</Security><Console baud="115200" terminal="vt100">Serial port COM1</Console><Memory>)~"
            R"~(<Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory></PlatformConfig>)~"
            "\n"},
-      {{"get", sample("config.xml"), "Option"},
+      {{"get", sample("config.xml"), "//Option"},
        R"~(<Option id="Disk0" device="PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)">Internal SSD</Option>)~"
        "\n"
        R"~(<Option id="Net0" device="PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x0)">PXE over IPv4</Option>)~"
@@ -59,7 +59,7 @@ TEST_F(InstalledTool, CommandsOnEverySample) {
       {{"--v1", "get", sample("config.xml"), "Option", "device"},
        "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)\nPciRoot(0x0)/Pci(0x1C,0x0)/"
        "MAC(001122334455,0x0)\n"},
-      {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "String[1]"},
+      {{"--encoding", "wchar", "get", sample("strings-utf16.xml"), "//String[1]"},
        R"~(<String id="STR_BOOT_MENU">Startmenü</String>)~"
        "\n"},
       // Commented out in place: the rest of the file stays as it is.
@@ -188,7 +188,7 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
        1,
        "the file is UTF-32: read it without --encoding, or with --encoding wchar"},
       {{"get", config, "Fan"}, 1, "nothing in " + config + " matches 'Fan'"},
-      {{"get", config, "Boot", "delay"}, 1, "nothing in " + config + " matches 'Boot/@delay'"},
+      {{"get", config, "Boot", "delay"}, 1, "nothing in " + config + " matches '//Boot/@delay'"},
       {{"comment", config, "Fan"}, 1, "matches 'Fan'"},
       {{"--library", (dir / "none.so").string(), "format", config}, 1, "cannot load the library"},
       {{"--library", (kLibDir / "libuefilinux.so.1").string(), "format", config},

@@ -421,7 +421,7 @@ TEST_F(InstalledOutput, OptionsEndAtDoubleDash) {
                              kTool.string(), dir.string()});
   EXPECT_EQ(dashed.status, 0) << dashed.err;
   EXPECT_EQ(dashed.out, kConfigFormatted);
-  const Result text = run(tool({"comment", sample("config.xml"), "Boot", "--", "-- lab only"}));
+  const Result text = run(tool({"comment", sample("config.xml"), "//Boot", "--", "-- lab only"}));
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("<!-- - - lab only <Boot"), std::string::npos) << text.out;
 }

@@ -281,7 +281,7 @@ TEST_F(InstalledReading, WhatTheTreeCannotHoldIsNamedNotRefused) {
   EXPECT_EQ(formatted.err, "kestxml: " + file.string() +
                                ": not written back (the tree does not hold them inside the root): "
                                "1 comment\n");
-  const Result got = run(tool({"get", file.string(), "a"}));
+  const Result got = run(tool({"get", file.string(), "//a"}));
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.err, "");
 }

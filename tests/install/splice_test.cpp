@@ -188,6 +188,13 @@ TEST_F(InstalledSplice, WholeWritesKeepThePrologAndRefuseLosses) {
   const Result kept = run(tool({"compact", file.string()}));
   EXPECT_EQ(kept.status, 0) << kept.err;
   EXPECT_EQ(kept.out, kUtf8Declaration + "\n<!-- a -->\n<r><b/></r>\n<?after?>\n");
+  // A comment of the internal subset is copied with it, not taken for one
+  // that swallows markup (the shared MIME database has a hundred).
+  const std::string subset = "<!DOCTYPE r [\n<!-- c -->\n<!ELEMENT r ANY>\n]>\n";
+  writeFile(file, kDecl + subset + "<r><b/></r>\n");
+  const Result withSubset = run(tool({"compact", file.string()}));
+  EXPECT_EQ(withSubset.status, 0) << withSubset.err;
+  EXPECT_EQ(withSubset.out, kUtf8Declaration + "\n" + subset + "<r><b/></r>\n");
   struct Lossy {
     std::string input, message;
   };

@@ -173,7 +173,7 @@ TEST_F(DebianPackages, CompletionRunsFromTheRoot) {
     return kx::installed::complete(script, kTool.parent_path(), scratch, words);
   };
   EXPECT_EQ(complete({"kestxml", "ch"}), std::vector<std::string>{"check"});
-  EXPECT_EQ(complete({"kestxml", "--v"}), (std::vector<std::string>{"--v1", "--version"}));
+  EXPECT_EQ(complete({"kestxml", "--v"}), (std::vector<std::string>{"--v1", "--var", "--version"}));
   EXPECT_EQ(complete({"kestxml", "get", sample("config.xml"), "//Di"}),
             std::vector<std::string>{"//Dimm"});
 }

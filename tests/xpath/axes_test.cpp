@@ -124,7 +124,8 @@ TEST(XPathAxes, AStepFromManyNodesIsTheUnionOfItsStepsFromEach) {
       "following", "following-sibling", "namespace", "parent", "preceding",  "preceding-sibling",
       "self"};
   const char *contexts[] = {
-      "//x", "//x/@k", "//node()", "//x[2]", "//y | //comment()", "//x/namespace::*", "//@k | //x"};
+      "//x",        "//x/@k", "//node()", "//x[2]", "//y | //comment()", "//x/namespace::*",
+      "//@k | //x", "/",      "/ | //y"};
   for (const char *context : contexts) {
     const Value from = Expression(context).evaluate(doc);
     for (const char *axis : axes) {
@@ -144,6 +145,27 @@ TEST(XPathAxes, AStepFromManyNodesIsTheUnionOfItsStepsFromEach) {
         EXPECT_TRUE(all.nodes() == expected);
       }
     }
+  }
+}
+
+// A text written in pieces (as around a CDATA section) is one text node.
+TEST(XPathAxes, ATextInPiecesIsOneNode) {
+  BuiltDocument doc;
+  doc.open("p").text("a").piece("b").piece("c").open("i").close().text("d").piece("e").done();
+  for (const Case &c : std::initializer_list<Case>{
+           {"/p/node()", "[\"abc\" i \"de\"]"},
+           {"count(//text())", "2"},
+           {"string(/p)", "abcde"},
+           {"//i/preceding-sibling::node()", "[\"abc\"]"},
+           {"//i/following-sibling::node()", "[\"de\"]"},
+           {"/p/text()[1]/following-sibling::node()[1]", "[i]"},
+           {"//i/preceding::node()", "[\"abc\"]"},
+           {"//i/following::node()", "[\"de\"]"},
+           {"count(/descendant::node())", "4"},
+           {"/p/text()[2]/preceding-sibling::node()[2]", "[\"abc\"]"},
+       }) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(run(doc, c.expression), c.expected);
   }
 }
 

@@ -57,6 +57,13 @@ class BuiltDocument : public Navigator {
     return open(name, attributes).text(text).close();
   }
   BuiltDocument &text(const std::string &value) { return leafNode(NodeKind::Text, value); }
+  // A later piece of the text just added, such as a CDATA section after it.
+  BuiltDocument &piece(const std::string &value) {
+    std::uint32_t first = lastChild_[open_.back()];
+    nodes_[first].value += value;
+    leafNode(NodeKind::Merged, value);
+    return *this;
+  }
   BuiltDocument &comment(const std::string &value) { return leafNode(NodeKind::Comment, value); }
   BuiltDocument &instruction(const std::string &target, const std::string &value) {
     leafNode(NodeKind::ProcessingInstruction, value);
@@ -105,7 +112,7 @@ class BuiltDocument : public Navigator {
     const std::uint32_t index = size();
     Item item = this->item(kind, parent);
     item.end = index + 1;
-    if (kind != NodeKind::Attribute) {
+    if (kind != NodeKind::Attribute && kind != NodeKind::Merged) {
       item.previous = lastChild_.size() > parent ? lastChild_[parent] : kNoNode;
       if (lastChild_.size() <= parent) lastChild_.resize(parent + 1, kNoNode);
       lastChild_[parent] = index;

@@ -39,6 +39,7 @@ inline std::string show(const Navigator &doc, const Value &value) {
         out += '?' + std::string(doc.localName(node.index));
         break;
       case NodeKind::Namespace:
+      case NodeKind::Merged:
         break;
     }
   }

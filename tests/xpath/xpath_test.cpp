@@ -390,5 +390,19 @@ TEST(XPathReading, NestingIsBoundedAndChainsAreNot) {
   EXPECT_EQ(run(doc, minus + "1"), "1");
 }
 
+TEST(XPathEvaluation, ABudgetBoundsTheWork) {
+  const BuiltDocument doc = library();
+  // Each level of predicates multiplies the work by the document's size.
+  const Expression costly("count(//*[//*[//*[//*[count(//node()) > 0]]]])");
+  EXPECT_EQ(toString(doc, costly.evaluate(doc)), "15");
+  try {
+    costly.evaluate(doc, {}, 10000);
+    ADD_FAILURE() << "evaluated within the budget";
+  } catch (const Error &error) {
+    EXPECT_STREQ(error.what(), "the expression takes more work than it may");
+  }
+  EXPECT_EQ(toString(doc, Expression("count(//*)").evaluate(doc, {}, 10000)), "15");
+}
+
 }  // namespace
 }  // namespace kx::tool::xpath::test

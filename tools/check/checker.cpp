@@ -103,7 +103,10 @@ class Checker {
     element();
     for (;;) {
       skipS();
-      if (end()) return;
+      if (end()) {
+        if (options_.shape) *options_.shape = shape_;
+        return;
+      }
       if (at("<!--")) {
         comment();
       } else if (at("<?")) {
@@ -473,6 +476,7 @@ class Checker {
       }
       if (at("?>")) {
         p_ += 2;
+        commentOpenerIn(start);
         return;
       }
       ++p_;
@@ -488,6 +492,7 @@ class Checker {
         fail(start, "the CDATA section is not closed with ']]>'", production("18", "CDSect"));
       if (at("]]>")) {
         p_ += 3;
+        commentOpenerIn(start);
         return;
       }
       ++p_;
@@ -561,10 +566,13 @@ class Checker {
           endTag();
         } else if (at("<!--")) {
           comment();
+          if (frames_.empty()) ++shape_.comments;
         } else if (at("<![CDATA[")) {
           cdata();
+          holds(kText);
         } else if (at("<?")) {
           instruction();
+          if (frames_.empty()) ++shape_.instructions;
         } else if (at("<!")) {
           fail(p_, "markup declarations belong in the DOCTYPE", production("43", "content"));
         } else {
@@ -572,22 +580,26 @@ class Checker {
         }
       } else if (b == '&') {
         const std::size_t reference = p_;
+        holds(kText);  // the library keeps references as text
         if (at("&#")) {
           characterReference();
         } else if (Entity *entity = referenced(entityReference(), reference, false)) {
           enter(entity, reference);
         }
-      } else {
-        text();
+      } else if (text()) {
+        holds(kText);
       }
     }
   }
 
-  void text() {
+  // Character data; whether any of it is not white space.
+  bool text() {
+    bool words = false;
     while (p_ < t_.size()) {
       const unsigned char b = byte();
       if (b < 0x80) {
         if (kPlainText[b]) {
+          words |= b > ' ';
           ++p_;
         } else if (b == ']') {
           if (at("]]>")) {
@@ -595,13 +607,32 @@ class Checker {
           }
           ++p_;
         } else if (b == '<' || b == '&') {
-          return;
+          return words;
         } else {
           take();
         }
       } else {
         take();
+        words = true;
       }
+    }
+    return words;
+  }
+
+  // What the innermost open element holds, for a write's sake: text, child
+  // elements; both is doubtful. Entities' texts are the library's no more.
+  static constexpr unsigned char kText = 1, kChild = 2;
+  void holds(unsigned char what) {
+    if (!frames_.empty() || holding_.empty()) return;
+    holding_.back() |= what;
+    if (holding_.back() == (kText | kChild)) shape_.doubtful = true;
+  }
+
+  // "<!--" inside a span of the document's own text, which the library
+  // would take for a comment.
+  void commentOpenerIn(std::size_t from) {
+    if (frames_.empty() && t_.substr(from, p_ - from).find("<!--") != std::string_view::npos) {
+      shape_.doubtful = true;
     }
   }
 
@@ -623,11 +654,14 @@ class Checker {
       }
       if (byte() == '>') {
         ++p_;
+        holds(kChild);
         stack_.push_back(element);
+        holding_.push_back(0);
         return;
       }
       if (at("/>")) {
         p_ += 2;
+        holds(kChild);
         return;
       }
       if (!space || !startsName(p_)) {
@@ -643,7 +677,10 @@ class Checker {
       }
       ++p_;
       skipS();
+      const std::size_t value = p_;
       attributeValue(production("41", "Attribute"));
+      commentOpenerIn(value);
+      if (attribute == "CMTNODE" && frames_.empty()) shape_.doubtful = true;
       if (!unique(attribute)) {
         fail(at,
              "the attribute '" + std::string(attribute) + "' appears twice in <" +
@@ -685,6 +722,7 @@ class Checker {
            constraint("Element Type Match"));
     }
     stack_.pop_back();
+    holding_.pop_back();
   }
 
   // --- the DOCTYPE and its internal subset --------------------------------
@@ -701,7 +739,9 @@ class Checker {
     }
     if (!end() && byte() == '[') {
       ++p_;
+      const std::size_t start = p_, comments = subsetComments_;
       internalSubset();
+      subsetDoubtful(t_.substr(start, p_ - 1 - start), subsetComments_ - comments);
       skipS();
     }
     expect('>', "'>' to end the DOCTYPE", rule);
@@ -737,6 +777,7 @@ class Checker {
         notationDeclaration();
       } else if (at("<!--")) {
         comment();
+        if (frames_.size() == base) ++subsetComments_;
       } else if (at("<?")) {
         instruction();
       } else if (at("<![")) {
@@ -745,6 +786,15 @@ class Checker {
         fail(p_, unexpected("a markup declaration"), rule);
       }
     }
+  }
+
+  // The library takes the internal subset to end at its first ']', and
+  // removes every "<!--" to its "-->" first: a ']' inside the subset, or an
+  // opener that begins none of its comments, is read otherwise.
+  void subsetDoubtful(std::string_view subset, std::size_t comments) {
+    std::size_t openers = 0;
+    for (std::size_t at = 0; (at = subset.find("<!--", at)) != subset.npos; at += 4) ++openers;
+    if (openers != comments || subset.find(']') != subset.npos) shape_.doubtful = true;
   }
 
   void parameterReference(std::size_t start) {
@@ -1060,6 +1110,9 @@ class Checker {
   Entity *entity_ = nullptr;  // whose replacement text t_ is
   std::vector<Frame> frames_;
   std::vector<std::string_view> stack_;  // the names of the open elements
+  std::vector<unsigned char> holding_;   // what each holds (kText, kChild)
+  Shape shape_;
+  std::size_t subsetComments_ = 0;  // comments of the internal subset in the document's text
   std::vector<std::string_view> attributes_;
   std::unordered_set<std::string_view> seen_;
   std::map<std::string, std::unique_ptr<Entity>, std::less<>> general_, parameters_;

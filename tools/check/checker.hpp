@@ -24,6 +24,17 @@ struct Violation {
   std::string rule;
 };
 
+// What a whole-document write of a well-formed document cares about, seen
+// on the way through the document's own text.
+struct Shape {
+  std::size_t comments = 0, instructions = 0;  // inside the root element
+  // Something the write may refuse or the library read otherwise: text beside
+  // child elements, an attribute named CMTNODE, "<!--" inside a CDATA
+  // section, a processing instruction, an attribute value or a literal of
+  // the internal subset, a ']' inside the internal subset.
+  bool doubtful = false;
+};
+
 struct TextOptions {
   // Asked with the name the XML declaration gives: why the file cannot be
   // in that encoding, or nothing when it can.
@@ -35,6 +46,8 @@ struct TextOptions {
   // are no characters of its encoding: the fault reported once the checker
   // reaches the end of the text with nothing wrong before it.
   std::optional<Violation> cut;
+  // Filled in when the text is well-formed.
+  Shape *shape = nullptr;
 };
 
 std::optional<Violation> checkText(std::string_view utf8, const TextOptions &options = {});

@@ -315,13 +315,14 @@ std::string placed(const std::string &name, Position at, const Violation &violat
 }  // namespace
 
 std::optional<std::string> checkFile(const std::string &file, const std::string &name,
-                                     const std::function<void(std::string_view)> &wellFormed) {
+                                     Shape *shape) {
   Bytes bytes(file, name);
   const std::string_view all = bytes.view();
   const Plan plan = planFor(all);
   const std::string_view raw = all.substr(plan.markSize);
   TextOptions options;
   options.encodingAgrees = plan.agrees;
+  options.shape = shape;
   std::string decoded;
   std::string_view text = raw;
   std::optional<std::size_t> stop;
@@ -348,10 +349,7 @@ std::optional<std::string> checkFile(const std::string &file, const std::string 
                             kEncodingRule};
   }
   const auto violation = checkText(text, options);
-  if (!violation) {
-    if (wellFormed) wellFormed(text);
-    return std::nullopt;
-  }
+  if (!violation) return std::nullopt;
   // UTF-16 and UTF-32 give one character for each of theirs; other iconv
   // encodings are counted again in their own characters.
   const bool oneForOne = plan.reading != Reading::Iconv || plan.encoding.starts_with("UTF-16") ||

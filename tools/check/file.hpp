@@ -5,18 +5,19 @@
 // column in the file's own characters.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "check/checker.hpp"
 
 namespace kx::tool::xmlcheck {
 
 // The first fault of the file (standard input for "-"), as
 // "NAME:LINE:COL: message (rule)"; nothing when the file is well-formed, and
-// then wellFormed, if given, sees the document's characters in UTF-8.
+// then shape, if given, tells what a whole-document write cares about.
 // Throws a Failure when the file cannot be read.
 std::optional<std::string> checkFile(const std::string &file, const std::string &name,
-                                     const std::function<void(std::string_view)> &wellFormed = {});
+                                     Shape *shape = nullptr);
 
 }  // namespace kx::tool::xmlcheck

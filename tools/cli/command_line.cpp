@@ -9,6 +9,7 @@
 #include "KestXMLDrv.h"
 #include "host/failure.hpp"
 #include "read/document.hpp"
+#include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool {
 
@@ -171,8 +172,10 @@ const char *usageText() {
          "  format FILE               write the document indented, one element per line\n"
          "  compact FILE              write the document without white space between elements\n"
          "  dump FILE                 print the parsed tree as a labelled listing\n"
-         "  get FILE PATH [ATTR]      print every match, one per line: an element as\n"
-         "                            compact XML, an attribute's value, a text() content\n"
+         "  get FILE EXPR             print what the XPath expression gives: each node of\n"
+         "                            a node-set on a line (an element as compact XML,\n"
+         "                            an attribute's value, a text), or its string,\n"
+         "                            number or boolean; get FILE NAME ATTR is //NAME/@ATTR\n"
          "  set FILE PATH VALUE       set the attribute (PATH ends in @NAME) or the text\n"
          "                            of every element PATH selects\n"
          "  add FILE PATH NAME [TEXT] add an element NAME as the last child of each match\n"
@@ -194,9 +197,11 @@ const char *usageText() {
          "the file's encoding stay as they are, and the new text is read back before it\n"
          "is written.\n"
          "\n"
-         "paths: /a/b, //b, *, [n], [last()], [@a], [@a='v'], and a last step @a or\n"
-         "  text();\n"
-         "  a path that does not begin with '/' is looked for anywhere (NAME is //NAME)\n"
+         "expressions (get): XPath 1.0, from the document node (NAME is the root\n"
+         "  element named NAME, //NAME any element so named)\n"
+         "paths (the edits): /a/b, //b, *, [n], [last()], [@a], [@a='v'], and a last\n"
+         "  step @a or text(); a path that does not begin with '/' is looked for\n"
+         "  anywhere (NAME is //NAME)\n"
          "\n"
          "options:\n"
          "  --encoding ENC   auto (default): read the file in its own encoding, found\n"
@@ -208,7 +213,8 @@ const char *usageText() {
          "                   written (through a symlink, its target); a device or FIFO\n"
          "                   is written directly\n"
          "  -i, --in-place   write the document back to FILE, the same way as a file OUT\n"
-         "  --text           take an edit's values as plain text: '&', '<' and quotes\n"
+         "  --text           get: print string-values, references decoded (default raw);\n"
+         "                   an edit: take its values as plain text: '&', '<' and quotes\n"
          "                   are written as references\n"
          "  --rewrite        write an edited document whole, indented as format writes it\n"
          "  --compact        write an edited document whole and compact (as --rewrite)\n"
@@ -218,6 +224,10 @@ const char *usageText() {
          "  --max-output SIZE  refuse indented text larger than SIZE (default 1G)\n"
          "  --strict         refuse a document that is not well-formed XML (exit 1)\n"
          "  --library FILE   load this libKestXMLDrv.so instead of the installed one\n"
+         "  -N PREFIX=URI    bind PREFIX in expressions (the root element's default\n"
+         "                   namespace is bound to _ unless -N binds it)\n"
+         "  --var NAME VALUE bind $NAME in expressions to the string VALUE\n"
+         "  -0, --null       get: end each item with a NUL byte rather than a line end\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
          "  --               end of the options: a FILE or TEXT after it may begin with '-'\n"
@@ -403,6 +413,24 @@ Parsed parseCommandLine(int argc, char **argv) {
         values.emplace_back(args.take());
       }
       request.actions.push_back(actionOf(action->kind, values));
+    } else if (word == "-0" || word == "--null") {
+      noValue();
+      request.nulSeparated = true;
+    } else if (word == "-N") {
+      const std::string_view binding = args.value(word, inline_);
+      const std::size_t equals = binding.find('=');
+      const std::string_view prefix = binding.substr(0, equals);
+      if (equals == binding.npos || !xml::isNCName(prefix))
+        usageError("-N takes PREFIX=URI with a prefix that is a name without ':', not '" +
+                   std::string(binding) + "'");
+      request.namespaces.emplace_back(prefix, binding.substr(equals + 1));
+    } else if (word == "--var") {
+      const std::string_view name = args.value(word, inline_);
+      if (!xml::isQName(name))
+        usageError("--var takes NAME VALUE with a name as XPath writes one, not '" +
+                   std::string(name) + "'");
+      if (!args.more()) usageError("--var " + std::string(name) + " needs a value");
+      request.variables.emplace_back(name, args.take());
     } else {
       usageError("unknown option '" + std::string(word) + "'");
     }
@@ -435,9 +463,9 @@ Parsed parseCommandLine(int argc, char **argv) {
   }
   if ((before || after) && syntax.command != Command::Add)
     usageError("--before and --after belong to add");
-  if (request.plainText && syntax.command != Command::Set && syntax.command != Command::Add &&
-      syntax.command != Command::Edit)
-    usageError("--text belongs to set, add and edit");
+  if (request.plainText && syntax.command != Command::Get && syntax.command != Command::Set &&
+      syntax.command != Command::Add && syntax.command != Command::Edit)
+    usageError("--text belongs to get, set, add and edit");
   if (request.compact) request.rewrite = true;
   if (request.inPlace) {
     if (!writesTheDocument(syntax.command))
@@ -470,6 +498,7 @@ Parsed parseCommandLine(int argc, char **argv) {
   if (editsTheDocument(syntax.command) && request.version1 && syntax.command != Command::Comment) {
     usageError(name + " edits through the version-2 record, not --v1");
   }
+  if (request.nulSeparated && syntax.command != Command::Get) usageError("-0 belongs to get");
   if (syntax.command == Command::Convert && !request.target) usageError("convert needs --to ENC");
   if (syntax.command != Command::Convert && request.target) usageError("--to belongs to convert");
   // The version-2 record has no printer, so dump always goes through the

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "edit/edit_action.hpp"
@@ -41,10 +42,15 @@ struct Request {
   bool lossy = false;    // --lossy: what cannot be written as it is is written anyway, and named
   bool lenient = false;  // check --lenient: only whether the library can read the document whole
   bool strict = false;   // --strict: a document that is not well-formed XML is refused
-  std::vector<EditAction> actions;                   // what an edit does, in order
-  bool plainText = false;                            // --text: values are plain text
-  bool rewrite = false;                              // --rewrite: an edit writes the whole tree
-  std::optional<std::string> library;                // --library PATH
+  std::vector<EditAction> actions;     // what an edit does, in order
+  bool plainText = false;              // --text: values are plain text
+  bool rewrite = false;                // --rewrite: an edit writes the whole tree
+  std::optional<std::string> library;  // --library PATH
+  // get: items ended by NUL rather than a line end (-0).
+  bool nulSeparated = false;
+  // -N prefix=uri and --var NAME VALUE, in the order given.
+  std::vector<std::pair<std::string, std::string>> namespaces;
+  std::vector<std::pair<std::string, std::string>> variables;
   std::uint64_t maxOutput = std::uint64_t{1} << 30;  // bytes of indented text at most
 };
 

@@ -1,5 +1,6 @@
 #include "cli/commands.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -16,8 +17,14 @@
 #include "nodes/values.hpp"
 #include "output/output.hpp"
 #include "output/output_size.hpp"
+#include "output/wide_bytes.hpp"
 #include "read/document.hpp"
 #include "read/refusal.hpp"
+#include "select/query.hpp"
+#include "select/records.hpp"
+#include "select/source_navigator.hpp"
+#include "source/source_reading.hpp"
+#include "xpath/expression.hpp"
 
 namespace kx::tool {
 
@@ -82,10 +89,10 @@ std::optional<Path> pathOf(const Request &request) {
         break;
     }
   }
+  // get reads an XPath expression, not a path.
   if (request.command == Command::Get) {
-    Path path = parsePath(request.operands[0]);
-    return request.operands.size() == 2 ? withAttribute(std::move(path), request.operands[1])
-                                        : path;
+    checkExpression(request);
+    return std::nullopt;
   }
   if (request.command == Command::Comment) return parsePath(request.operands[0]);
   return std::nullopt;
@@ -123,51 +130,95 @@ std::vector<Node *> orFail(std::vector<Node *> elements, const Path &path,
   return elements;
 }
 
+// The document as written, its nodes numbered as the expressions see them.
+struct Written {
+  Written(const Document &document, XML_NODE2 *root)
+      : source(source::readSource(document, root)), navigator(source) {}
+  source::SourceDocument source;
+  SourceNavigator navigator;
+};
+
+// What the expression gives: each node on its own (an element as its
+// compact XML, an attribute or a text as written, or its string-value with
+// --text), or the string of a scalar.
+// An element printed alone, with the namespace declarations from above
+// that it and its attributes use right after its name.
+template <class Client, class Print>
+void printElement(const Client &client, const Host &host, typename Client::Node *node,
+                  Print print) {
+  const auto written = writeAlone(client, node);
+  const TextView text = withoutDeclaration(view(written));
+  const std::string declarations = declarationsFromAbove(*node);
+  if (declarations.empty() || !text.data) return print(text);
+  const std::string name = NodesOf<typename Client::Node>::name(*node);
+  if (text.tag == XML_ENC_WCHAR) {
+    std::wstring wide(static_cast<const wchar_t *>(text.data));
+    wide.insert(1 + host.strings().wide(name, true).size(),
+                host.strings().wide(declarations, true));
+    print({text.tag, wide.c_str()});
+  } else {
+    std::string bytes(static_cast<const char *>(text.data));
+    bytes.insert(1 + name.size(), declarations);
+    print({text.tag, bytes.c_str()});
+  }
+}
+
 template <class Client>
-void get(const Client &client, const Host &host, const Path &path,
-         const std::vector<typename Client::Node *> &found, Output &output) {
-  const auto print = [&](TextView text) {
-    output.text(text.tag, text.data);
-    output.lineEnd(client.tag());
+void get(const Request &request, const Host &host, const Client &client, const Document &document,
+         Output &output) {
+  // What is printed, in order: texts, or elements by their place among the
+  // elements (the document node as the root element's).
+  struct Item {
+    std::string text;
+    std::optional<std::size_t> element;
   };
-  for (auto *node : found) {
-    switch (path.selects) {
-      case Selects::Elements: {
-        const auto written = writeAlone(client, node);
-        const TextView text = withoutDeclaration(view(written));
-        const std::string declarations = declarationsFromAbove(*node);
-        if (declarations.empty() || !text.data) {
-          print(text);
-          break;
-        }
-        // The declarations go right after the element's name.
-        const std::string name = NodesOf<typename Client::Node>::name(*node);
-        if (text.tag == XML_ENC_WCHAR) {
-          std::wstring wide(static_cast<const wchar_t *>(text.data));
-          wide.insert(1 + host.strings().wide(name, true).size(),
-                      host.strings().wide(declarations, true));
-          print({text.tag, wide.c_str()});
-        } else {
-          std::string bytes(static_cast<const char *>(text.data));
-          bytes.insert(1 + name.size(), declarations);
-          print({text.tag, bytes.c_str()});
-        }
-        break;
-      }
-      case Selects::Attribute: {
-        // Every selected element has the attribute; nothing found prints as an empty value.
-        const auto value = client.attribute(node, path.attribute);
-        print(value ? *value : TextView{client.tag(), nullptr});
-        break;
-      }
-      case Selects::Text:
-        if constexpr (std::is_same_v<typename Client::Node, XML_NODE2>) {
-          print({node->Content->Encoding, node->Content->Data});
-        } else {
-          print({XML_ENC_CHAR8, node->Content});
-        }
-        break;
+  std::vector<Item> items;
+  std::size_t elements = 0;
+  {
+    // The document as written is let go before the tree is parsed, so the
+    // two are never held at once.
+    const Written written(document, nullptr);
+    const SourceNavigator &navigator = written.navigator;
+    const xpath::Value value =
+        readExpression(request, navigator.rootNamespaces()).evaluate(navigator);
+    if (value.type() != xpath::Type::NodeSet) {
+      items.push_back({xpath::toString(navigator, value), std::nullopt});
+    } else if (value.nodes().empty()) {
+      documentError("nothing in " + document.name() + " matches '" + expressionText(request) + "'");
     }
+    elements = written.source.elements().size();
+    for (const xpath::Node node :
+         value.type() == xpath::Type::NodeSet ? value.nodes() : xpath::NodeSet{}) {
+      const xpath::NodeKind kind =
+          node.ns ? xpath::NodeKind::Namespace : navigator.kind(node.index);
+      if (!request.plainText && kind == xpath::NodeKind::Document) {
+        items.push_back({{}, 0});
+      } else if (!request.plainText && kind == xpath::NodeKind::Element) {
+        items.push_back({{}, elementRank(written.source, node.index)});
+      } else if (!request.plainText && kind == xpath::NodeKind::Text) {
+        items.push_back({navigator.written(node.index), std::nullopt});
+      } else if (!request.plainText && kind == xpath::NodeKind::Attribute) {
+        items.push_back({written.source.utf8(written.source[node.index].inner), std::nullopt});
+      } else {
+        items.push_back({xpath::stringValue(navigator, node), std::nullopt});
+      }
+    }
+  }
+  typename Client::Tree tree{nullptr, {}};
+  std::vector<typename Client::Node *> records;
+  for (const Item &item : items) {
+    if (!item.element) {
+      output.text(XML_ENC_UTF8, item.text.c_str());
+      output.itemEnd(XML_ENC_UTF8, request.nulSeparated);
+      continue;
+    }
+    if (records.empty()) {
+      tree = client.parse(document);
+      records = elementRecords(tree.get(), elements, document.name());
+    }
+    printElement(client, host, records[*item.element],
+                 [&](TextView text) { output.text(text.tag, text.data); });
+    output.itemEnd(client.tag(), request.nulSeparated);
   }
 }
 
@@ -261,6 +312,7 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
          const Client &client, const Document &document, Output &output,
          std::optional<WholeDocument> &whole, std::string &lossNote) {
   refuseDamaged(document);
+  if (request.command == Command::Get) return get(request, host, client, document, output);
   auto tree = client.parse(document);
   auto *root = tree.get();
   const bool writesWhole = request.command == Command::Format ||
@@ -296,8 +348,6 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
       printCompact();
       break;
     case Command::Get:
-      get(client, host, *path,
-          orFail(selectedElements(*path, root, host.strings()), *path, document), output);
       break;
     case Command::Comment: {
       const std::optional<std::string> text = request.operands.size() == 2
@@ -353,12 +403,17 @@ void run(const Request &request, const std::optional<Path> &path, const Host &ho
 
 // check: the first error of a document that is not well-formed. Of one that
 // is, what a whole-document write would refuse or leave out is named as a
-// note, which does not change the answer (standard input is read once, for
-// the answer alone).
+// note, which does not change the answer. The checker's own count does for a
+// plain document; one with something a write may refuse is read as a write
+// reads it (not standard input, which is read once).
 void checkWellFormed(const Request &request, const Host &host) {
   const std::string name = request.file == "-" ? "standard input" : request.file;
-  if (const auto fault = xmlcheck::checkFile(request.file, name)) documentError(*fault);
-  if (request.file == "-") return;
+  xmlcheck::Shape shape;
+  if (const auto fault = xmlcheck::checkFile(request.file, name, &shape)) documentError(*fault);
+  if (!shape.doubtful || request.file == "-") {
+    noteNotHeld(name, shape.comments, shape.instructions);
+    return;
+  }
   try {
     const Document document(request.file, request.encoding, host);
     refuseDamaged(document);
@@ -370,11 +425,19 @@ void checkWellFormed(const Request &request, const Host &host) {
 
 }  // namespace
 
-void runCommand(const Request &request, const Host &host) {
-  if (request.command == Command::Check && !request.lenient) return checkWellFormed(request, host);
-  if (request.strict) {
-    if (const auto fault = xmlcheck::checkFile(request.file, request.file)) documentError(*fault);
+void runCommand(const Request &given, const Host &host) {
+  if (given.command == Command::Check && !given.lenient) return checkWellFormed(given, host);
+  if (given.strict) {
+    if (const auto fault = xmlcheck::checkFile(given.file, given.file)) documentError(*fault);
   }
+  // An expression and its variables compare with the document's text as
+  // the library decodes it: bytes that are no UTF-8 read as it reads them.
+  Request request = given;
+  const auto decoded = [&](const std::string &text) {
+    return utf8FromWide(host.strings().wide(text, true));
+  };
+  if (request.command == Command::Get) request.operands[0] = decoded(request.operands[0]);
+  for (auto &[name, value] : request.variables) value = decoded(value);
   const std::optional<Path> path = pathOf(request);
   checkValues(request, Repertoire(), request.encoding == XML_ENC_CHAR8);
   Output output(request.output, {request.inPlace, request.force});

@@ -141,7 +141,7 @@ _kestxml() {
         compopt -o filenames 2>/dev/null
         mapfile -t offered < <(compgen -f -- "$value")
         ;;
-      PATH | NAME)
+      EXPR | PATH | NAME)
         _kestxml_dequote "${positional[1]-}"
         _kestxml_elements "$tool" "$_kestxml_plain"
         if [[ $want == NAME ]]; then

@@ -122,18 +122,22 @@ void WholeDocument::write(Output &output, TextView written, const Host &host) co
   }
 }
 
-void WholeDocument::note() const {
+void noteNotHeld(const std::string &name, std::size_t comments, std::size_t instructions) {
   std::vector<std::string> parts;
-  if (comments_) parts.push_back(counted(comments_, "comment", "comments"));
-  if (instructions_)
-    parts.push_back(counted(instructions_, "processing instruction", "processing instructions"));
+  if (comments) parts.push_back(counted(comments, "comment", "comments"));
+  if (instructions)
+    parts.push_back(counted(instructions, "processing instruction", "processing instructions"));
   if (!parts.empty()) {
     const std::string what = parts.size() == 2 ? parts[0] + " and " + parts[1] : parts[0];
     std::fprintf(stderr,
                  "kestxml: %s: not written back (the tree does not hold them inside the root): "
                  "%s\n",
-                 name_.c_str(), what.c_str());
+                 name.c_str(), what.c_str());
   }
+}
+
+void WholeDocument::note() const {
+  noteNotHeld(name_, comments_, instructions_);
   for (const std::string &lost : lost_) std::fprintf(stderr, "kestxml: lost: %s\n", lost.c_str());
 }
 

@@ -16,6 +16,10 @@
 
 namespace kx::tool {
 
+// Names on standard error the comments and processing instructions inside
+// the root, which the tree does not hold.
+void noteNotHeld(const std::string &name, std::size_t comments, std::size_t instructions);
+
 class WholeDocument {
  public:
   // Throws a Failure with line and column for text beside child elements,

@@ -99,6 +99,12 @@ void Output::lineEnd(std::uint32_t tag) {
   bytes("\n");
 }
 
+void Output::itemEnd(std::uint32_t tag, bool nul) {
+  if (!nul) return lineEnd(tag);
+  if (tag == XML_ENC_WCHAR) return wide(std::wstring_view(L"", 1));
+  bytes(std::string_view("", 1));
+}
+
 Output::Capture::Capture(Output &output) : output_(output) {
   std::fflush(stdout);
   if (!output.path_) return;

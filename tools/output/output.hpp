@@ -40,6 +40,8 @@ class Output {
   // standard output, as UTF-32LE behind a byte-order mark in a file.
   void text(std::uint32_t tag, const void *data);
   void lineEnd(std::uint32_t tag);
+  // A line end, or a NUL character where items may hold line ends.
+  void itemEnd(std::uint32_t tag, bool nul);
   // Bytes as they are.
   void bytes(std::string_view bytes);
 

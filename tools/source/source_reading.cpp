@@ -374,6 +374,14 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
   if (status == Status::kNoMemory) throw std::bad_alloc();
   if (status != Status::kOk || !prepared.bytes || !map.mapped)
     documentError(document.name() + ": its text cannot be read for an edit in place");
+  // Room for every node at once: a node begins at most at each '<' and each
+  // '=', with a text between tags. Pages reserved and never used cost no
+  // memory; growing by copies would cost their time and twice the room.
+  const std::string_view preparedText(reinterpret_cast<const char *>(prepared.bytes),
+                                      prepared.length);
+  source.nodes_.reserve(
+      2 * static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '<')) +
+      static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '=')) + 16);
   SourceBuilder builder(source, added, withText);
   SpanRecorder<unsigned char, SourceBuilder> recorder(
       builder, {prepared.bytes, prepared.bytes + prepared.length}, map);

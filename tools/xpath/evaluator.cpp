@@ -1,5 +1,7 @@
 #include "xpath/evaluator.hpp"
 
+#include "xpath/expression.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -76,7 +78,45 @@ double arithmetic(double left, Operator op, double right) {
 
 }  // namespace
 
+void Evaluator::spend() const {
+  if (--budget_ == 0) throw Error("the expression takes more work than it may", 0);
+}
+
+void Evaluator::newMarks() {
+  if (marks_.empty() || ++round_ == 0) {
+    marks_.assign(tree_.size(), 0);
+    round_ = 1;
+  }
+}
+
+bool Evaluator::markOnce(std::uint32_t index) {
+  if (marks_[index] == round_) return false;
+  marks_[index] = round_;
+  return true;
+}
+
+void Evaluator::order(NodeSet &nodes) {
+  const bool sorted = std::adjacent_find(nodes.begin(), nodes.end(),
+                                         [](Node a, Node b) { return !(a < b); }) == nodes.end();
+  const bool numbered = std::none_of(nodes.begin(), nodes.end(), [](Node n) { return n.ns; });
+  // Sorting costs n log n; for a share of the document, marking the nodes
+  // and reading them back in order costs the document's size.
+  if (sorted || !numbered || nodes.size() < tree_.size() / 32) return normalize(nodes);
+  newMarks();
+  std::uint32_t first = kNoNode, last = 0;
+  for (const Node node : nodes) {
+    markOnce(node.index);
+    first = std::min(first, node.index);
+    last = std::max(last, node.index);
+  }
+  nodes.clear();
+  for (std::uint32_t at = first; at <= last; ++at) {
+    if (marks_[at] == round_) nodes.push_back(Node{at, 0});
+  }
+}
+
 Value Evaluator::eval(std::uint32_t index, const Context &context) {
+  spend();
   const Expr &expr = program_.exprs[index];
   switch (expr.op) {
     case Op::Or:
@@ -297,6 +337,7 @@ void Evaluator::filter(NodeSet &nodes, std::uint32_t predicate) {
 }
 
 bool Evaluator::passes(Node node, const Step &step) const {
+  spend();
   const NodeKind kind = tree_.kind(node);
   switch (step.test) {
     case Test::AnyNode:
@@ -341,7 +382,7 @@ void Evaluator::collect(Node from, const Step &step, NodeSet &out) {
       if (step.axis == Axis::DescendantOrSelf) add(from);
       if (!tree_.hasChildren(kind)) return;
       for (std::uint32_t at = from.index + 1, last = tree_.end(from.index); at < last; ++at) {
-        if (tree_.nav().kind(at) != NodeKind::Attribute) addIndex(at);
+        if (tree_.onTreeAxes(at)) addIndex(at);
       }
       return;
     case Axis::Parent:
@@ -371,15 +412,14 @@ void Evaluator::collect(Node from, const Step &step, NodeSet &out) {
       // attributes are passed over as every attribute is.
       const std::uint32_t first = ordinary ? tree_.end(from.index) : from.index + 1;
       for (std::uint32_t at = first; at < tree_.size(); ++at) {
-        if (tree_.nav().kind(at) != NodeKind::Attribute) addIndex(at);
+        if (tree_.onTreeAxes(at)) addIndex(at);
       }
       return;
     }
     case Axis::Preceding:
       // Before the node, but not its ancestors, whose subtrees reach past it.
       for (std::uint32_t at = from.index; at-- > 1;) {
-        if (tree_.end(at) <= from.index && tree_.nav().kind(at) != NodeKind::Attribute)
-          addIndex(at);
+        if (tree_.end(at) <= from.index && tree_.onTreeAxes(at)) addIndex(at);
       }
       return;
     case Axis::Attribute:
@@ -410,7 +450,7 @@ NodeSet Evaluator::step(const NodeSet &from, const Step &step) {
       if (isReverse(step.axis)) std::reverse(nodes.begin(), nodes.end());
       out.insert(out.end(), nodes.begin(), nodes.end());
     }
-    normalize(out);
+    order(out);
     return out;
   }
   // Without positions a node passes the predicates or not whichever context
@@ -434,10 +474,10 @@ NodeSet Evaluator::step(const NodeSet &from, const Step &step) {
     }
     case Axis::Ancestor:
     case Axis::AncestorOrSelf: {
-      std::unordered_set<std::uint32_t> seen;
+      newMarks();
       for (Node node : from) {
         if (step.axis == Axis::AncestorOrSelf && passes(node, step)) out.push_back(node);
-        for (std::uint32_t at = tree_.parent(node); at != kNoNode && seen.insert(at).second;
+        for (std::uint32_t at = tree_.parent(node); at != kNoNode && markOnce(at);
              at = tree_.nav().parent(at)) {
           if (passes(Node{at, 0}, step)) out.push_back(Node{at, 0});
         }
@@ -448,12 +488,14 @@ NodeSet Evaluator::step(const NodeSet &from, const Step &step) {
     case Axis::PrecedingSibling: {
       // Of the context nodes under one parent, the first reaches all the
       // following siblings, the last all the preceding ones.
-      std::unordered_set<std::uint32_t> parents;
+      newMarks();
       const bool following = step.axis == Axis::FollowingSibling;
       for (std::size_t i = 0; i < from.size(); ++i) {
         const Node node = following ? from[i] : from[from.size() - 1 - i];
-        if (node.ns || tree_.kind(node) == NodeKind::Attribute) continue;
-        if (!parents.insert(tree_.nav().parent(node.index)).second) continue;
+        // The document node, a namespace node and an attribute have no siblings.
+        const std::uint32_t parent = node.ns ? kNoNode : tree_.nav().parent(node.index);
+        if (parent == kNoNode || tree_.kind(node) == NodeKind::Attribute) continue;
+        if (!markOnce(parent)) continue;
         collect(node, step, out);
       }
       break;
@@ -477,7 +519,7 @@ NodeSet Evaluator::step(const NodeSet &from, const Step &step) {
       for (Node node : from) collect(node, step, out);
       break;
   }
-  normalize(out);
+  order(out);
   for (std::uint32_t predicate : step.predicates) filter(out, predicate);
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "xpath/program.hpp"
 #include "xpath/tree.hpp"
@@ -20,7 +21,8 @@ struct Context {
 
 class Evaluator {
  public:
-  Evaluator(const Program &program, const Navigator &nav) : program_(program), tree_(nav) {}
+  Evaluator(const Program &program, const Navigator &nav, std::uint64_t budget = 0)
+      : program_(program), tree_(nav), budget_(budget ? budget : UINT64_MAX) {}
 
   Value eval(std::uint32_t index, const Context &context);
 
@@ -55,8 +57,20 @@ class Evaluator {
     return stringToNumber(tree_.stringValue(node, scratch));
   }
 
+  // One unit of work: a node looked at, a subexpression evaluated.
+  void spend() const;
+  // Marks on the numbered nodes, for one step at a time: a fresh round
+  // clears them all at once.
+  void newMarks();
+  bool markOnce(std::uint32_t index);
+  // normalize(), in time linear in the document where the nodes are many.
+  void order(NodeSet &nodes);
+
   const Program &program_;
   Tree tree_;
+  mutable std::uint64_t budget_;
+  std::vector<std::uint32_t> marks_;
+  std::uint32_t round_ = 0;
 };
 
 // Sorts into document order and drops duplicates, unless already so.

@@ -7,14 +7,27 @@ namespace kx::tool::xpath {
 
 Expression::Expression(std::string_view text, const Bindings &bindings)
     : program_(std::make_unique<const Program>(readProgram(text, bindings))) {}
+Expression::Expression(std::unique_ptr<const Program> program) : program_(std::move(program)) {}
 Expression::~Expression() = default;
 Expression::Expression(Expression &&) noexcept = default;
 Expression &Expression::operator=(Expression &&) noexcept = default;
 
 Type Expression::type() const { return program_->exprs[program_->top].type; }
 
-Value Expression::evaluate(const Navigator &document, Node context) const {
-  return Evaluator(*program_, document).eval(program_->top, Context{context, 1, 1});
+std::optional<std::pair<Expression, std::string>> Expression::splitAttribute() const {
+  const Expr &top = program_->exprs[program_->top];
+  if (top.op != Op::Path || top.steps.empty()) return std::nullopt;
+  const Step &last = top.steps.back();
+  if (last.axis != Axis::Attribute || last.test != Test::Name || !last.predicates.empty())
+    return std::nullopt;
+  std::string name = last.prefix.empty() ? last.local : last.prefix + ":" + last.local;
+  auto shorter = std::make_unique<Program>(*program_);
+  shorter->exprs[shorter->top].steps.pop_back();
+  return std::pair{Expression(std::move(shorter)), std::move(name)};
+}
+
+Value Expression::evaluate(const Navigator &document, Node context, std::uint64_t budget) const {
+  return Evaluator(*program_, document, budget).eval(program_->top, Context{context, 1, 1});
 }
 
 std::string stringValue(const Navigator &document, Node node) {

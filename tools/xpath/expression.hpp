@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "xpath/navigator.hpp"
 #include "xpath/value.hpp"
@@ -27,8 +30,14 @@ class Error : public std::runtime_error {
   std::size_t column_;
 };
 
+// A prefix the bindings do not bind.
+class UnboundPrefix : public Error {
+ public:
+  using Error::Error;
+};
+
 struct Bindings {
-  // Prefix to namespace; "xml" is always bound.
+  // Prefix to namespace; "xml" and "xmlns" are always bound.
   std::map<std::string, std::string, std::less<>> namespaces;
   // Name (as written after '$') to value.
   std::map<std::string, Value, std::less<>> variables;
@@ -49,10 +58,19 @@ class Expression {
   Expression &operator=(Expression &&) noexcept;
 
   Type type() const;
-  // With the document node as the context node, unless one is given.
-  Value evaluate(const Navigator &document, Node context = {}) const;
+
+  // For a path whose last step is @NAME, without a predicate: NAME as
+  // written (with its prefix), and the path without that step (which may
+  // then select the elements that lack the attribute too).
+  std::optional<std::pair<Expression, std::string>> splitAttribute() const;
+  // With the document node as the context node, unless one is given. A
+  // budget bounds the work (nodes visited and subexpressions evaluated):
+  // spent, the evaluation fails with an Error rather than going on; 0 is
+  // no bound.
+  Value evaluate(const Navigator &document, Node context = {}, std::uint64_t budget = 0) const;
 
  private:
+  explicit Expression(std::unique_ptr<const Program> program);
   std::unique_ptr<const Program> program_;
 };
 

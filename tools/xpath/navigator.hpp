@@ -4,6 +4,9 @@
 // then its attributes, then its children with their subtrees. The document
 // node is 0. Namespace nodes are not numbered: they are made from the
 // declarations an element and its ancestors make, as the expressions ask.
+// A navigator may number the declarations themselves among an element's
+// attributes, as nodes of kind Namespace, and a text's later pieces, as
+// nodes of kind Merged: the expressions pass them over.
 #pragma once
 
 #include <compare>
@@ -21,6 +24,9 @@ enum class NodeKind : std::uint8_t {
   Text,
   Comment,
   ProcessingInstruction,
+  // A later piece of a text written in pieces (around a CDATA section): the
+  // piece before it holds its characters as one text node.
+  Merged,
 };
 
 inline constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
@@ -62,8 +68,8 @@ class Navigator {
   virtual std::string_view qualifiedName(std::uint32_t node) const = 0;
   // An element's or attribute's namespace; empty when in none.
   virtual std::string_view namespaceUri(std::uint32_t node) const = 0;
-  // The characters of an attribute, text, comment or processing
-  // instruction (its data after the target), references decoded.
+  // The characters of an attribute, text (with its later pieces), comment or
+  // processing instruction (its data after the target), references decoded.
   virtual std::string_view value(std::uint32_t node) const = 0;
   // The namespace declarations of an element's start tag.
   virtual std::span<const Declaration> declarations(std::uint32_t element) const = 0;

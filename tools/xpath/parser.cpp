@@ -363,7 +363,10 @@ class Parser {
         step.test = Test::Name;
         step.local = std::string(token.local);
       }
-      if (!token.prefix.empty()) step.uri = namespaceOf(token);
+      if (!token.prefix.empty()) {
+        step.uri = namespaceOf(token);
+        step.prefix = std::string(token.prefix);
+      }
       return;
     }
     if (token.kind != Tok::NodeType) unexpected(token, "expected a node test");
@@ -387,9 +390,13 @@ class Parser {
 
   std::string namespaceOf(const Token &token) {
     if (token.prefix == "xml") return std::string(kXmlNamespace);
+    // Declarations are no attributes, but an edit may name one so.
+    if (token.prefix == "xmlns") return "http://www.w3.org/2000/xmlns/";
     const auto found = bindings_.namespaces.find(token.prefix);
-    if (found == bindings_.namespaces.end())
-      fail(token, "no namespace is bound to the prefix '" + std::string(token.prefix) + "'");
+    if (found == bindings_.namespaces.end()) {
+      throw UnboundPrefix("no namespace is bound to the prefix '" + std::string(token.prefix) + "'",
+                          columnAt(text_, token.begin));
+    }
     return found->second;
   }
 

@@ -51,7 +51,8 @@ struct Step {
   // context node's nodes are filtered apart.
   bool positional = false;
   std::string uri;
-  std::string local;  // or the instruction's target
+  std::string prefix;  // as written
+  std::string local;   // or the instruction's target
   std::vector<std::uint32_t> predicates;
 };
 

@@ -25,6 +25,17 @@ class Tree {
   // A namespace node's parent is its element.
   std::uint32_t parent(Node node) const { return node.ns ? node.index : nav_.parent(node.index); }
 
+  // An attribute, or a declaration the navigator numbers among them: part
+  // of a start tag, on no axis but its own.
+  bool inTag(std::uint32_t index) const {
+    const NodeKind kind = nav_.kind(index);
+    return kind == NodeKind::Attribute || kind == NodeKind::Namespace;
+  }
+  // Whether the child, descendant, following and preceding axes hold it.
+  bool onTreeAxes(std::uint32_t index) const {
+    const NodeKind kind = nav_.kind(index);
+    return kind != NodeKind::Attribute && kind != NodeKind::Namespace && kind != NodeKind::Merged;
+  }
   bool hasChildren(NodeKind kind) const {
     return kind == NodeKind::Element || kind == NodeKind::Document;
   }
@@ -33,19 +44,22 @@ class Tree {
     if (!hasChildren(own)) return kNoNode;
     const std::uint32_t last = nav_.end(index);
     std::uint32_t child = index + 1;
-    while (child < last && nav_.kind(child) == NodeKind::Attribute) ++child;
+    while (child < last && inTag(child)) ++child;
     return child < last ? child : kNoNode;
   }
   std::uint32_t nextSibling(std::uint32_t index) const {
     const std::uint32_t up = nav_.parent(index);
-    if (up == kNoNode || nav_.kind(index) == NodeKind::Attribute) return kNoNode;
-    const std::uint32_t next = nav_.end(index);
-    return next < nav_.end(up) ? next : kNoNode;
+    if (up == kNoNode || inTag(index)) return kNoNode;
+    const std::uint32_t last = nav_.end(up);
+    std::uint32_t next = nav_.end(index);
+    while (next < last && nav_.kind(next) == NodeKind::Merged) next = nav_.end(next);
+    return next < last ? next : kNoNode;
   }
   // The element's attributes are the nodes right after it.
   std::uint32_t firstAttribute(std::uint32_t element) const { return nextAttribute(element); }
   std::uint32_t nextAttribute(std::uint32_t at) const {
-    const std::uint32_t next = at + 1;
+    std::uint32_t next = at + 1;
+    while (next < size_ && nav_.kind(next) == NodeKind::Namespace) ++next;
     return next < size_ && nav_.kind(next) == NodeKind::Attribute ? next : kNoNode;
   }
 

@@ -1,0 +1,144 @@
+// The expressions judged by others: over this machine's real XML files
+// (fontconfig, D-Bus, polkit, the MIME database, iso-codes; a file the
+// machine lacks is skipped), get prints what `xmlstarlet sel` prints and, for
+// what needs no namespace prefix, what `xmllint --xpath` gives.
+#include <filesystem>
+
+#include "harness.hpp"
+
+namespace {
+
+using namespace kx::installed;
+
+class InstalledJudges : public Installed {};
+
+bool have(const char *program) {
+  return run({"/bin/sh", "-c", std::string("command -v ") + program}).status == 0;
+}
+
+struct Judged {
+  std::string expression;
+  bool nodes;  // a node-set, printed one string-value per line
+};
+
+// Prefixed names are for xmlstarlet only: xmllint binds no prefix.
+bool prefixFree(const std::string &expression) {
+  return expression.find(":") == std::string::npos || expression.find("::") != std::string::npos;
+}
+
+void judge(const std::string &file, const std::vector<Judged> &cases) {
+  for (const Judged &c : cases) {
+    SCOPED_TRACE(file + ": " + c.expression);
+    const Result ours = c.nodes ? run(tool({"get", "--text", file, c.expression}))
+                                : run(tool({"get", file, c.expression}));
+    const Result starlet =
+        c.nodes ? run({"xmlstarlet", "sel", "-t", "-m", c.expression, "-v", ".", "-n", file})
+                : run({"xmlstarlet", "sel", "-t", "-v", c.expression, "-n", file});
+    EXPECT_EQ(ours.out, starlet.out) << ours.err;
+    EXPECT_EQ(ours.status, c.nodes && starlet.out.empty() ? 1 : 0) << ours.err;
+    if (!prefixFree(c.expression)) continue;
+    const std::string scalar = c.nodes ? "count(" + c.expression + ")" : c.expression;
+    const Result lint = run({"xmllint", "--nonet", "--xpath", scalar, file});
+    const Result counted = run(tool({"get", file, scalar}));
+    EXPECT_EQ(counted.out, lint.out) << scalar << ": " << lint.err;
+  }
+}
+
+TEST_F(InstalledJudges, RealFilesGiveWhatXmlstarletAndXmllintGive) {
+  if (!have("xmlstarlet") || !have("xmllint")) GTEST_SKIP() << "xmlstarlet or xmllint missing";
+  const std::vector<std::pair<std::string, std::vector<Judged>>> files = {
+      {"/etc/fonts/fonts.conf",
+       {
+           {"//dir", true},
+           {"//dir/@prefix", true},
+           {"//match/@target", true},
+           {"//alias/family", true},
+           {"//alias[prefer]/family[1]", true},
+           {"//test[@qual='any']/@name", true},
+           {"//*[@binding='same']/../family", true},
+           {"count(//match)", false},
+           {"count(//comment())", false},
+           {"count(//text())", false},
+           {"count(//*[not(*)])", false},
+           {"name(/*)", false},
+           {"string(//cachedir[last()])", false},
+           {"boolean(//selectfont)", false},
+           {"count(//alias/following-sibling::*)", false},
+           {"count(//family/preceding::alias)", false},
+           {"count(//edit/ancestor::*)", false},
+       }},
+      {"/usr/share/dbus-1/system.conf",
+       {
+           {"//policy/@context", true},
+           {"//policy/@user", true},
+           {"//allow/@*", true},
+           {"//deny/@send_destination", true},
+           {"//includedir", true},
+           {"//include[@ignore_missing='yes']", true},
+           {"count(//deny)", false},
+           {"string(//type)", false},
+           {"count(//policy[@context='default']/*)", false},
+           {"normalize-space(//auth)", false},
+       }},
+      {"/usr/share/dbus-1/session.conf",
+       {
+           {"//listen", true},
+           {"//limit/@name", true},
+           {"sum(//limit[@name='max_replies_per_connection'])", false},
+       }},
+      {"/usr/share/mime/packages/freedesktop.org.xml",
+       {
+           {"count(//_:mime-type)", false},
+           {"//_:mime-type[@type='text/plain']/_:comment[not(@xml:lang)]", true},
+           {"//_:mime-type[starts-with(@type, 'image/')][position() < 6]/@type", true},
+           {"count(//_:glob)", false},
+           {"count(//_:magic//_:match)", false},
+           {"//_:mime-type[_:sub-class-of/@type = 'text/plain'][3]/@type", true},
+           {"//_:mime-type[count(_:glob) > 5]/@type", true},
+           {"count(//_:comment[@xml:lang='de'])", false},
+           {"count(//_:comment[lang('pt')])", false},
+           {"string((//_:alias)[last()]/@type)", false},
+           {"count(//*[local-name() = 'mime-type'])", false},
+           {"count(//*[local-name() = 'glob'][contains(@pattern, '.j')])", false},
+       }},
+      {"/usr/share/xml/iso-codes/iso_3166-1.xml",
+       {
+           {"//iso_3166_entry[@alpha_2_code='DE']/@name", true},
+           {"//iso_3166_entry[contains(@name, 'Island')]/@alpha_3_code", true},
+           {"//iso_3166_entry[string-length(@name) > 30]/@alpha_2_code", true},
+           {"count(//iso_3166_entry[@numeric_code > 800])", false},
+           {"sum(//iso_3166_entry/@numeric_code)", false},
+           {"//iso_3166_entry[@numeric_code = 276]/@name", true},
+           {"string(//iso_3166_entry[last()]/@name)", false},
+           {"count(//iso_3166_entry[@official_name])", false},
+           {"translate(//iso_3166_entry[@alpha_2_code='FR']/@name, 'aeiou', 'AEIOU')", false},
+           {"substring-before(//iso_3166_entry[1]/@name, 'b')", false},
+           {"count(//iso_3166_entry[@alpha_2_code = preceding-sibling::*/@alpha_3_code])", false},
+       }},
+  };
+  std::size_t judged = 0;
+  for (const auto &[file, cases] : files) {
+    if (!fs::exists(file)) continue;
+    judge(file, cases);
+    ++judged;
+  }
+  // polkit: every action file of the machine.
+  const fs::path actions = "/usr/share/polkit-1/actions";
+  if (fs::is_directory(actions)) {
+    for (const auto &entry : fs::directory_iterator(actions)) {
+      if (entry.path().extension() != ".policy") continue;
+      judge(entry.path().string(), {
+                                       {"//action/@id", true},
+                                       {"//action/defaults/allow_active", true},
+                                       {"//description[not(@xml:lang)]", true},
+                                       {"count(//action)", false},
+                                       {"count(//message[@xml:lang])", false},
+                                       {"string(//vendor)", false},
+                                   });
+      ++judged;
+    }
+  }
+  if (judged == 0) GTEST_SKIP() << "none of the real files is on this machine";
+}
+
+}  // namespace

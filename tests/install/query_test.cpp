@@ -1,0 +1,127 @@
+// The installed tool's expressions: get of any XPath expression over the
+// samples, values raw or decoded, NUL-separated items, prefixes, the root's
+// default namespace as _, and variables.
+#include "harness.hpp"
+
+namespace {
+
+using namespace kx::installed;
+
+class InstalledQuery : public ::kx::installed::Installed {
+ protected:
+  static std::string file(const std::string &name, const std::string &text) {
+    const fs::path path = scratch / name;
+    writeFile(path, text);
+    return path.string();
+  }
+};
+
+struct Case {
+  std::vector<std::string> args;  // after "get"
+  std::string out;                // "" with exit 1: nothing matched
+};
+
+void runGets(const std::vector<Case> &cases) {
+  for (const Case &c : cases) {
+    std::vector<std::string> args{"get"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    const Result result = run(tool(args));
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.status, c.out.empty() ? 1 : 0) << result.err;
+  }
+}
+
+TEST_F(InstalledQuery, ExpressionsOverTheSamples) {
+  const std::string config = sample("config.xml");
+  const std::string notes = sample("firmware-notes.xml");
+  runGets({
+      {{config, "count(//Dimm)"}, "2\n"},
+      {{config, "sum(//Dimm/@size) div 1024"}, "32\n"},
+      {{config, "//Option[starts-with(@id, 'Net')]/text()"}, "PXE over IPv4\n"},
+      {{config, "(//Option)[last()]/@id"}, "Net0\n"},
+      {{config, "//Option/../@timeout"}, "5\n"},
+      {{config, "//*[@slot='A1']/following-sibling::*/@slot"}, "B1\n"},
+      {{config, "name(//*[@enabled]/..)"}, "Security\n"},
+      {{config, "//Boot/@* | //Console/@baud"}, "5\nDisk0\n115200\n"},
+      {{config, "concat(//Console/@baud, ' baud')"}, "115200 baud\n"},
+      {{config, "string-length(//Console)"}, "16\n"},
+      {{config, "//Dimm/@size > 10000"}, "true\n"},
+      {{config, "boolean(//Fan)"}, "false\n"},  // a scalar exits 0, whatever it is
+      {{config, "count(//Fan)"}, "0\n"},
+      {{config, "//Fan"}, ""},
+      {{config, "1 div 0"}, "Infinity\n"},
+      {{config, "round(-0.5) * 1"}, "0\n"},
+      {{config, "translate(//Tpm/@version, '.', '_')"}, "2_0\n"},
+      {{config, "//comment()"}, " Platform configuration read by the setup driver at boot. \n"},
+      {{config, "/PlatformConfig/Memory"},
+       R"~(<Memory><Dimm slot="A1" size="16384"/><Dimm slot="B1" size="16384"/></Memory>)~"
+       "\n"},
+      {{config, "//Memory/node()[1]"}, "\n    \n"},
+      {{config, "--text", "//Boot/Option"}, "Internal SSD\nPXE over IPv4\n"},
+      {{notes, "//script/text()"}, "if (retries < 3 && !locked) { flash(\"/fw/boot.bin\"); }\n"},
+      {{notes, "count(//comment())"}, "2\n"},
+      {{notes, "//component[change/@kind='feature']/@name"}, "Setup\n"},
+      {{"--encoding", "wchar", sample("strings-utf16.xml"), "//String[2]/@id"},
+       "STR_TEMPERATURE\n"},
+  });
+}
+
+TEST_F(InstalledQuery, ValuesRawOrDecodedAndItemsApart) {
+  const std::string refs = file("refs.xml",
+                                "<r a=\"A &amp; B\" b=\"x\ty\"><t>x &lt; y</t>"
+                                "<c>x <![CDATA[< y]]> &#x7A;</c><v>a\nb</v><v>c</v></r>");
+  runGets({
+      {{refs, "//t/text()"}, "x &lt; y\n"},
+      {{"--text", refs, "//t/text()"}, "x < y\n"},
+      {{refs, "string(//t)"}, "x < y\n"},
+      {{refs, "//c/text()"}, "x < y &#x7A;\n"},  // one text node, its pieces as written
+      {{"--text", refs, "//c/text()"}, "x < y z\n"},
+      {{refs, "count(//c/text())"}, "1\n"},
+      {{refs, "//r[@a='A & B']/@a"}, "A &amp; B\n"},
+      {{"--text", refs, "//@a"}, "A & B\n"},
+      {{"--text", refs, "//@b"}, "x y\n"},  // normalised as for CDATA-type attributes
+      {{refs, "//r[@b='x y']/@a"}, "A &amp; B\n"},
+      {{"-0", "--text", refs, "//v"}, "a\nb\0c\0"s},
+      {{"--null", refs, "count(//v)"}, "2\0"s},
+  });
+}
+
+TEST_F(InstalledQuery, PrefixesTheRootDefaultAndVariables) {
+  const std::string mime = file("mime.xml",
+                                "<m xmlns=\"urn:mime\" xmlns:g=\"urn:glob\"><t type=\"a\"/>"
+                                "<t type=\"b\"><g:p g:w=\"5\"/></t></m>");
+  const std::string config = sample("config.xml");
+  runGets({
+      {{mime, "//_:t/@type"}, "a\nb\n"},
+      {{mime, "//t"}, ""},  // an unprefixed name is in no namespace
+      {{"-N", "m=urn:mime", mime, "//m:t[2]/@type"}, "b\n"},
+      {{"-N", "_=urn:other", mime, "//_:t"}, ""},
+      {{"-N", "x=urn:glob", mime, "//x:p/@x:w"}, "5\n"},
+      {{mime, "namespace-uri(/*)"}, "urn:mime\n"},
+      {{mime, "count(//_:t[1]/namespace::*)"}, "3\n"},
+      {{"--var", "id", "Net0", config, "//Option[@id=$id]/text()"}, "PXE over IPv4\n"},
+      {{"--var", "n", "2", config, "//Dimm[position() = $n]/@slot"}, "B1\n"},
+      {{"--var", "a", "x", "--var", "b", "y", config, "concat($a, $b)"}, "xy\n"},
+  });
+  struct Refused {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Refused &c : std::vector<Refused>{
+           {{"get", config, "//_:Boot"}, "no namespace is bound to the prefix '_'"},
+           {{"get", config, "$nope"}, "no variable is named 'nope'"},
+           {{"--var", "1x", "v", "get", config, "1"}, "--var takes NAME VALUE"},
+           {{"get", config, "1", "--var", "x"}, "--var x needs a value"},
+           {{"-N", "noequals", "get", config, "1"}, "-N takes PREFIX=URI"},
+           {{"--text", "format", config}, "--text belongs to get"},
+           {{"-0", "list", config}, "-0 belongs to get"},
+       }) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Result result = run(tool(c.args));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
