@@ -15,6 +15,7 @@
 #include "nodes/path.hpp"
 #include "nodes/selection.hpp"
 #include "nodes/values.hpp"
+#include "parse/comment_removal.hpp"
 #include "parse/content_text.hpp"
 #include "read/refusal.hpp"
 #include "source/source_reading.hpp"
@@ -85,6 +86,17 @@ bool beginsReference(std::string_view text) {
   const std::string_view digits = inside.substr(hex ? 2 : 1);
   return !digits.empty() &&
          digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == digits.npos;
+}
+
+// A value as the library read it: its comments removed, with the library's
+// own removal, as they are from the whole text before any tag is read. So
+// a value this edit did not change is left as written, comments and all.
+std::string asRead(std::string text) {
+  std::size_t length = 0;
+  auto *units = reinterpret_cast<unsigned char *>(text.data());
+  if (removeCommentsFrom(units, text.size(), units, &length) != Status::kOk) return text;
+  text.resize(length);
+  return text;
 }
 
 // Element text as written: as it stands, or as one CDATA section when it
@@ -561,7 +573,7 @@ class SpliceSession {
         continue;
       }
       const std::string value = utf8Of(now->Value);
-      if (value == source_.utf8(attribute.inner)) continue;
+      if (value == asRead(source_.utf8(attribute.inner))) continue;
       if (value.find(attribute.quote) == value.npos) {
         splice(attribute.inner, value);
       } else {
