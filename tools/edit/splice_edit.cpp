@@ -298,13 +298,22 @@ class SpliceSession {
   // The model's element at the record's place (its position among its
   // siblings at each level), when that element is the record's: so a few
   // records are found without indexing every element. kNoNode when the
-  // tree's shape there has changed.
-  NodeId modelByPlace(const XML_NODE2 *node) const {
+  // tree's shape there has changed, or once these searches together have
+  // stepped over as many nodes as the document has elements (the index
+  // then costs no more than they did).
+  NodeId modelByPlace(const XML_NODE2 *node) {
+    if (placeSteps_ == kUnset) placeSteps_ = source_.elements().size();
+    const auto step = [this] {
+      if (placeSteps_ == 0) return false;
+      --placeSteps_;
+      return true;
+    };
     std::vector<std::size_t> places;
     for (const XML_NODE2 *n = node; n != root_; n = n->Parent) {
-      if (!n->Parent) return kNoNode;
+      if (!n->Parent || !step()) return kNoNode;
       std::size_t place = 0;
-      for (const XML_NODE2 *p = n->Prev; p; p = p->Prev) ++place;
+      for (const XML_NODE2 *p = n->Prev; p; p = p->Prev, ++place)
+        if (!step()) return kNoNode;
       places.push_back(place);
     }
     NodeId id = source_.root();
@@ -312,6 +321,7 @@ class SpliceSession {
       NodeId c = source_[id].firstChild;
       for (std::size_t seen = 0; c != kNoNode; c = source_[c].next) {
         if (source_[c].kind == NodeKind::Element && seen++ == *place) break;
+        if (!step()) return kNoNode;
       }
       id = c;
     }
@@ -688,6 +698,8 @@ class SpliceSession {
   // Whether elements were added, deleted or commented out: then the whole
   // tree is walked beside the model to find them.
   bool reshaped_ = false;
+  static constexpr std::size_t kUnset = SIZE_MAX;
+  std::size_t placeSteps_ = kUnset;  // what modelByPlace may still step over
 };
 
 // The actions' new bytes, and whether they read back as the tree they made.
