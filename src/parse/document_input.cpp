@@ -47,19 +47,16 @@ Status withoutComments(const Unit *p, size_t n, DocumentText &text, const Unit *
     dst = static_cast<Unit *>(text.pages.make((n + 1) * sizeof(Unit)));
     if (!dst) return Status::kNoMemory;
   }
-  // Up to the first opener nothing changes. The pass starts three units
-  // before it, so that an opener joined with those units by a removal is
-  // seen: that is all a removal can join.
-  const size_t keep = static_cast<size_t>(first - p) > 3 ? static_cast<size_t>(first - p) - 3 : 0;
-  if (dst != p) memcpy(dst, p, keep * sizeof(Unit));
-  size_t rest = 0;
-  const Status result = map ? removeCommentsFrom(p + keep, n - keep, dst + keep, &rest,
-                                                 [map, keep](size_t o, size_t i) noexcept {
-                                                   return map->removed(keep + o, keep + i);
-                                                 })
-                            : removeCommentsFrom(p + keep, n - keep, dst + keep, &rest);
+  // The pass starts at the text's beginning, not at the first opener: a
+  // run of removals can re-join an opener from units any distance before it
+  // ("x<!<!-<!--c-->-->--" joins "<!" with the dashes two removals bring).
+  size_t length = 0;
+  const Status result =
+      map ? removeCommentsFrom(p, n, dst, &length,
+                               [map](size_t o, size_t i) noexcept { return map->removed(o, i); })
+          : removeCommentsFrom(p, n, dst, &length);
   out = dst;
-  text.length = keep + rest;
+  text.length = length;
   dst[text.length] = 0;
   if (result == Status::kNoMemory) return result;
   return result == Status::kOk ? Status::kOk : Status::kInvalid;

@@ -210,6 +210,15 @@ class SpanRecorder {
     return true;
   }
 
+  // Comments of the internal subset stay in the declaration's bytes, which
+  // a write copies whole: they are neither nodes nor swallowed markup. (An
+  // opener inside a literal there is found by reading the text both ways.)
+  bool commentsWithin(size_t x) noexcept {
+    const auto comments = map_.comments();
+    while (comment_ < comments.size() && comments.b[comment_].from < x) ++comment_;
+    return true;
+  }
+
   // Before the root: the document type declaration, instructions and
   // (through the removal) comments; a failed answer is memory run out.
   struct Prolog {
@@ -222,7 +231,7 @@ class SpanRecorder {
       if (!startsWith(lt, after, "<!DOCTYPE")) return Answer::kContinue;
       return answer(recorder.commentsBefore(recorder.at(lt)) &&
                             recorder.model_.doctype(recorder.at(lt), recorder.end(after)) &&
-                            recorder.swallowedBefore(recorder.end(after))
+                            recorder.commentsWithin(recorder.end(after))
                         ? Answer::kContinue
                         : Answer::kFail);
     }

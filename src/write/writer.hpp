@@ -47,6 +47,11 @@ struct MarkerUse {
   typename TreeForm<Node>::Attribute *marker;
 };
 
+// Whether a name reads CMTNODE, in whatever encoding it is.
+[[gnu::noinline]] inline bool namesCommentMarker(const TreeText &name) noexcept {
+  return sameCharacters(name, "CMTNODE");
+}
+
 // A node's comment marker: its first attribute whose name reads CMTNODE
 // and that has a value; NULL when there is none.
 template <class Node>
@@ -55,7 +60,7 @@ typename TreeForm<Node>::Attribute *commentMarker(typename TreeForm<Node>::Attri
     if (!a->Name || !a->Value) continue;
     const TreeText name = TreeForm<Node>::textOf(a->Name);
     // Most names differ at the first character; read that one unit first.
-    if (name.firstUnit() == 'C' && sameCharacters(name, "CMTNODE")) return a;
+    if (name.firstUnit() == 'C' && namesCommentMarker(name)) return a;
   }
   return nullptr;
 }

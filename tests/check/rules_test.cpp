@@ -39,7 +39,7 @@ constexpr Rule kRules[] = {
     {"x=1", "1:1", "production [22] prolog"},
     {"", "1:1", "production [1] document"},
     {"<a x='1\"/>", "1:6", "production [10] AttValue"},
-    {"<a x='1' x='2'/>", "1:10", "well-formedness constraint: Unique Att Spec"},
+    {"<a x='1' x='2'/>", "1:10", "well-formedness constraint: Unique Attribute Names"},
     {"<a x='<'/>", "1:7", "well-formedness constraint: No < in Attribute Values"},
     {"<a>&</a>", "1:4", "production [68] EntityRef"},
     {"<a>&b;</a>", "1:4", "well-formedness constraint: Entity Declared"},

@@ -13,8 +13,8 @@ cd "$3" || exit 2
 shift 3
 PATH=$bindir:$PATH
 source "$script" || exit 3
-spec=$(complete -p kestxml) || exit 4
-function=${spec#*-F }
+binding=$(complete -p kestxml) || exit 4
+function=${binding#*-F }
 function=${function%% *}
 COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))

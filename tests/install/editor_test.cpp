@@ -683,8 +683,8 @@ TEST_F(InstalledEditor, CheckNamesTheFirstErrorAndItsRule) {
        "Attribute)"},
       {"<a x='1\"/>", ":1:6: the attribute value is not closed (production [10] AttValue)"},
       {"<a x='1' x='2'/>",
-       ":1:10: the attribute 'x' appears twice in <a> (well-formedness constraint: Unique Att "
-       "Spec)"},
+       ":1:10: the attribute 'x' appears twice in <a> (well-formedness constraint: Unique "
+       "Attribute Names)"},
       {"<a>AT&T</a>",
        ":1:6: the reference '&T' does not end with ';' (a literal '&' is written "
        "&amp;) (production [68] EntityRef)"},

@@ -246,7 +246,8 @@ TEST(ParseDocument, CommentOpenersJoinedByARemoval) {
       {"<r>a<!<!--x--><!--y-->--b-->c</r>", "r'ac'"},  // joined across two removals
   });
   for (const char *refused :
-       {"<r>a<!<!--x-->--b</r>", "<r><!<!--x-->--</r>", "<r>a<!-<!--x-->-b</r>"}) {
+       {"<r>a<!<!--x-->--b</r>", "<r><!<!--x-->--</r>", "<r>a<!-<!--x-->-b</r>",
+        "<r>x<!<!-<!--c-->-->--<!</r>"}) {  // the opener joined from before the first one
     for (Form form : {Form::kChar8, Form::kUtf8, Form::kWide})
       EXPECT_EQ(parse(refused, form).status, EFI_INVALID_PARAMETER) << refused;
   }

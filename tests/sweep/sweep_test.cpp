@@ -149,6 +149,7 @@ struct FileWork {
 
   // The judge's edit written beside ours.
   void judged(const std::string &label, const fs::path &ours, const JudgeEdit &edit) {
+    if (!fs::exists(ours)) return;  // the tool's failure is counted already
     std::string error;
     const std::optional<std::string> text = judge(edit, input, error);
     if (!text) {
@@ -184,13 +185,17 @@ struct FileWork {
     if (targets.owner) {
       const std::string path = toolPath(*targets.owner) + "/@" + targets.attribute;
       const fs::path out = folder / "set-attribute.xml";
-      setAndPutBack("set " + path, path, path, out, false);
+      // get reads XPath, where a default namespace hides a name without
+      // prefix: the judge's path of raw names reads the same node.
+      setAndPutBack("set " + path, path,
+                    judgePath(*targets.owner) + "/@*[name()='" + targets.attribute + "']", out,
+                    false);
       judged("set " + path, out, judgeSetAttribute(*targets.owner, targets.attribute, kMark));
     }
     if (targets.leaf) {
       const std::string path = toolPath(*targets.leaf);
       const fs::path out = folder / "set-text.xml";
-      setAndPutBack("set " + path, path, path + "/text()", out, true);
+      setAndPutBack("set " + path, path, judgePath(*targets.leaf) + "/text()", out, true);
       judged("set " + path, out,
              judgeSetText(*targets.leaf, keepingEdges(targets.leafText, kMark)));
     }

@@ -685,7 +685,7 @@ class Checker {
         fail(at,
              "the attribute '" + std::string(attribute) + "' appears twice in <" +
                  std::string(element) + ">",
-             constraint("Unique Att Spec"));
+             constraint("Unique Attribute Names"));
       }
     }
   }

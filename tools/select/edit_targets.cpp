@@ -82,7 +82,8 @@ Selection selectForEdit(const std::string &text, ActionKind action,
     if (auto split = expression.splitAttribute()) {
       const xpath::NodeSet owners = nodesOf(split->first);
       bool elements = true;
-      for (const xpath::Node node : owners) elements = elements && kindOf(node) == NodeKind::Element;
+      for (const xpath::Node node : owners)
+        elements = elements && kindOf(node) == NodeKind::Element;
       if (elements) {
         if (owners.empty()) nothing();
         for (const xpath::Node node : owners) selection.elements.push_back(node.index);

@@ -16,8 +16,8 @@ bool declares(std::string_view name) { return name == "xmlns" || name.starts_wit
 }  // namespace
 
 RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder) {
-  nodes_.emplace_back(NodeKind::Document, kNoNode, 0, kNoNode, std::string(), std::string(), nullptr,
-                      nullptr);
+  nodes_.emplace_back(NodeKind::Document, kNoNode, 0, kNoNode, std::string(), std::string(),
+                      nullptr, nullptr);
   // Depth first on the records' own links; per open element, its number
   // and the number of its last child so far.
   std::vector<std::uint32_t> open{0}, last{kNoNode};
@@ -61,8 +61,8 @@ RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &
 std::uint32_t RecordNavigator::addElement(XML_NODE2 *node, std::uint32_t parent, std::uint32_t prev,
                                           const source::SourceDocument &decoder) {
   const auto at = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.emplace_back(
-      NodeKind::Element, parent, 0, prev, utf8Of(node->Name), std::string(), node, nullptr);
+  nodes_.emplace_back(NodeKind::Element, parent, 0, prev, utf8Of(node->Name), std::string(), node,
+                      nullptr);
   for (XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next) {
     std::string name = utf8Of(a->Name);
     const NodeKind kind = declares(name) ? NodeKind::Namespace : NodeKind::Attribute;
@@ -110,8 +110,9 @@ void RecordNavigator::resolveNames() {
     Entry &node = nodes_[i];
     if (node.kind != NodeKind::Element && node.kind != NodeKind::Attribute) continue;
     const std::size_t colon = node.name.find(':');
-    const std::string_view prefix =
-        colon == std::string::npos ? std::string_view() : std::string_view(node.name).substr(0, colon);
+    const std::string_view prefix = colon == std::string::npos
+                                        ? std::string_view()
+                                        : std::string_view(node.name).substr(0, colon);
     // An unprefixed attribute is in no namespace.
     if (node.kind == NodeKind::Attribute && prefix.empty()) continue;
     node.uri = resolve(node.kind == NodeKind::Element ? i : node.parent, prefix);
@@ -128,8 +129,8 @@ std::string_view RecordNavigator::localName(std::uint32_t node) const {
 std::span<const xpath::Declaration> RecordNavigator::declarations(std::uint32_t element) const {
   const Entry &at = nodes_[element];
   if (at.kind != NodeKind::Element) return {};
-  return std::span<const xpath::Declaration>(declarations_).subspan(at.firstDeclaration,
-                                                                    at.declarationCount);
+  return std::span<const xpath::Declaration>(declarations_)
+      .subspan(at.firstDeclaration, at.declarationCount);
 }
 
 std::vector<std::pair<std::string, std::string>> RecordNavigator::rootNamespaces() const {
