@@ -16,8 +16,8 @@ bool declares(std::string_view name) { return name == "xmlns" || name.starts_wit
 }  // namespace
 
 RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder) {
-  nodes_.emplace_back(NodeKind::Document, kNoNode, 0, kNoNode, std::string(), std::string(),
-                      nullptr, nullptr);
+  nodes_.emplace_back(NodeKind::Document, kNoNode, 0, kNoNode, std::string_view(),
+                      std::string_view(), nullptr, nullptr);
   // Depth first on the records' own links; per open element, its number
   // and the number of its last child so far.
   std::vector<std::uint32_t> open{0}, last{kNoNode};
@@ -58,20 +58,33 @@ RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &
   resolveNames();
 }
 
+std::string_view RecordNavigator::utf8(const XML_STRING *string) {
+  if (!string || !string->Data) return {};
+  if (string->Encoding != XML_ENC_WCHAR) return static_cast<const char *>(string->Data);
+  return kept_.emplace_back(utf8Of(string));
+}
+
+std::string_view RecordNavigator::decoded(const XML_STRING *string, bool attribute,
+                                          const source::SourceDocument &decoder) {
+  const std::string_view text = utf8(string);
+  if (text.find_first_of(attribute ? "&\t\n\r" : "&\r") == std::string_view::npos) return text;
+  return kept_.emplace_back(decoder.decoded(text, attribute));
+}
+
 std::uint32_t RecordNavigator::addElement(XML_NODE2 *node, std::uint32_t parent, std::uint32_t prev,
                                           const source::SourceDocument &decoder) {
   const auto at = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.emplace_back(NodeKind::Element, parent, 0, prev, utf8Of(node->Name), std::string(), node,
-                      nullptr);
+  nodes_.emplace_back(NodeKind::Element, parent, 0, prev, utf8(node->Name), std::string_view(),
+                      node, nullptr);
   for (XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next) {
-    std::string name = utf8Of(a->Name);
+    const std::string_view name = utf8(a->Name);
     const NodeKind kind = declares(name) ? NodeKind::Namespace : NodeKind::Attribute;
-    nodes_.emplace_back(kind, at, size() + 1, kNoNode, std::move(name),
-                        decoder.decoded(utf8Of(a->Value), true), node, a);
+    nodes_.emplace_back(kind, at, size() + 1, kNoNode, name, decoded(a->Value, true, decoder), node,
+                        a);
   }
   if (holdsText(node->Content)) {
-    nodes_.emplace_back(NodeKind::Text, at, size() + 1, kNoNode, std::string(),
-                        decoder.decoded(utf8Of(node->Content), false), node, nullptr);
+    nodes_.emplace_back(NodeKind::Text, at, size() + 1, kNoNode, std::string_view(),
+                        decoded(node->Content, false, decoder), node, nullptr);
   }
   return at;
 }
@@ -110,9 +123,8 @@ void RecordNavigator::resolveNames() {
     Entry &node = nodes_[i];
     if (node.kind != NodeKind::Element && node.kind != NodeKind::Attribute) continue;
     const std::size_t colon = node.name.find(':');
-    const std::string_view prefix = colon == std::string::npos
-                                        ? std::string_view()
-                                        : std::string_view(node.name).substr(0, colon);
+    const std::string_view prefix =
+        colon == std::string_view::npos ? std::string_view() : node.name.substr(0, colon);
     // An unprefixed attribute is in no namespace.
     if (node.kind == NodeKind::Attribute && prefix.empty()) continue;
     node.uri = resolve(node.kind == NodeKind::Element ? i : node.parent, prefix);
@@ -123,7 +135,7 @@ void RecordNavigator::resolveNames() {
 }
 
 std::string_view RecordNavigator::localName(std::uint32_t node) const {
-  return std::string_view(nodes_[node].name).substr(nodes_[node].local);
+  return nodes_[node].name.substr(nodes_[node].local);
 }
 
 std::span<const xpath::Declaration> RecordNavigator::declarations(std::uint32_t element) const {

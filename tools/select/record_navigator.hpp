@@ -5,6 +5,7 @@
 // read as the records hold them, as written, and decoded once.
 #pragma once
 
+#include <deque>
 #include <span>
 #include <string>
 #include <utility>
@@ -43,18 +44,19 @@ class RecordNavigator : public xpath::Navigator {
  private:
   struct Entry {
     Entry(xpath::NodeKind kind, std::uint32_t parent, std::uint32_t end, std::uint32_t prev,
-          std::string name, std::string value, XML_NODE2 *element, XML_ATTRIBUTE2 *attribute)
+          std::string_view name, std::string_view value, XML_NODE2 *element,
+          XML_ATTRIBUTE2 *attribute)
         : kind(kind),
           parent(parent),
           end(end),
           prev(prev),
-          name(std::move(name)),
-          value(std::move(value)),
+          name(name),
+          value(value),
           element(element),
           attribute(attribute) {}
     xpath::NodeKind kind;
     std::uint32_t parent, end, prev;
-    std::string name, value;
+    std::string_view name, value;
     XML_NODE2 *element;
     XML_ATTRIBUTE2 *attribute;
     std::string_view uri;
@@ -66,10 +68,18 @@ class RecordNavigator : public xpath::Navigator {
 
   std::uint32_t addElement(XML_NODE2 *node, std::uint32_t parent, std::uint32_t prev,
                            const source::SourceDocument &decoder);
+  // A string of the records as the tool reads it (utf8Of): a view of its
+  // own bytes, or a kept copy of wide text made UTF-8.
+  std::string_view utf8(const XML_STRING *string);
+  // Characters as written with their references decoded: a view where
+  // there is nothing to decode.
+  std::string_view decoded(const XML_STRING *string, bool attribute,
+                           const source::SourceDocument &decoder);
   void resolveNames();
 
   std::vector<Entry> nodes_;
   std::vector<xpath::Declaration> declarations_;
+  std::deque<std::string> kept_;  // strings the views point into
 };
 
 }  // namespace kx::tool
