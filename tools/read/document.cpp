@@ -103,12 +103,12 @@ void Document::read(std::string raw, std::uint32_t reading, const Host &host) {
 }
 
 void Document::prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host) {
-  survey_ = surveyDocument(text, !eightBit);
   addedDeclaration_ = !hasDeclaration(text);
   if (addedDeclaration_) {
     addedSize_ = std::strlen(declarationFor(!eightBit));
     text.insert(0, declarationFor(!eightBit));
   }
+  survey_ = surveyDocument(text, addedSize_, !eightBit);
   if (reading == XML_ENC_WCHAR) {
     tag_ = XML_ENC_WCHAR;
     wide_ = host.strings().wide(text, !eightBit);
@@ -139,10 +139,15 @@ void Document::prepareBytes(std::string raw) {
       if (utf8) checkInPlace(characters, marked, name_);
       break;
   }
-  survey_ = surveyDocument(characters, utf8 || marked.decoding == Decoding::Utf16);
-  if (hasDeclaration(characters)) return;
+  const bool surveyUtf8 = utf8 || marked.decoding == Decoding::Utf16;
+  if (hasDeclaration(characters)) {
+    survey_ = surveyDocument(characters, 0, surveyUtf8);
+    return;
+  }
   addedDeclaration_ = true;
   const std::string declaration = declarationFor(utf8);
+  // The survey reads what the library will: the text behind the declaration added.
+  survey_ = surveyDocument(declaration + std::string(characters), declaration.size(), surveyUtf8);
   bytes_.insert(marked.markSize, marked.decoding == Decoding::Utf16
                                      ? utf16FromAscii(declaration, marked.name == "UTF-16BE")
                                      : declaration);
