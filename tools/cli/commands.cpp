@@ -260,10 +260,11 @@ bool keepsProlog(const Request &request) {
 // or with --rewrite the whole tree written as format or compact writes it.
 void edit(const Request &request, const Host &host, const Version2Client &client,
           const Document &document, Output &output, std::optional<WholeDocument> &whole) {
-  refuseDamaged(document);
-  const SpliceOptions options{request.plainText, kLeaveTreesToExit};
+  SpliceOptions options{request.plainText, kLeaveTreesToExit};
   if (!request.rewrite) {
-    output.bytes(spliceEdits(document, host, client, request.actions, options));
+    if (output.staged()) options.stage = [&](std::string_view bytes) { output.bytes(bytes); };
+    const std::string bytes = spliceEdits(document, host, client, request.actions, options);
+    if (!options.stage) output.bytes(bytes);
     return;
   }
   rewriteEdits(document, host, client, request.actions, options, [&](XML_NODE2 *root) {

@@ -1,11 +1,11 @@
 #include "edit/splice_edit.hpp"
 
 #include <algorithm>
-#include <exception>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "edit/beside.hpp"
 #include "edit/layout.hpp"
 #include "edit/tree_proof.hpp"
 #include "host/failure.hpp"
@@ -192,14 +192,33 @@ class SpliceSession {
     }
   }
 
+  // Room beyond the new bytes for what reading them back adds (a
+  // declaration in front, zero units behind), so that no copy is made.
+  static constexpr std::size_t kRoom = 64;
+
   // The new bytes of the file.
   std::string render() {
-    walk();
+    if (reshaped_) {
+      walk();
+    } else {
+      // Only the elements changed in place have splices, in document order.
+      std::vector<std::pair<NodeId, XML_NODE2 *>> changes;
+      for (const XML_NODE2 *node : touched_) {
+        const NodeId id = modelOf(node);
+        if (id != kNoNode) changes.emplace_back(id, const_cast<XML_NODE2 *>(node));
+      }
+      std::sort(changes.begin(), changes.end());
+      for (const auto &[id, node] : changes) changed(id, node);
+    }
     std::stable_sort(splices_.begin(), splices_.end(), [](const Splice &a, const Splice &b) {
       if (a.begin != b.begin) return a.begin < b.begin;
       return (a.end == a.begin) > (b.end == b.begin);  // an insertion before a replacement
     });
-    std::string out(map_.mark());
+    std::size_t size = map_.mark().size() + map_.inputSize() + kRoom;
+    for (const Splice &splice : splices_) size += splice.text.size();
+    std::string out;
+    out.reserve(size);
+    out += map_.mark();
     std::size_t at = map_.mark().size();
     for (const Splice &splice : splices_) {
       if (splice.begin < at) documentError(document_.name() + ": two edits change the same bytes");
@@ -212,7 +231,8 @@ class SpliceSession {
   }
 
   XML_NODE2 *expected() const { return root_; }
-  void forgetText() { source_ = SourceDocument(); }
+  // The model, which the edit is done with once the new bytes are made.
+  SourceDocument takeText() { return std::exchange(source_, SourceDocument()); }
 
   // The tree and what was taken out of it are left to the end of the
   // process, which takes the memory back at once.
@@ -228,22 +248,21 @@ class SpliceSession {
   static SourceDocument readBoth(const Document &document, const Version2Client &client,
                                  Version2Client::Tree &tree, bool rewrite) {
     SourceDocument source;
-    std::exception_ptr failed;
-    std::thread reader([&] {
-      try {
-        source = source::readSource(document, nullptr, false);
-      } catch (...) {
-        failed = std::current_exception();
-      }
+    // What the tool's own reading refuses goes first; it is made beside the parse too.
+    Beside reader([&] {
+      (void)document.survey();
+      source = source::readSource(document, nullptr, false);
     });
     try {
       tree = client.parse(document);
     } catch (...) {
-      reader.join();
+      reader.wait();
+      refuseDamaged(document);
       throw;
     }
+    reader.wait();
+    refuseDamaged(document);
     reader.join();
-    if (failed) std::rethrow_exception(failed);
     if (!rewrite) source::tieToRecords(source, tree.get());
     return source;
   }
@@ -268,11 +287,45 @@ class SpliceSession {
   // The model's element of a record, or kNoNode for one this edit added.
   NodeId modelOf(const XML_NODE2 *node) {
     if (added_.count(node)) return kNoNode;
+    if (const NodeId id = modelByPlace(node); id != kNoNode) return id;
     if (index_.empty()) {
       for (const NodeId id : source_.elements()) index_.emplace(source_[id].record.element, id);
     }
     const auto it = index_.find(node);
     return it == index_.end() ? kNoNode : it->second;
+  }
+
+  // The model's element at the record's place (its position among its
+  // siblings at each level), when that element is the record's: so a few
+  // records are found without indexing every element. kNoNode when the
+  // tree's shape there has changed, or once these searches together have
+  // stepped over as many nodes as the document has elements (the index
+  // then costs no more than they did).
+  NodeId modelByPlace(const XML_NODE2 *node) {
+    if (placeSteps_ == kUnset) placeSteps_ = source_.elements().size();
+    const auto step = [this] {
+      if (placeSteps_ == 0) return false;
+      --placeSteps_;
+      return true;
+    };
+    std::vector<std::size_t> places;
+    for (const XML_NODE2 *n = node; n != root_; n = n->Parent) {
+      if (!n->Parent || !step()) return kNoNode;
+      std::size_t place = 0;
+      for (const XML_NODE2 *p = n->Prev; p; p = p->Prev, ++place)
+        if (!step()) return kNoNode;
+      places.push_back(place);
+    }
+    NodeId id = source_.root();
+    for (auto place = places.rbegin(); place != places.rend() && id != kNoNode; ++place) {
+      NodeId c = source_[id].firstChild;
+      for (std::size_t seen = 0; c != kNoNode; c = source_[c].next) {
+        if (source_[c].kind == NodeKind::Element && seen++ == *place) break;
+        if (!step()) return kNoNode;
+      }
+      id = c;
+    }
+    return id != kNoNode && source_[id].record.element == node ? id : kNoNode;
   }
 
   std::string where(std::size_t inputOffset) const {
@@ -364,6 +417,7 @@ class SpliceSession {
     }
     const std::optional<std::string> content =
         text ? std::optional<std::string>(trimmed(*text)) : std::nullopt;
+    reshaped_ = true;
     for (XML_NODE2 *node : editor_.add(parents, action.value, content, placement)) {
       added_.insert(node);
       if (text) texts_[node] = *text;
@@ -375,7 +429,11 @@ class SpliceSession {
     if (path.selects == Selects::Text)
       usageError("delete removes elements or attributes, not text()");
     const auto elements = found(path);
-    if (path.selects == Selects::Attribute) touched_.insert(elements.begin(), elements.end());
+    if (path.selects == Selects::Attribute) {
+      touched_.insert(elements.begin(), elements.end());
+    } else {
+      reshaped_ = true;
+    }
     editor_.remove(path, elements);
   }
 
@@ -396,6 +454,7 @@ class SpliceSession {
       return;
     }
     for (const XML_NODE2 *element : elements) commented_[element] = action.text;
+    reshaped_ = true;
     editor_.remove(path, elements);
   }
 
@@ -431,7 +490,7 @@ class SpliceSession {
       }
       XML_NODE2 *child = frame.child;
       frame.child = child->Next;
-      if (added_.count(child)) {
+      if (!added_.empty() && added_.count(child)) {
         frame.pending.push_back(child);
         continue;
       }
@@ -481,7 +540,7 @@ class SpliceSession {
 
   // An element of the model that is still in the tree, as node.
   void changed(NodeId id, XML_NODE2 *node) {
-    if (!touched_.count(node)) return;
+    if (touched_.empty() || !touched_.count(node)) return;
     const SourceNode &element = source_[id];
     const std::string name = Version2Nodes::name(*node);
     const std::string written = source_.utf8(element.name);
@@ -636,22 +695,49 @@ class SpliceSession {
   std::unordered_map<const XML_NODE2 *, std::string> texts_;  // text set, as it is written
   std::unordered_map<const XML_NODE2 *, NodeId> index_;
   std::vector<Splice> splices_;
+  // Whether elements were added, deleted or commented out: then the whole
+  // tree is walked beside the model to find them.
+  bool reshaped_ = false;
+  static constexpr std::size_t kUnset = SIZE_MAX;
+  std::size_t placeSteps_ = kUnset;  // what modelByPlace may still step over
 };
 
 // The actions' new bytes, and whether they read back as the tree they made.
 std::optional<std::string> attempt(const Document &document, const Host &host,
                                    const Version2Client &client,
                                    const std::vector<EditAction> &actions,
-                                   const SpliceOptions &options, std::string &bytes) {
+                                   const SpliceOptions &options, std::string &bytes, bool stage) {
   SpliceSession session(document, host, client, options);
   for (const EditAction &action : actions) session.run(action);
   bytes = session.render();
-  session.forgetText();  // the model is done with before the text is read again
-  const Document again(bytes, document.name(),
+  // Staged bytes are written while they are read back.
+  std::optional<Beside> writer;
+  if (stage && options.stage) writer.emplace([&] { options.stage(bytes); });
+  // The model is released while the new text is read again.
+  Beside release([model = session.takeText()]() mutable { model = SourceDocument(); });
+  // A copy with the room the reading adds, so that it copies no more.
+  std::string copy;
+  copy.reserve(bytes.capacity());
+  copy.append(bytes);
+  const Document again(std::move(copy), document.name(),
                        document.tag() == XML_ENC_WCHAR ? XML_ENC_WCHAR : kAutoEncoding, host);
-  if (again.survey().refusal) return "the new text " + again.survey().refusal->reason;
-  auto tree = client.parse(again);
+  // What the tool's own reading refuses goes first; it is made beside the parse.
+  Beside surveyor([&] { (void)again.survey(); });
+  const auto refused = [&]() -> std::optional<std::string> {
+    surveyor.join();
+    if (!again.survey().refusal) return std::nullopt;
+    return "the new text " + again.survey().refusal->reason;
+  };
+  auto tree = client.adopt(nullptr);
+  try {
+    tree = client.parse(again);
+  } catch (...) {
+    if (auto refusal = refused()) return refusal;
+    throw;
+  }
+  if (auto refusal = refused()) return refusal;
   auto d = treeDifference(session.expected(), tree.get());
+  if (!d && writer) writer->join();
   if (!d && options.leaveToExit) {
     session.abandon();
     (void)tree.release();
@@ -672,14 +758,14 @@ void rewriteEdits(const Document &document, const Host &host, const Version2Clie
 std::string spliceEdits(const Document &document, const Host &host, const Version2Client &client,
                         const std::vector<EditAction> &actions, const SpliceOptions &options) {
   std::string bytes;
-  auto difference = attempt(document, host, client, actions, options, bytes);
+  auto difference = attempt(document, host, client, actions, options, bytes, true);
   if (!difference) return bytes;
   // Which action it was: the shortest run of them that fails names the last.
   std::size_t failing = actions.size();
   for (std::size_t n = 1; n < actions.size(); ++n) {
     std::string partial;
     const std::vector<EditAction> first(actions.begin(), actions.begin() + n);
-    if (auto d = attempt(document, host, client, first, options, partial)) {
+    if (auto d = attempt(document, host, client, first, options, partial, false)) {
       failing = n;
       difference = std::move(d);
       break;

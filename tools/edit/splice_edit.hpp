@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clients/clients.hpp"
@@ -23,10 +24,15 @@ struct SpliceOptions {
   bool plainText = false;
   // The trees of a successful edit are not released: the process ends next.
   bool leaveToExit = false;
+  // Where the new bytes may go before they are proved: a sink that nothing
+  // reads until the edit is committed (a temporary file). Given, they are
+  // written there while they are read back.
+  std::function<void(std::string_view)> stage = nullptr;
 };
 
-// The file's new bytes after the actions, in order; throws a Failure
-// (nothing written) when an action is refused or the proof fails.
+// The file's new bytes after the actions, in order (also given to the
+// stage, when there is one); throws a Failure when an action is refused or
+// the proof fails, and then nothing staged may be committed.
 std::string spliceEdits(const Document &document, const Host &host, const Version2Client &client,
                         const std::vector<EditAction> &actions, const SpliceOptions &options);
 

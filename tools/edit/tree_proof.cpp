@@ -35,13 +35,14 @@ bool sameAttributes(const XML_ATTRIBUTE2 *a, const XML_ATTRIBUTE2 *b) {
 
 std::optional<std::string> treeDifference(const XML_NODE2 *expected, const XML_NODE2 *read) {
   const XML_NODE2 *a = expected, *b = read;
+  // Named only once it differs: the walk visits every element.
+  const auto where = [&a] { return "element '" + Version2Nodes::name(*a) + "'"; };
   while (a && b) {
-    const std::string where = "element '" + Version2Nodes::name(*a) + "'";
     if (!sameString(a->Name, b->Name))
-      return where + " reads back as '" + Version2Nodes::name(*b) + "'";
-    if (!sameAttributes(a->Attributes, b->Attributes)) return where + ": its attributes differ";
-    if (!sameContent(a->Content, b->Content)) return where + ": its text differs";
-    if (!a->Children != !b->Children) return where + ": its child elements differ";
+      return where() + " reads back as '" + Version2Nodes::name(*b) + "'";
+    if (!sameAttributes(a->Attributes, b->Attributes)) return where() + ": its attributes differ";
+    if (!sameContent(a->Content, b->Content)) return where() + ": its text differs";
+    if (!a->Children != !b->Children) return where() + ": its child elements differ";
     if (a->Children) {
       a = a->Children;
       b = b->Children;

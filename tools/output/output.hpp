@@ -63,6 +63,9 @@ class Output {
 
   // Flushes, and for a file renames the temporary file over the target.
   void commit();
+  // Whether what is written goes to a temporary file that only commit puts
+  // in place (and that is removed without it).
+  bool staged() const { return path_ && target_.kind == OutputTarget::Kind::Replace; }
 
   // Writes --help or --version text to standard output; fails if it could
   // not be written.

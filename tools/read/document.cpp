@@ -103,12 +103,12 @@ void Document::read(std::string raw, std::uint32_t reading, const Host &host) {
 }
 
 void Document::prepare(std::string text, bool eightBit, std::uint32_t reading, const Host &host) {
+  surveyUtf8_ = !eightBit;
   addedDeclaration_ = !hasDeclaration(text);
   if (addedDeclaration_) {
     addedSize_ = std::strlen(declarationFor(!eightBit));
     text.insert(0, declarationFor(!eightBit));
   }
-  survey_ = surveyDocument(text, addedSize_, !eightBit);
   if (reading == XML_ENC_WCHAR) {
     tag_ = XML_ENC_WCHAR;
     wide_ = host.strings().wide(text, !eightBit);
@@ -132,6 +132,7 @@ void Document::prepareBytes(std::string raw) {
       if (tag_ == XML_ENC_CHAR8) narrowing_ = findNarrowing(utf16);
       break;
     case Decoding::Wide:
+      survey_.emplace();
       return;  // the library cannot read these; it says so
     default:
       characters = std::string_view(bytes_).substr(marked.markSize);
@@ -151,6 +152,13 @@ void Document::prepareBytes(std::string raw) {
   bytes_.insert(marked.markSize, marked.decoding == Decoding::Utf16
                                      ? utf16FromAscii(declaration, marked.name == "UTF-16BE")
                                      : declaration);
+}
+
+const Survey &Document::survey() const {
+  if (!survey_) {
+    survey_ = surveyDocument(std::string_view(bytes_).substr(0, size_), addedSize_, surveyUtf8_);
+  }
+  return *survey_;
 }
 
 XML_STRING Document::string() const {

@@ -41,8 +41,9 @@ class Document {
   const std::string &name() const { return name_; }
   // Whether the file had no XML declaration and the tool put one in front.
   bool addedDeclaration() const { return addedDeclaration_; }
-  // What the file holds that the tree would lose.
-  const Survey &survey() const { return survey_; }
+  // What the file holds that the tree would lose; made when first asked,
+  // so that it can be made beside other work (by one thread at a time).
+  const Survey &survey() const;
   // The characters new text may hold to be written in the file's encoding.
   const Repertoire &repertoire() const { return repertoire_; }
   // For a document read as 8-bit text: the encoding its written declaration
@@ -67,7 +68,8 @@ class Document {
   std::string bytes_;  // followed by enough zero bytes to end any unit width
   std::size_t size_ = 0;
   std::wstring wide_;
-  Survey survey_;
+  mutable std::optional<Survey> survey_;
+  bool surveyUtf8_ = true;  // the survey, until made: of bytes_ behind the added declaration
   Repertoire repertoire_;
   std::optional<std::string> eightBitEncoding_;
   std::optional<Narrowing> narrowing_;
