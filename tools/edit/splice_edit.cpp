@@ -202,13 +202,20 @@ class SpliceSession {
       walk();
     } else {
       // Only the elements changed in place have splices, in document order.
+      // Found by their places, or by the index a text set made; when
+      // neither finds one, the walk finds them all.
       std::vector<std::pair<NodeId, XML_NODE2 *>> changes;
       for (const XML_NODE2 *node : touched_) {
-        const NodeId id = modelOf(node);
-        if (id != kNoNode) changes.emplace_back(id, const_cast<XML_NODE2 *>(node));
+        const NodeId id = index_.empty() ? modelByPlace(node) : modelOf(node);
+        if (id == kNoNode) break;
+        changes.emplace_back(id, const_cast<XML_NODE2 *>(node));
       }
-      std::sort(changes.begin(), changes.end());
-      for (const auto &[id, node] : changes) changed(id, node);
+      if (changes.size() == touched_.size()) {
+        std::sort(changes.begin(), changes.end());
+        for (const auto &[id, node] : changes) changed(id, node);
+      } else {
+        walk();
+      }
     }
     std::stable_sort(splices_.begin(), splices_.end(), [](const Splice &a, const Splice &b) {
       if (a.begin != b.begin) return a.begin < b.begin;
