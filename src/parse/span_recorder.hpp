@@ -20,6 +20,9 @@
 //   swallowed(at)                         a comment removed from inside a tag, a
 //                                         CDATA section or a processing instruction
 //   instruction(from, to)                 "<?" to "?>"
+// and, when it has the member, of each start tag after the root element,
+// which the parser does not read:
+//   elementAfterRoot(lt, nameEnd)
 // Instructions, CDATA sections and the document type declaration come from
 // the scanner's own events.
 #pragma once
@@ -246,7 +249,14 @@ class SpanRecorder {
   struct Epilog : SameAnswers {
     SpanRecorder &recorder;
     Answer text(const Unit *, const Unit *) noexcept { return Answer::kContinue; }
-    Answer startTag(const StartTag<Unit> &) noexcept { return Answer::kContinue; }
+    Answer startTag(const StartTag<Unit> &tag) noexcept {
+      if constexpr (requires { recorder.model_.elementAfterRoot(size_t{}, size_t{}); }) {
+        if (!recorder.commentsBefore(recorder.at(tag.lt)) ||
+            !recorder.model_.elementAfterRoot(recorder.at(tag.lt), recorder.end(tag.name.e)))
+          return Answer::kFail;
+      }
+      return Answer::kContinue;
+    }
     Answer endTag(const EndTag<Unit> &) noexcept { return Answer::kContinue; }
     bool closesOpen(const EndTag<Unit> &) const noexcept { return false; }
     Answer processingInstruction(const Unit *lt, const Unit *after) noexcept {

@@ -93,6 +93,19 @@ TEST_F(InstalledReading, EveryEncodingReadsAsIconvDecodesIt) {
   }
 }
 
+// The declared encoding counts where the parser finds the declaration:
+// behind the comments its removal takes away, a re-joined opener included.
+TEST_F(InstalledReading, TheDeclarationIsFoundBehindRemovedComments) {
+  const fs::path file = scratch / "behind-comments.xml";
+  for (const std::string head : {"<!-- note -->", "<!<!--x-->-- y -->", "<!--a--><!--b-->"}) {
+    SCOPED_TRACE(head);
+    writeFile(file, head + "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9</r>");
+    const Result result = run(tool({"get", file.string(), "r"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "<r>caf\xC3\xA9</r>\n");
+  }
+}
+
 // The XML files of this machine (the first few, in a fixed order).
 std::vector<std::string> machineXmlFiles() {
   std::vector<std::string> files;
@@ -170,7 +183,9 @@ TEST_F(InstalledReading, DamageIsRefusedWithItsPlace) {
       {"crossed tags", "<r><a><b></a></b></r>", "1:7: element <b> has no end tag"},
       {"an element after the root", "<r/>\n<s/>\n",
        "2:1: element <s> stands after the root element"},
-      {"a start tag that never ends", "<r><a x=\"1\"", "1:4: the start tag of <a> never ends"},
+      // The reader takes a start tag that never ends for text: the root it
+      // stands in is what has no end tag.
+      {"a start tag that never ends", "<r><a x=\"1\"", "1:1: element <r> has no end tag"},
       {"an undeclared wide encoding", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>",
        " the declaration names UTF-16, but the file is written in 8-bit characters"},
       {"an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-kestrel-7\"?><r/>",

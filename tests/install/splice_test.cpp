@@ -200,6 +200,12 @@ TEST_F(InstalledSplice, WholeWritesKeepThePrologAndRefuseLosses) {
   const Result withSubset = run(tool({"compact", file.string()}));
   EXPECT_EQ(withSubset.status, 0) << withSubset.err;
   EXPECT_EQ(withSubset.out, kUtf8Declaration + "\n" + subset + "<r><b/></r>\n");
+  // A comment before the declaration follows the writer's declaration, and
+  // is not taken for one that swallows markup either.
+  writeFile(file, "<!-- y -->" + kDecl + "<r><b/></r>\n");
+  const Result before = run(tool({"compact", file.string()}));
+  EXPECT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.out, kUtf8Declaration + "\n<!-- y -->\n<r><b/></r>\n");
   struct Lossy {
     std::string input, message;
   };

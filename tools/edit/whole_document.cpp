@@ -48,8 +48,14 @@ WholeDocument::WholeDocument(const Document &document, bool lossy) : name_(docum
     if (!lossy) documentError(where(offset) + what + "; --lossy writes it all the same");
     lost_.push_back(where(offset) + what);
   };
+  const source::TextMap &map = source.text();
+  // Comments before the declaration are kept too, after the writer's own.
+  std::string beforeDeclaration;
   for (source::NodeId id = 1; id < source.size(); ++id) {
     const source::SourceNode &node = source[id];
+    if (node.kind == NodeKind::Comment && node.parent == 0 &&
+        node.span.end <= source.declaration().end)
+      beforeDeclaration += map.utf8(map.text(node.span));
     if (node.kind == NodeKind::Comment && node.parent != 0) ++comments_;
     if (node.kind == NodeKind::Instruction && node.parent != 0) ++instructions_;
     if (node.kind == NodeKind::Element && (node.content & source::kHasText) &&
@@ -70,8 +76,7 @@ WholeDocument::WholeDocument(const Document &document, bool lossy) : name_(docum
     damage(source.swallowedAt(),
            "a comment opener inside a CDATA section, a processing instruction or a tag, which "
            "the library reads as a comment that swallows what follows");
-  const source::TextMap &map = source.text();
-  const std::string prolog = map.utf8(map.text(source.prolog()));
+  const std::string prolog = beforeDeclaration + map.utf8(map.text(source.prolog()));
   // Its parts begin on a line of their own after the declaration.
   if (prolog.find_first_not_of(" \t\r\n") != prolog.npos)
     prolog_ = (prolog[0] == '\n' || prolog[0] == '\r' ? "" : "\n") + prolog;

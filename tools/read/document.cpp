@@ -140,10 +140,15 @@ void Document::prepareBytes(std::string raw) {
       if (utf8) checkInPlace(characters, marked, name_);
       break;
   }
-  survey_ = surveyDocument(characters, utf8 || marked.decoding == Decoding::Utf16);
-  if (hasDeclaration(characters)) return;
+  const bool surveyUtf8 = utf8 || marked.decoding == Decoding::Utf16;
+  if (hasDeclaration(characters)) {
+    survey_ = surveyDocument(characters, 0, surveyUtf8);
+    return;
+  }
   addedDeclaration_ = true;
   const std::string declaration = declarationFor(utf8);
+  // The survey reads what the library will: the text behind the declaration added.
+  survey_ = surveyDocument(declaration + std::string(characters), declaration.size(), surveyUtf8);
   bytes_.insert(marked.markSize, marked.decoding == Decoding::Utf16
                                      ? utf16FromAscii(declaration, marked.name == "UTF-16BE")
                                      : declaration);
@@ -151,8 +156,7 @@ void Document::prepareBytes(std::string raw) {
 
 const Survey &Document::survey() const {
   if (!survey_) {
-    survey_ = surveyDocument(std::string_view(bytes_).substr(addedSize_, size_ - addedSize_),
-                             surveyUtf8_);
+    survey_ = surveyDocument(std::string_view(bytes_).substr(0, size_), addedSize_, surveyUtf8_);
   }
   return *survey_;
 }

@@ -69,7 +69,7 @@ class Document {
   std::size_t size_ = 0;
   std::wstring wide_;
   mutable std::optional<Survey> survey_;
-  bool surveyUtf8_ = true;  // the survey, until made: of bytes_ after the added declaration
+  bool surveyUtf8_ = true;  // the survey, until made: of bytes_ behind the added declaration
   Repertoire repertoire_;
   std::optional<std::string> eightBitEncoding_;
   std::optional<Narrowing> narrowing_;

@@ -11,8 +11,11 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "base/status.hpp"
 #include "host/failure.hpp"
+#include "parse/comment_removal.hpp"
 #include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool {
@@ -201,18 +204,41 @@ std::string shown(std::string_view name) {
 
 }  // namespace
 
+// The parser removes comments before it looks for the declaration, with
+// the removal used here. It changes the head of a text only where that
+// begins "<!" (a comment, or an opener a removal re-joins), so another text
+// is read as it is and costs no copy.
 std::size_t declarationStart(std::string_view text) {
-  std::size_t at = 0;
-  for (;;) {
-    while (at < text.size() && xml::isSpace(text[at])) ++at;
-    if (text.substr(at, 4) != "<!--") break;
-    const std::size_t close = text.find("-->", at + 4);
-    if (close == text.npos) return text.npos;
-    at = close + 3;
+  auto declarationAt = [](std::string_view rest, std::size_t at) {
+    return rest.substr(at, 5) == "<?xml" && at + 5 < rest.size() && xml::isSpace(rest[at + 5]);
+  };
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == text.npos) return text.npos;
+  if (text.substr(first, 2) != "<!") return declarationAt(text, first) ? first : text.npos;
+  struct Point {
+    std::size_t out, in;
+  };
+  std::vector<Point> points;
+  std::string copy(text);
+  std::size_t length = 0;
+  auto *units = reinterpret_cast<unsigned char *>(copy.data());
+  const Status status =
+      removeCommentsFrom(units, copy.size(), units, &length, [&](std::size_t out, std::size_t in) {
+        points.push_back({out, in});
+        return true;
+      });
+  if (status != Status::kOk) return text.npos;  // a comment left open: the parser names it
+  const std::string_view rest(copy.data(), length);
+  const std::size_t at = rest.find_first_not_of(kBlanks);
+  if (at == rest.npos || !declarationAt(rest, at)) return text.npos;
+  // The last removal that reached back to the unit at or before it says
+  // where its units came from.
+  std::size_t source = at;
+  for (const Point &p : points) {
+    if (p.out <= at) source = p.in + (at - p.out);
   }
-  const bool declaration =
-      text.substr(at, 5) == "<?xml" && at + 5 < text.size() && xml::isSpace(text[at + 5]);
-  return declaration ? at : text.npos;
+  return source;
 }
 
 Position positionAt(std::string_view text, std::size_t offset, bool utf8) {

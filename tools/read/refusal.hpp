@@ -27,11 +27,12 @@ struct Survey {
   Dropped dropped;
 };
 
-// Looks at a document's characters (UTF-8, or 8-bit text when utf8 is
-// false) the way the parser reads them and finds the first of: a NUL
-// character with more text after it, an element without its end tag, an
-// element after the root element.
-Survey surveyDocument(std::string_view text, bool utf8);
+// Reads a document's characters (UTF-8, or 8-bit text when utf8 is false)
+// with the library's reader and finds the first of: a NUL character with
+// more text after it, an element without its end tag, an element after the
+// root element. The text begins with the added characters of a declaration
+// the tool put in front; places are told in the characters after them.
+Survey surveyDocument(std::string_view text, std::size_t added, bool utf8);
 
 class Document;
 

@@ -319,13 +319,14 @@ struct TagPlaces : SameAnswers {
   }
 };
 
-std::vector<std::size_t> tagPlaces(const unsigned char *b, std::size_t n, bool commentsAreText) {
+// From the unit after the XML declaration on.
+std::vector<std::size_t> tagPlaces(const unsigned char *b, std::size_t n, bool commentsAreText,
+                                   std::size_t afterDeclaration) {
   Scanner<unsigned char> scanner(b, b + n, commentsAreText);
   TagPlaces places;
   places.base = b;
   StartTag<unsigned char> root;
-  const unsigned char *from = afterDeclaration(Span<unsigned char>{b, b + n});
-  if (!from || !scanner.firstElement(from, root)) return {};
+  if (!scanner.firstElement(b + afterDeclaration, root)) return {};
   places.add(root.lt);
   if (scanner.content(root.end, places) == Answer::kFail) throw std::bad_alloc();
   return places.places;
@@ -341,9 +342,16 @@ void SourceBuilder::findSwallowed(SourceDocument &source, const Document &docume
                                   const DocumentText &prepared, const CommentMap &map) {
   if (map.comments().empty()) return;
   const auto *original = reinterpret_cast<const unsigned char *>(document.text());
-  std::vector<std::size_t> removed = tagPlaces(prepared.bytes, prepared.length, false);
+  // Comments may stand before the declaration, so the text with them kept
+  // is read from where the declaration ends in it.
+  const unsigned char *declared =
+      afterDeclaration(Span<unsigned char>{prepared.bytes, prepared.bytes + prepared.length});
+  if (!declared) return;
+  const auto from = static_cast<std::size_t>(declared - prepared.bytes);
+  std::vector<std::size_t> removed = tagPlaces(prepared.bytes, prepared.length, false, from);
   for (std::size_t &at : removed) at = map.source(at);
-  const std::vector<std::size_t> kept = tagPlaces(original, document.bytes().size(), true);
+  const std::vector<std::size_t> kept =
+      tagPlaces(original, document.bytes().size(), true, map.source(from));
   const std::size_t added = document.addedSize();
   for (std::size_t i = 0; i < removed.size() || i < kept.size(); ++i) {
     const std::size_t a = i < removed.size() ? removed[i] : SIZE_MAX;
