@@ -15,7 +15,8 @@ bool declares(std::string_view name) { return name == "xmlns" || name.starts_wit
 
 }  // namespace
 
-RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder) {
+RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder)
+    : decoder_(decoder) {
   nodes_.emplace_back(NodeKind::Document, kNoNode, 0, kNoNode, std::string_view(),
                       std::string_view(), nullptr, nullptr);
   // Depth first on the records' own links; per open element, its number
@@ -24,7 +25,7 @@ RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &
   for (XML_NODE2 *node = root; node;) {
     const bool named = node->Name != nullptr;  // an unnamed record is passed over whole
     if (named) {
-      const std::uint32_t at = addElement(node, open.back(), last.back(), decoder);
+      const std::uint32_t at = addElement(node, open.back(), last.back());
       last.back() = at;
       open.push_back(at);
       last.push_back(nodes_.size() > at + 1 && nodes_.back().kind == NodeKind::Text
@@ -58,33 +59,43 @@ RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &
   resolveNames();
 }
 
-std::string_view RecordNavigator::utf8(const XML_STRING *string) {
+std::string_view RecordNavigator::utf8(const XML_STRING *string) const {
   if (!string || !string->Data) return {};
   if (string->Encoding != XML_ENC_WCHAR) return static_cast<const char *>(string->Data);
   return kept_.emplace_back(utf8Of(string));
 }
 
-std::string_view RecordNavigator::decoded(const XML_STRING *string, bool attribute,
-                                          const source::SourceDocument &decoder) {
+std::string_view RecordNavigator::decoded(const XML_STRING *string, bool attribute) const {
   const std::string_view text = utf8(string);
   if (text.find_first_of(attribute ? "&\t\n\r" : "&\r") == std::string_view::npos) return text;
-  return kept_.emplace_back(decoder.decoded(text, attribute));
+  return kept_.emplace_back(decoder_.decoded(text, attribute));
 }
 
-std::uint32_t RecordNavigator::addElement(XML_NODE2 *node, std::uint32_t parent, std::uint32_t prev,
-                                          const source::SourceDocument &decoder) {
+std::string_view RecordNavigator::value(std::uint32_t node) const {
+  Entry &entry = nodes_[node];
+  if (entry.unread) {
+    entry.value = decoded(entry.unread, entry.attributeValue);
+    entry.unread = nullptr;
+  }
+  return entry.value;
+}
+
+std::uint32_t RecordNavigator::addElement(XML_NODE2 *node, std::uint32_t parent,
+                                          std::uint32_t prev) {
   const auto at = static_cast<std::uint32_t>(nodes_.size());
   nodes_.emplace_back(NodeKind::Element, parent, 0, prev, utf8(node->Name), std::string_view(),
                       node, nullptr);
   for (XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next) {
     const std::string_view name = utf8(a->Name);
     const NodeKind kind = declares(name) ? NodeKind::Namespace : NodeKind::Attribute;
-    nodes_.emplace_back(kind, at, size() + 1, kNoNode, name, decoded(a->Value, true, decoder), node,
-                        a);
+    nodes_.emplace_back(kind, at, size() + 1, kNoNode, name, std::string_view(), node, a);
+    nodes_.back().unread = a->Value;
+    nodes_.back().attributeValue = true;
   }
   if (holdsText(node->Content)) {
     nodes_.emplace_back(NodeKind::Text, at, size() + 1, kNoNode, std::string_view(),
-                        decoded(node->Content, false, decoder), node, nullptr);
+                        std::string_view(), node, nullptr);
+    nodes_.back().unread = node->Content;
   }
   return at;
 }
@@ -100,8 +111,7 @@ void RecordNavigator::resolveNames() {
       const Entry &declaration = nodes_[a];
       if (declaration.kind != NodeKind::Namespace) continue;
       const std::string_view name = declaration.name;
-      declarations_.push_back(
-          {name.size() > 6 ? name.substr(6) : std::string_view(), declaration.value});
+      declarations_.push_back({name.size() > 6 ? name.substr(6) : std::string_view(), value(a)});
     }
     element.declarationCount =
         static_cast<std::uint32_t>(declarations_.size()) - element.firstDeclaration;

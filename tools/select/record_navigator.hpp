@@ -2,7 +2,8 @@
 // after the edits made so far: elements, their attributes (the xmlns ones
 // as namespace declarations) and an element's Content, when it holds more
 // than white space, as its one text node before its children. Values are
-// read as the records hold them, as written, and decoded once.
+// read as the records hold them, as written, and decoded once, when
+// first asked for.
 #pragma once
 
 #include <deque>
@@ -30,7 +31,7 @@ class RecordNavigator : public xpath::Navigator {
   std::string_view localName(std::uint32_t node) const override;
   std::string_view qualifiedName(std::uint32_t node) const override { return nodes_[node].name; }
   std::string_view namespaceUri(std::uint32_t node) const override { return nodes_[node].uri; }
-  std::string_view value(std::uint32_t node) const override { return nodes_[node].value; }
+  std::string_view value(std::uint32_t node) const override;
   std::span<const xpath::Declaration> declarations(std::uint32_t element) const override;
 
   // The records of a node: an element's (a text's: the element holding
@@ -64,22 +65,25 @@ class RecordNavigator : public xpath::Navigator {
     std::uint32_t firstDeclaration = 0, declarationCount = 0;
     // An element's nearest ancestor-or-self that declares a namespace.
     std::uint32_t scope = xpath::kNoNode;
+    // A value not read yet: most never are, so each is read when first asked.
+    const XML_STRING *unread = nullptr;
+    bool attributeValue = false;
   };
 
-  std::uint32_t addElement(XML_NODE2 *node, std::uint32_t parent, std::uint32_t prev,
-                           const source::SourceDocument &decoder);
+  std::uint32_t addElement(XML_NODE2 *node, std::uint32_t parent, std::uint32_t prev);
   // A string of the records as the tool reads it (utf8Of): a view of its
   // own bytes, or a kept copy of wide text made UTF-8.
-  std::string_view utf8(const XML_STRING *string);
+  std::string_view utf8(const XML_STRING *string) const;
   // Characters as written with their references decoded: a view where
   // there is nothing to decode.
-  std::string_view decoded(const XML_STRING *string, bool attribute,
-                           const source::SourceDocument &decoder);
+  std::string_view decoded(const XML_STRING *string, bool attribute) const;
   void resolveNames();
 
-  std::vector<Entry> nodes_;
+  const source::SourceDocument &decoder_;
+  // Values are read as the expressions ask for them.
+  mutable std::vector<Entry> nodes_;
   std::vector<xpath::Declaration> declarations_;
-  std::deque<std::string> kept_;  // strings the views point into
+  mutable std::deque<std::string> kept_;  // strings the views point into
 };
 
 }  // namespace kx::tool
