@@ -78,8 +78,9 @@ double arithmetic(double left, Operator op, double right) {
 
 }  // namespace
 
-void Evaluator::spend() const {
-  if (--budget_ == 0) throw Error("the expression takes more work than it may", 0);
+void Evaluator::spend(std::uint64_t units) const {
+  if (units >= budget_) throw Error("the expression takes more work than it may", 0);
+  budget_ -= units;
 }
 
 void Evaluator::newMarks() {
@@ -236,12 +237,12 @@ bool Evaluator::compareNodes(const NodeSet &nodes, Operator op, const Value &sca
   if (scalar.type() == Type::String && !relational(op)) {
     const std::string &text = std::get<std::string>(scalar.data);
     return std::any_of(nodes.begin(), nodes.end(), [&](Node node) {
-      return holds(tree_.stringValue(node, scratch), op, std::string_view(text));
+      return holds(valueOf(node, scratch), op, std::string_view(text));
     });
   }
   const double other = number(scalar);
   return std::any_of(nodes.begin(), nodes.end(), [&](Node node) {
-    return holds(stringToNumber(tree_.stringValue(node, scratch)), op, other);
+    return holds(stringToNumber(valueOf(node, scratch)), op, other);
   });
 }
 
@@ -256,14 +257,14 @@ bool Evaluator::compareNodeSets(const NodeSet &left, Operator op, const NodeSet 
     for (Node node : small) seen.insert(stringOf(node));
     std::string scratch;
     return std::any_of(large.begin(), large.end(), [&](Node node) {
-      return seen.count(std::string(tree_.stringValue(node, scratch))) != 0;
+      return seen.count(std::string(valueOf(node, scratch))) != 0;
     });
   }
   if (op == Operator::Ne) {
     // Unequal somewhere unless every value on both sides is the same one.
     const std::string first = stringOf(left.front());
     std::string scratch;
-    const auto differs = [&](Node node) { return tree_.stringValue(node, scratch) != first; };
+    const auto differs = [&](Node node) { return valueOf(node, scratch) != first; };
     return std::any_of(left.begin(), left.end(), differs) ||
            std::any_of(right.begin(), right.end(), differs);
   }
@@ -274,7 +275,7 @@ bool Evaluator::compareNodeSets(const NodeSet &left, Operator op, const NodeSet 
     bool any = false;
     std::string scratch;
     for (Node node : nodes) {
-      const double value = stringToNumber(tree_.stringValue(node, scratch));
+      const double value = stringToNumber(valueOf(node, scratch));
       if (std::isnan(value)) continue;
       any = true;
       least = std::min(least, value);

@@ -49,16 +49,21 @@ class Evaluator {
 
   std::string stringOf(Node node) {
     std::string scratch;
-    const std::string_view view = tree_.stringValue(node, scratch);
+    const std::string_view view = valueOf(node, scratch);
     return view.data() == scratch.data() ? std::move(scratch) : std::string(view);
   }
   double numberOf(Node node) {
     std::string scratch;
-    return stringToNumber(tree_.stringValue(node, scratch));
+    return stringToNumber(valueOf(node, scratch));
   }
 
-  // One unit of work: a node looked at, a subexpression evaluated.
-  void spend() const;
+  // Units of work: a node looked at, a subexpression evaluated.
+  void spend(std::uint64_t units = 1) const;
+  // A node's string-value, its cost the size of the subtree it is read from.
+  std::string_view valueOf(Node node, std::string &scratch) const {
+    spend(1 + tree_.nav().end(node.index) - node.index);
+    return tree_.stringValue(node, scratch);
+  }
   // Marks on the numbered nodes, for one step at a time: a fresh round
   // clears them all at once.
   void newMarks();

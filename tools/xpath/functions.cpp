@@ -93,9 +93,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 // for, or one of its sublanguages.
 bool Evaluator::lang(Node node, std::string_view wanted) {
   for (std::uint32_t at = node.index; at != kNoNode; at = tree_.nav().parent(at)) {
+    spend();
     if (tree_.nav().kind(at) != NodeKind::Element) continue;
     for (std::uint32_t attribute = tree_.firstAttribute(at); attribute != kNoNode;
          attribute = tree_.nextAttribute(attribute)) {
+      spend();
       if (tree_.nav().localName(attribute) != "lang" ||
           tree_.nav().namespaceUri(attribute) != kXmlNamespaceUri)
         continue;
