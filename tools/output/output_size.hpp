@@ -28,7 +28,7 @@ inline std::uint64_t outputBytes(const XML_STRING *string) {
 // following siblings; stops counting once it passes limit.
 template <class Node>
 std::uint64_t indentedSize(const Node *node, std::uint64_t limit) {
-  constexpr std::uint64_t kIndent = 4, kMarkup = 8;  // "<", ">", "</", ">", line ends
+  constexpr std::uint64_t kIndent = 4, kMarkup = 8;  // the brackets of both tags and the line ends
   std::uint64_t size = 0;
   std::vector<std::pair<const Node *, std::uint64_t>> pending{{node, 0}};
   while (!pending.empty() && size <= limit) {

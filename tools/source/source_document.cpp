@@ -8,24 +8,6 @@ namespace kx::tool::source {
 
 namespace {
 
-void appendUtf8(std::string &out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 std::optional<char32_t> predefined(std::string_view name) {
   if (name == "amp") return U'&';
   if (name == "lt") return U'<';
@@ -65,7 +47,7 @@ void SourceDocument::appendDecoded(std::string &out, std::string_view text, bool
         std::optional<char32_t> one =
             body.starts_with('#') ? characterReference(body) : predefined(body);
         if (one) {
-          appendUtf8(out, *one);
+          xml::encodeUtf8(*one, out);
           i = semicolon;
           continue;
         }

@@ -221,24 +221,8 @@ namespace {
 std::string utf8Of(const XML_STRING &string) {
   if (string.Encoding != XML_ENC_WCHAR) return static_cast<const char *>(string.Data);
   std::string out;
-  for (const wchar_t *w = static_cast<const wchar_t *>(string.Data); *w; ++w) {
-    const auto c = static_cast<char32_t>(*w);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (const wchar_t *w = static_cast<const wchar_t *>(string.Data); *w; ++w)
+    xml::encodeUtf8(static_cast<char32_t>(*w), out);
   return out;
 }
 
