@@ -110,6 +110,18 @@ TEST_F(InstalledSplice, EachActionWritesExactlyTheseBytes) {
        kDecl + "<r>\n  <i/>\n  <i/>\n</r>\n",
        {"edit", "--add", "/r", "j", "", "--set", "//j/@n", "1", "--delete", "//i[last()]"},
        kDecl + "<r>\n  <i/>\n  <j n=\"1\"/>\n</r>\n"},
+      // Each later path sees the values the earlier sets made: a value
+      // changed, an attribute added, a text where there was none.
+      {"edit: later paths see the values set before them",
+       kDecl + "<r>\n  <i a=\"1\"/>\n  <i a=\"2\"/>\n  <t/>\n</r>\n",
+       {"edit", "--set", "//i[@a='1']/@a", "3", "--set", "//i[@a='3']/@b", "4", "--set",
+        "//i[@b='4']/@a", "5", "--set", "//t", "v", "--set", "//t[.='v']/@c", "6", "--set",
+        "//i[@a='2']/@a", "7"},
+       kDecl + "<r>\n  <i a=\"5\" b=\"4\"/>\n  <i a=\"7\"/>\n  <t c=\"6\">v</t>\n</r>\n"},
+      {"edit: a namespace declaration set, later paths resolved through it",
+       kDecl + "<r xmlns:p=\"urn:a\">\n  <p:i/>\n</r>\n",
+       {"edit", "-N", "q=urn:b", "--set", "/r/@xmlns:p", "urn:b", "--set", "//q:i/@k", "1"},
+       kDecl + "<r xmlns:p=\"urn:b\">\n  <p:i k=\"1\"/>\n</r>\n"},
       {"ISO-8859-1: new text in it, the rest as it was",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r a=\"\xE9\">\xE0</r>\n",
        {"set", "/r/@a", "\xC3\xBC"},

@@ -7,6 +7,7 @@
 
 #include "edit/beside.hpp"
 #include "edit/layout.hpp"
+#include "edit/read_back.hpp"
 #include "edit/tree_proof.hpp"
 #include "host/failure.hpp"
 #include "nodes/builders.hpp"
@@ -17,6 +18,7 @@
 #include "parse/content_text.hpp"
 #include "read/refusal.hpp"
 #include "select/edit_targets.hpp"
+#include "select/record_navigator.hpp"
 #include "source/source_reading.hpp"
 #include "xmlchars/xml_chars.hpp"
 
@@ -171,6 +173,13 @@ class SpliceSession {
   }
 
   void run(const EditAction &action) {
+    act(action);
+    // A set changes values in place, which the navigator reads anew; any
+    // other action changes the tree's shape, which is numbered again.
+    if (action.kind != ActionKind::Set) navigator_.reset();
+  }
+
+  void act(const EditAction &action) {
     switch (action.kind) {
       case ActionKind::Set:
         return set(action);
@@ -274,8 +283,9 @@ class SpliceSession {
   }
 
   // What the expression selects in the tree as the actions so far left it.
-  EditTargets targets(const std::string &expression, ActionKind kind) const {
-    return editTargets(expression, kind, root_, source_, options_.bindings, document_.name());
+  EditTargets targets(const std::string &expression, ActionKind kind) {
+    if (!navigator_) navigator_.emplace(root_, source_, source_.size());
+    return editTargets(expression, kind, *navigator_, options_.bindings, document_.name());
   }
 
   // The model's element of a record, or kNoNode for one this edit added.
@@ -339,6 +349,7 @@ class SpliceSession {
       for (XML_NODE2 *element : found.elements)
         editor_.setAttribute(*element, *found.attributeName, attributeValue);
       touched_.insert(found.elements.begin(), found.elements.end());
+      navigator_->refresh(found.owners);
       return;
     }
     if (!found.attributes.empty())
@@ -378,6 +389,7 @@ class SpliceSession {
       texts_[element] = value;
       touched_.insert(element);
     }
+    navigator_->refresh(found.owners);
   }
 
   struct Blanks {
@@ -697,6 +709,8 @@ class SpliceSession {
   std::unordered_map<const XML_NODE2 *, std::optional<std::string>> commented_;
   std::unordered_map<const XML_NODE2 *, std::string> texts_;  // text set, as it is written
   std::unordered_map<const XML_NODE2 *, NodeId> index_;
+  // What the actions' expressions see, kept from one action to the next.
+  std::optional<RecordNavigator> navigator_;
   std::vector<Splice> splices_;
   // Whether elements were added, deleted or commented out: then the whole
   // tree is walked beside the model to find them.
@@ -731,6 +745,20 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
     if (!again.survey().refusal) return std::nullopt;
     return "the new text " + again.survey().refusal->reason;
   };
+  const auto proven = [&]() -> std::optional<std::string> {
+    if (writer) writer->join();
+    if (options.leaveToExit) session.abandon();
+    return std::nullopt;
+  };
+  // Most texts read back as the tree in one pass that builds nothing. The
+  // library installed beside the tool reads as that pass does; one chosen
+  // with --library, and any text the pass does not settle, has its tree
+  // read whole by the records.
+  if (!host.chosen() && client.tag() == XML_ENC_UTF8 && again.tag() == XML_ENC_UTF8 &&
+      readsBackAs(again.string(), session.expected())) {
+    if (auto refusal = refused()) return refusal;
+    return proven();
+  }
   auto tree = client.adopt(nullptr);
   try {
     tree = client.parse(again);
@@ -740,12 +768,9 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   }
   if (auto refusal = refused()) return refusal;
   auto d = treeDifference(session.expected(), tree.get());
-  if (!d && writer) writer->join();
-  if (!d && options.leaveToExit) {
-    session.abandon();
-    (void)tree.release();
-  }
-  return d;
+  if (d) return d;
+  if (options.leaveToExit) (void)tree.release();
+  return proven();
 }
 
 }  // namespace

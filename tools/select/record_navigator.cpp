@@ -1,5 +1,7 @@
 #include "select/record_navigator.hpp"
 
+#include <algorithm>
+
 #include "nodes/nodes.hpp"
 #include "nodes/values.hpp"
 
@@ -13,16 +15,33 @@ constexpr std::string_view kXmlUri = "http://www.w3.org/XML/1998/namespace";
 
 bool declares(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
 
+// A string's bytes as they stand, when it is not wide text.
+std::string_view narrow(const XML_STRING *string) {
+  if (!string || !string->Data) return {};
+  return static_cast<const char *>(string->Data);
+}
+
 }  // namespace
 
-RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder)
-    : decoder_(decoder) {
-  nodes_.emplace_back(NodeKind::Document, kNoNode, 0, kNoNode, std::string_view(),
-                      std::string_view(), nullptr, nullptr);
+RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder,
+                                 std::size_t expected)
+    : root_(root), decoder_(decoder), expected_(expected) {
+  build();
+}
+
+void RecordNavigator::build() {
+  nodes_.clear();
+  declarations_.clear();
+  declaring_.clear();
+  declared_.clear();
+  names_.clear();
+  values_.clear();
+  nodes_.reserve(expected_ + 1);
+  nodes_.push_back({kNoNode, 0, kNoNode, kNoNode, {nullptr}, NodeKind::Document});
   // Depth first on the records' own links; per open element, its number
   // and the number of its last child so far.
   std::vector<std::uint32_t> open{0}, last{kNoNode};
-  for (XML_NODE2 *node = root; node;) {
+  for (XML_NODE2 *node = root_; node;) {
     const bool named = node->Name != nullptr;  // an unnamed record is passed over whole
     if (named) {
       const std::uint32_t at = addElement(node, open.back(), last.back());
@@ -43,7 +62,7 @@ RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &
         open.pop_back();
         last.pop_back();
       }
-      if (node == root) {
+      if (node == root_) {
         node = nullptr;
         break;
       }
@@ -56,103 +75,135 @@ RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &
     }
   }
   nodes_[0].end = size();
-  resolveNames();
-}
-
-std::string_view RecordNavigator::utf8(const XML_STRING *string) const {
-  if (!string || !string->Data) return {};
-  if (string->Encoding != XML_ENC_WCHAR) return static_cast<const char *>(string->Data);
-  return kept_.emplace_back(utf8Of(string));
-}
-
-std::string_view RecordNavigator::decoded(const XML_STRING *string, bool attribute) const {
-  const std::string_view text = utf8(string);
-  if (text.find_first_of(attribute ? "&\t\n\r" : "&\r") == std::string_view::npos) return text;
-  return kept_.emplace_back(decoder_.decoded(text, attribute));
-}
-
-std::string_view RecordNavigator::value(std::uint32_t node) const {
-  Entry &entry = nodes_[node];
-  if (entry.unread) {
-    entry.value = decoded(entry.unread, entry.attributeValue);
-    entry.unread = nullptr;
-  }
-  return entry.value;
 }
 
 std::uint32_t RecordNavigator::addElement(XML_NODE2 *node, std::uint32_t parent,
                                           std::uint32_t prev) {
   const auto at = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.emplace_back(NodeKind::Element, parent, 0, prev, utf8(node->Name), std::string_view(),
-                      node, nullptr);
+  nodes_.push_back({parent, 0, prev, nodes_[parent].scope, {node}, NodeKind::Element});
+  const auto first = static_cast<std::uint32_t>(declarations_.size());
   for (XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next) {
-    const std::string_view name = utf8(a->Name);
-    const NodeKind kind = declares(name) ? NodeKind::Namespace : NodeKind::Attribute;
-    nodes_.emplace_back(kind, at, size() + 1, kNoNode, name, std::string_view(), node, a);
-    nodes_.back().unread = a->Value;
-    nodes_.back().attributeValue = true;
+    const auto number = static_cast<std::uint32_t>(nodes_.size());
+    Entry entry{at, number + 1, kNoNode, kNoNode, {nullptr}, NodeKind::Attribute};
+    entry.record.attribute = a;
+    nodes_.push_back(entry);
+    const std::string_view name = utf8(a->Name, number, names_);
+    if (!declares(name)) continue;
+    nodes_.back().kind = NodeKind::Namespace;
+    const std::string &prefix = declared_.emplace_back(name.size() > 6 ? name.substr(6) : "");
+    declarations_.push_back({prefix, declared_.emplace_back(value(number))});
+  }
+  if (const auto count = static_cast<std::uint32_t>(declarations_.size()) - first) {
+    declaring_.push_back({at, first, count});
+    nodes_[at].scope = at;
   }
   if (holdsText(node->Content)) {
-    nodes_.emplace_back(NodeKind::Text, at, size() + 1, kNoNode, std::string_view(),
-                        std::string_view(), node, nullptr);
-    nodes_.back().unread = node->Content;
+    const auto number = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back({at, number + 1, kNoNode, kNoNode, {node}, NodeKind::Text});
   }
   return at;
 }
 
-// Names split at their prefix and resolved through the declarations in
-// scope, once the numbering is done and the strings stand still.
-void RecordNavigator::resolveNames() {
-  for (std::uint32_t i = 0; i < size(); ++i) {
-    Entry &element = nodes_[i];
-    if (element.kind != NodeKind::Element) continue;
-    element.firstDeclaration = static_cast<std::uint32_t>(declarations_.size());
-    for (std::uint32_t a = i + 1; a < size() && nodes_[a].attribute; ++a) {
-      const Entry &declaration = nodes_[a];
-      if (declaration.kind != NodeKind::Namespace) continue;
-      const std::string_view name = declaration.name;
-      declarations_.push_back({name.size() > 6 ? name.substr(6) : std::string_view(), value(a)});
-    }
-    element.declarationCount =
-        static_cast<std::uint32_t>(declarations_.size()) - element.firstDeclaration;
-    element.scope = element.declarationCount ? i : nodes_[element.parent].scope;
+std::string_view RecordNavigator::utf8(const XML_STRING *string, std::uint32_t node,
+                                       std::unordered_map<std::uint32_t, std::string> &kept) const {
+  if (!string || !string->Data || string->Encoding != XML_ENC_WCHAR) return narrow(string);
+  const auto found = kept.find(node);
+  if (found != kept.end()) return found->second;
+  return kept.emplace(node, utf8Of(string)).first->second;
+}
+
+XML_NODE2 *RecordNavigator::element(std::uint32_t node) const {
+  const Entry &entry = nodes_[node];
+  switch (entry.kind) {
+    case NodeKind::Element:
+    case NodeKind::Text:
+      return entry.record.element;
+    case NodeKind::Attribute:
+    case NodeKind::Namespace:
+      return nodes_[entry.parent].record.element;
+    default:
+      return nullptr;
   }
-  const auto resolve = [&](std::uint32_t element, std::string_view prefix) -> std::string_view {
-    if (prefix == "xml") return kXmlUri;
-    // Only the elements that declare one are looked at, so a document
-    // without declarations costs one step per name however deep it is.
-    for (std::uint32_t at = nodes_[element].scope; at != kNoNode;
-         at = nodes_[nodes_[at].parent].scope) {
-      for (const xpath::Declaration &declaration : declarations(at)) {
-        if (declaration.prefix == prefix) return declaration.uri;
-      }
-    }
-    return {};
-  };
-  for (std::uint32_t i = 0; i < size(); ++i) {
-    Entry &node = nodes_[i];
-    if (node.kind != NodeKind::Element && node.kind != NodeKind::Attribute) continue;
-    const std::size_t colon = node.name.find(':');
-    const std::string_view prefix =
-        colon == std::string_view::npos ? std::string_view() : node.name.substr(0, colon);
-    // An unprefixed attribute is in no namespace.
-    if (node.kind == NodeKind::Attribute && prefix.empty()) continue;
-    node.uri = resolve(node.kind == NodeKind::Element ? i : node.parent, prefix);
-    // A prefix no declaration binds leaves the name whole: it then matches
-    // no test but * and node().
-    if (!prefix.empty() && !node.uri.empty()) node.local = colon + 1;
+}
+
+XML_ATTRIBUTE2 *RecordNavigator::attribute(std::uint32_t node) const {
+  const Entry &entry = nodes_[node];
+  const bool attribute = entry.kind == NodeKind::Attribute || entry.kind == NodeKind::Namespace;
+  return attribute ? entry.record.attribute : nullptr;
+}
+
+std::string_view RecordNavigator::qualifiedName(std::uint32_t node) const {
+  const Entry &entry = nodes_[node];
+  switch (entry.kind) {
+    case NodeKind::Element:
+      return utf8(entry.record.element->Name, node, names_);
+    case NodeKind::Attribute:
+    case NodeKind::Namespace:
+      return utf8(entry.record.attribute->Name, node, names_);
+    default:
+      return {};
   }
+}
+
+std::string_view RecordNavigator::value(std::uint32_t node) const {
+  const Entry &entry = nodes_[node];
+  const bool attribute = entry.kind == NodeKind::Attribute || entry.kind == NodeKind::Namespace;
+  if (!attribute && entry.kind != NodeKind::Text) return {};
+  const XML_STRING *string =
+      attribute ? entry.record.attribute->Value : entry.record.element->Content;
+  const auto found = values_.find(node);
+  if (found != values_.end()) return found->second;
+  const std::string_view text = utf8(string, node, values_);
+  if (text.find_first_of(attribute ? "&\t\n\r" : "&\r") == std::string_view::npos) return text;
+  std::string decoded = decoder_.decoded(text, attribute);
+  return values_.insert_or_assign(node, std::move(decoded)).first->second;
+}
+
+std::string_view RecordNavigator::resolve(std::uint32_t element, std::string_view prefix) const {
+  if (prefix == "xml") return kXmlUri;
+  // Only the elements that declare one are looked at, so a document
+  // without declarations costs one step per name however deep it is.
+  for (std::uint32_t at = nodes_[element].scope; at != kNoNode;
+       at = nodes_[nodes_[at].parent].scope) {
+    for (const xpath::Declaration &declaration : declarations(at)) {
+      if (declaration.prefix == prefix) return declaration.uri;
+    }
+  }
+  return {};
+}
+
+std::string_view RecordNavigator::namespaceUri(std::uint32_t node) const {
+  const Entry &entry = nodes_[node];
+  if (entry.kind != NodeKind::Element && entry.kind != NodeKind::Attribute) return {};
+  const std::string_view name = qualifiedName(node);
+  const std::size_t colon = name.find(':');
+  const std::string_view prefix =
+      colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+  // An unprefixed attribute is in no namespace.
+  if (entry.kind == NodeKind::Attribute && prefix.empty()) return {};
+  return resolve(entry.kind == NodeKind::Element ? node : entry.parent, prefix);
+}
+
+std::size_t RecordNavigator::localStart(std::uint32_t node) const {
+  const Entry &entry = nodes_[node];
+  if (entry.kind != NodeKind::Element && entry.kind != NodeKind::Attribute) return 0;
+  const std::size_t colon = qualifiedName(node).find(':');
+  // A prefix no declaration binds leaves the name whole: it then matches
+  // no test but * and node().
+  if (colon == std::string_view::npos || colon == 0 || namespaceUri(node).empty()) return 0;
+  return colon + 1;
 }
 
 std::string_view RecordNavigator::localName(std::uint32_t node) const {
-  return nodes_[node].name.substr(nodes_[node].local);
+  return qualifiedName(node).substr(localStart(node));
 }
 
 std::span<const xpath::Declaration> RecordNavigator::declarations(std::uint32_t element) const {
-  const Entry &at = nodes_[element];
-  if (at.kind != NodeKind::Element) return {};
-  return std::span<const xpath::Declaration>(declarations_)
-      .subspan(at.firstDeclaration, at.declarationCount);
+  const auto found =
+      std::lower_bound(declaring_.begin(), declaring_.end(), element,
+                       [](const Declaring &d, std::uint32_t number) { return d.element < number; });
+  if (found == declaring_.end() || found->element != element) return {};
+  return std::span<const xpath::Declaration>(declarations_).subspan(found->first, found->count);
 }
 
 std::vector<std::pair<std::string, std::string>> RecordNavigator::rootNamespaces() const {
@@ -165,6 +216,34 @@ std::vector<std::pair<std::string, std::string>> RecordNavigator::rootNamespaces
     break;
   }
   return found;
+}
+
+bool RecordNavigator::sameShape(std::uint32_t element) const {
+  if (nodes_[element].scope == element) return false;  // its declarations may have changed
+  const auto attributeAt = [&](std::uint32_t at) {
+    return at < size() && nodes_[at].parent == element &&
+           (nodes_[at].kind == NodeKind::Attribute || nodes_[at].kind == NodeKind::Namespace);
+  };
+  XML_NODE2 *node = nodes_[element].record.element;
+  std::uint32_t at = element + 1;
+  for (const XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next, ++at) {
+    if (!attributeAt(at) || nodes_[at].record.attribute != a) return false;
+  }
+  if (attributeAt(at)) return false;
+  const bool text =
+      at < size() && nodes_[at].parent == element && nodes_[at].kind == NodeKind::Text;
+  return text == holdsText(node->Content);
+}
+
+void RecordNavigator::refresh(const std::vector<std::uint32_t> &elements) {
+  for (const std::uint32_t element : elements) {
+    if (!sameShape(element)) return build();
+  }
+  for (const std::uint32_t element : elements) {
+    for (std::uint32_t at = element + 1;
+         at < size() && nodes_[at].parent == element && nodes_[at].kind != NodeKind::Element; ++at)
+      values_.erase(at);
+  }
 }
 
 }  // namespace kx::tool
