@@ -18,7 +18,9 @@
 //   a comment wraps one range in one comment; a rename replaces the name at
 //   most twice;
 // and the one edit command of them all is refused or gives the tree of all
-// the edits.
+// the edits. The proof's one-pass reading, over each step's input and
+// output, never calls a text the same as a tree the library's whole
+// reading of it differs from.
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -26,7 +28,9 @@
 
 #include "cli/command_line.hpp"
 #include "clients/clients.hpp"
+#include "edit/read_back.hpp"
 #include "edit/splice_edit.hpp"
+#include "edit/tree_proof.hpp"
 #include "harness.hpp"
 #include "host/failure.hpp"
 #include "host/host.hpp"
@@ -310,6 +314,26 @@ bool keepsTheRest(const Edit &edit, std::string_view before, std::string_view af
 }
 
 // ---------------------------------------------------------------------------
+// The proof's one pass against the whole trees
+
+void checkReadBack(const std::string &expected, const std::string &text) {
+  const XML_STRING e{XML_ENC_UTF8, const_cast<char *>(expected.c_str())};
+  const XML_STRING t{XML_ENC_UTF8, const_cast<char *>(text.c_str())};
+  XML_NODE2 *tree = nullptr, *read = nullptr;
+  if (This->XMLParseDocv2(This, &e, &tree) != EFI_SUCCESS) return;
+  const bool same = kx::tool::readsBackAs(t, tree);
+  const bool parsed = This->XMLParseDocv2(This, &t, &read) == EFI_SUCCESS;
+  const bool differs = !parsed || kx::tool::treeDifference(tree, read);
+  This->FreeXMLData2(This, tree);
+  if (read) This->FreeXMLData2(This, read);
+  if (same && differs) {
+    show("expected", decodeUtf8(expected));
+    show("text    ", decodeUtf8(text));
+    fail("the one-pass proof calls a different tree the same", __FILE__, __LINE__);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The tool's splicing, in this process
 
 // The library this harness is linked with, found by one of its symbols.
@@ -391,6 +415,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       fail("bytes outside the edit changed", __FILE__, __LINE__);
     }
     expectSame(comparable(model), comparable(treeOf(*after)), "edited tree");
+    checkReadBack(before, *after);
+    checkReadBack(*after, before);
     before = *after;
   }
 

@@ -82,9 +82,8 @@ class Comparer {
 
   Answer endTag(const EndTag<Unit> &tag) {
     const Open &top = stack_.back();
-    const std::int32_t entry = sameText(matcher_.name(top.entry), tag.name)
-                                   ? top.entry
-                                   : matcher_.find(tag.name);
+    const std::int32_t entry =
+        sameText(matcher_.name(top.entry), tag.name) ? top.entry : matcher_.find(tag.name);
     if (entry == kNone) return Answer::kContinue;  // no start tag of that name waits: skipped
     const std::int32_t depth = matcher_.end(entry);
     if (depth == kNone) return Answer::kContinue;

@@ -157,7 +157,7 @@ class SpliceSession {
         options_(options),
         tree_(client.adopt(nullptr)),
         root_(nullptr),
-        source_(readBoth(document, client, tree_, rewrite)),
+        source_(readBoth(document, client, tree_, rewrite, navigator_, source_)),
         builders_(host),
         editor_(builders_, client.tag(), root_, true),
         layout_(source_),
@@ -259,9 +259,13 @@ class SpliceSession {
 
  private:
   // The records' tree and the model read from the same text at once, the
-  // model on a thread of its own; then tied together.
+  // model on a thread of its own; then tied together while the first
+  // actions' navigator is numbered (decoding with the model, once it is
+  // the session's: decoder).
   static SourceDocument readBoth(const Document &document, const Version2Client &client,
-                                 Version2Client::Tree &tree, bool rewrite) {
+                                 Version2Client::Tree &tree, bool rewrite,
+                                 std::optional<RecordNavigator> &navigator,
+                                 const SourceDocument &decoder) {
     SourceDocument source;
     // What the tool's own reading refuses goes first; it is made beside the parse too.
     Beside reader([&] {
@@ -278,7 +282,9 @@ class SpliceSession {
     reader.wait();
     refuseDamaged(document);
     reader.join();
+    Beside numbering([&] { navigator.emplace(tree.get(), decoder, source.size()); });
     if (!rewrite) source::tieToRecords(source, tree.get());
+    numbering.join();
     return source;
   }
 
@@ -700,6 +706,8 @@ class SpliceSession {
   SpliceOptions options_;
   Version2Client::Tree tree_;
   XML_NODE2 *root_;
+  // What the actions' expressions see, kept from one action to the next.
+  std::optional<RecordNavigator> navigator_;
   SourceDocument source_;
   TreeBuilders builders_;
   TreeEditor editor_;
@@ -709,8 +717,6 @@ class SpliceSession {
   std::unordered_map<const XML_NODE2 *, std::optional<std::string>> commented_;
   std::unordered_map<const XML_NODE2 *, std::string> texts_;  // text set, as it is written
   std::unordered_map<const XML_NODE2 *, NodeId> index_;
-  // What the actions' expressions see, kept from one action to the next.
-  std::optional<RecordNavigator> navigator_;
   std::vector<Splice> splices_;
   // Whether elements were added, deleted or commented out: then the whole
   // tree is walked beside the model to find them.

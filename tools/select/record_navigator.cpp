@@ -34,6 +34,7 @@ void RecordNavigator::build() {
   declarations_.clear();
   declaring_.clear();
   declared_.clear();
+  undecoded_ = false;
   names_.clear();
   values_.clear();
   nodes_.reserve(expected_ + 1);
@@ -91,7 +92,9 @@ std::uint32_t RecordNavigator::addElement(XML_NODE2 *node, std::uint32_t parent,
     if (!declares(name)) continue;
     nodes_.back().kind = NodeKind::Namespace;
     const std::string &prefix = declared_.emplace_back(name.size() > 6 ? name.substr(6) : "");
-    declarations_.push_back({prefix, declared_.emplace_back(value(number))});
+    const std::string &uri = declared_.emplace_back(utf8Of(a->Value));
+    declarations_.push_back({prefix, uri});
+    undecoded_ = undecoded_ || uri.find_first_of("&\t\n\r") != std::string::npos;
   }
   if (const auto count = static_cast<std::uint32_t>(declarations_.size()) - first) {
     declaring_.push_back({at, first, count});
@@ -199,6 +202,13 @@ std::string_view RecordNavigator::localName(std::uint32_t node) const {
 }
 
 std::span<const xpath::Declaration> RecordNavigator::declarations(std::uint32_t element) const {
+  if (undecoded_) {
+    undecoded_ = false;
+    for (xpath::Declaration &declaration : declarations_) {
+      if (declaration.uri.find_first_of("&\t\n\r") != std::string_view::npos)
+        declaration.uri = declared_.emplace_back(decoder_.decoded(declaration.uri, true));
+    }
+  }
   const auto found =
       std::lower_bound(declaring_.begin(), declaring_.end(), element,
                        [](const Declaring &d, std::uint32_t number) { return d.element < number; });

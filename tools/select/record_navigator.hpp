@@ -22,7 +22,8 @@ namespace kx::tool {
 
 class RecordNavigator : public xpath::Navigator {
  public:
-  // decoder: reads references as the document as written reads them.
+  // decoder: reads references as the document as written reads them; it
+  // is only kept while numbering, and asked once values are.
   // expected: about how many nodes there are, so the entries are laid out once.
   RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder, std::size_t expected = 0);
 
@@ -82,9 +83,12 @@ class RecordNavigator : public xpath::Navigator {
   const source::SourceDocument &decoder_;
   std::size_t expected_;
   std::vector<Entry> nodes_;
-  std::vector<xpath::Declaration> declarations_;
-  std::vector<Declaring> declaring_;  // by element number
-  std::deque<std::string> declared_;  // the declarations' strings
+  // The declarations' values are decoded when first asked for, so that
+  // numbering asks nothing of the decoder.
+  mutable std::vector<xpath::Declaration> declarations_;
+  mutable bool undecoded_ = false;
+  std::vector<Declaring> declaring_;          // by element number
+  mutable std::deque<std::string> declared_;  // the declarations' strings
   // Strings made for the views handed out: wide names made UTF-8, and
   // values made UTF-8 or decoded, by node number.
   mutable std::unordered_map<std::uint32_t, std::string> names_, values_;
