@@ -50,7 +50,8 @@ struct Case {
 
 TEST(ReadBack, SaysTheSameExactlyWhereTheWholeTreesAreEqual) {
   const Case cases[] = {
-      {"the same text", "<r a=\"1\"><i>t</i><j/></r>", "<r a=\"1\"><i>t</i><j/></r>", Verdict::Same},
+      {"the same text", "<r a=\"1\"><i>t</i><j/></r>", "<r a=\"1\"><i>t</i><j/></r>",
+       Verdict::Same},
       {"other layout, quotes and blanks in tags", "<r a=\"1\">\n  <i>t</i>\n</r>",
        "<r  a='1'><i >  t\t</i ></r>", Verdict::Same},
       {"white space only equals no text", "<r><i/></r>", "<r>\n\t<i>  </i>\n</r>", Verdict::Same},
@@ -79,10 +80,8 @@ TEST(ReadBack, SaysTheSameExactlyWhereTheWholeTreesAreEqual) {
       {"a child more", "<r><i/></r>", "<r><i/><i/></r>", Verdict::Differs},
       {"a child fewer", "<r><i/><i/></r>", "<r><i/></r>", Verdict::Differs},
       {"a grandchild more", "<r><i/></r>", "<r><i><j/></i></r>", Verdict::Differs},
-      {"a malformed attribute list gives none", "<r a=\"1\"/>", "<r a=\"1\" b/>",
-       Verdict::Differs},
-      {"an element left open is given up", "<r><i><j/></r>", "<r><i><j/></r>",
-       Verdict::Unsettled},
+      {"a malformed attribute list gives none", "<r a=\"1\"/>", "<r a=\"1\" b/>", Verdict::Differs},
+      {"an element left open is given up", "<r><i><j/></r>", "<r><i><j/></r>", Verdict::Unsettled},
       {"an end tag closing below the top", "<r><i><j>x</i></r>", "<r><i><j>x</i></r>",
        Verdict::Unsettled},
       {"a root without its end tag", "<r><i/>", "<r><i/>", Verdict::Unsettled},

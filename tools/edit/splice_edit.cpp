@@ -246,8 +246,9 @@ class SpliceSession {
   }
 
   XML_NODE2 *expected() const { return root_; }
-  // The model, which the edit is done with once the new bytes are made.
+  // The model and the navigator, which the edit is done with once the new bytes are made.
   SourceDocument takeText() { return std::exchange(source_, SourceDocument()); }
+  std::optional<RecordNavigator> takeNavigator() { return std::exchange(navigator_, std::nullopt); }
 
   // The tree and what was taken out of it are left to the end of the
   // process, which takes the memory back at once.
@@ -736,8 +737,41 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   // Staged bytes are written while they are read back.
   std::optional<Beside> writer;
   if (stage && options.stage) writer.emplace([&] { options.stage(bytes); });
-  // The model is released while the new text is read again.
-  Beside release([model = session.takeText()]() mutable { model = SourceDocument(); });
+  // The model and the navigator are released while the new text is read again.
+  Beside release([model = session.takeText(), navigator = session.takeNavigator()]() mutable {
+    model = SourceDocument();
+    navigator.reset();
+  });
+  const auto proven = [&]() -> std::optional<std::string> {
+    if (writer) writer->join();
+    if (options.leaveToExit) session.abandon();
+    return std::nullopt;
+  };
+  // Most texts read back as the tree in one pass that builds nothing. The
+  // library installed beside the tool reads as that pass does; one chosen
+  // with --library, and any text the pass does not settle, has its tree
+  // read whole by the records.
+  const bool quick = !host.chosen() && client.tag() == XML_ENC_UTF8;
+  bool tried = false;
+  if (quick && document.tag() != XML_ENC_WCHAR) {
+    // UTF-8 without a mark, with its own declaration, is read as it
+    // stands: checked and surveyed as the file was, beside the pass.
+    const FileEncoding encoding = detectEncoding(bytes, document.name());
+    if (encoding.decoding == Decoding::Utf8 && !encoding.markSize &&
+        declarationStart(bytes) != std::string::npos) {
+      tried = true;
+      Survey survey;
+      Beside surveyor([&] {
+        checkInPlace(bytes, encoding, document.name());
+        survey = surveyDocument(bytes, 0, true);
+      });
+      const bool same = readsBackAs(XML_STRING{XML_ENC_UTF8, const_cast<char *>(bytes.c_str())},
+                                    session.expected());
+      surveyor.join();
+      if (survey.refusal) return "the new text " + survey.refusal->reason;
+      if (same) return proven();
+    }
+  }
   // A copy with the room the reading adds, so that it copies no more.
   std::string copy;
   copy.reserve(bytes.capacity());
@@ -751,16 +785,7 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
     if (!again.survey().refusal) return std::nullopt;
     return "the new text " + again.survey().refusal->reason;
   };
-  const auto proven = [&]() -> std::optional<std::string> {
-    if (writer) writer->join();
-    if (options.leaveToExit) session.abandon();
-    return std::nullopt;
-  };
-  // Most texts read back as the tree in one pass that builds nothing. The
-  // library installed beside the tool reads as that pass does; one chosen
-  // with --library, and any text the pass does not settle, has its tree
-  // read whole by the records.
-  if (!host.chosen() && client.tag() == XML_ENC_UTF8 && again.tag() == XML_ENC_UTF8 &&
+  if (quick && !tried && again.tag() == XML_ENC_UTF8 &&
       readsBackAs(again.string(), session.expected())) {
     if (auto refusal = refused()) return refusal;
     return proven();
