@@ -761,12 +761,11 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
         declarationStart(bytes) != std::string::npos) {
       tried = true;
       Survey survey;
-      Beside surveyor([&] {
-        checkInPlace(bytes, encoding, document.name());
-        survey = surveyDocument(bytes, 0, true);
-      });
+      Beside checker([&] { checkInPlace(bytes, encoding, document.name()); });
+      Beside surveyor([&] { survey = surveyDocument(bytes, 0, true); });
       const bool same = readsBackAs(XML_STRING{XML_ENC_UTF8, const_cast<char *>(bytes.c_str())},
                                     session.expected());
+      checker.join();
       surveyor.join();
       if (survey.refusal) return "the new text " + survey.refusal->reason;
       if (same) return proven();

@@ -1,6 +1,7 @@
 #include "select/record_navigator.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "nodes/nodes.hpp"
 #include "nodes/values.hpp"
@@ -31,6 +32,7 @@ RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &
 
 void RecordNavigator::build() {
   nodes_.clear();
+  elements_.clear();
   declarations_.clear();
   declaring_.clear();
   declared_.clear();
@@ -38,7 +40,7 @@ void RecordNavigator::build() {
   names_.clear();
   values_.clear();
   nodes_.reserve(expected_ + 1);
-  nodes_.push_back({kNoNode, 0, kNoNode, kNoNode, {nullptr}, NodeKind::Document});
+  push(nullptr, nullptr, kNoNode, NodeKind::Document);
   // Depth first on the records' own links; per open element, its number
   // and the number of its last child so far.
   std::vector<std::uint32_t> open{0}, last{kNoNode};
@@ -48,7 +50,7 @@ void RecordNavigator::build() {
       const std::uint32_t at = addElement(node, open.back(), last.back());
       last.back() = at;
       open.push_back(at);
-      last.push_back(nodes_.size() > at + 1 && nodes_.back().kind == NodeKind::Text
+      last.push_back(nodes_.size() > at + 1 && nodes_.back().kind() == NodeKind::Text
                          ? static_cast<std::uint32_t>(nodes_.size() - 1)
                          : kNoNode);
       if (node->Children) {
@@ -59,7 +61,7 @@ void RecordNavigator::build() {
     // Close the element and those it ends.
     for (bool closing = named;;) {
       if (closing) {
-        nodes_[open.back()].end = size();
+        links(open.back()).end = size();
         open.pop_back();
         last.pop_back();
       }
@@ -75,22 +77,37 @@ void RecordNavigator::build() {
       closing = true;
     }
   }
-  nodes_[0].end = size();
+  links(0).end = size();
+}
+
+void RecordNavigator::push(XML_NODE2 *element, XML_ATTRIBUTE2 *attribute, std::uint32_t parent,
+                           NodeKind kind) {
+  if (nodes_.size() == kNoNode) throw std::length_error("too many nodes to number");
+  Entry entry{{element}, parent, static_cast<std::uint32_t>(kind) << Entry::kKindShift};
+  if (attribute) entry.record.attribute = attribute;
+  if (kind == NodeKind::Element || kind == NodeKind::Document) {
+    if (elements_.size() > Entry::kElementMask)
+      throw std::length_error("too many elements to number");
+    entry.bits |= static_cast<std::uint32_t>(elements_.size());
+    elements_.push_back({0, kNoNode, parent == kNoNode ? kNoNode : links(parent).scope});
+  }
+  nodes_.push_back(entry);
 }
 
 std::uint32_t RecordNavigator::addElement(XML_NODE2 *node, std::uint32_t parent,
                                           std::uint32_t prev) {
   const auto at = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.push_back({parent, 0, prev, nodes_[parent].scope, {node}, NodeKind::Element});
+  push(node, nullptr, parent, NodeKind::Element);
+  links(at).prev = prev;
   const auto first = static_cast<std::uint32_t>(declarations_.size());
   for (XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next) {
     const auto number = static_cast<std::uint32_t>(nodes_.size());
-    Entry entry{at, number + 1, kNoNode, kNoNode, {nullptr}, NodeKind::Attribute};
-    entry.record.attribute = a;
-    nodes_.push_back(entry);
     const std::string_view name = utf8(a->Name, number, names_);
-    if (!declares(name)) continue;
-    nodes_.back().kind = NodeKind::Namespace;
+    if (!declares(name)) {
+      push(nullptr, a, at, NodeKind::Attribute);
+      continue;
+    }
+    push(nullptr, a, at, NodeKind::Namespace);
     const std::string &prefix = declared_.emplace_back(name.size() > 6 ? name.substr(6) : "");
     const std::string &uri = declared_.emplace_back(utf8Of(a->Value));
     declarations_.push_back({prefix, uri});
@@ -98,12 +115,9 @@ std::uint32_t RecordNavigator::addElement(XML_NODE2 *node, std::uint32_t parent,
   }
   if (const auto count = static_cast<std::uint32_t>(declarations_.size()) - first) {
     declaring_.push_back({at, first, count});
-    nodes_[at].scope = at;
+    links(at).scope = at;
   }
-  if (holdsText(node->Content)) {
-    const auto number = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back({at, number + 1, kNoNode, kNoNode, {node}, NodeKind::Text});
-  }
+  if (holdsText(node->Content)) push(node, nullptr, at, NodeKind::Text);
   return at;
 }
 
@@ -117,7 +131,7 @@ std::string_view RecordNavigator::utf8(const XML_STRING *string, std::uint32_t n
 
 XML_NODE2 *RecordNavigator::element(std::uint32_t node) const {
   const Entry &entry = nodes_[node];
-  switch (entry.kind) {
+  switch (entry.kind()) {
     case NodeKind::Element:
     case NodeKind::Text:
       return entry.record.element;
@@ -131,13 +145,13 @@ XML_NODE2 *RecordNavigator::element(std::uint32_t node) const {
 
 XML_ATTRIBUTE2 *RecordNavigator::attribute(std::uint32_t node) const {
   const Entry &entry = nodes_[node];
-  const bool attribute = entry.kind == NodeKind::Attribute || entry.kind == NodeKind::Namespace;
+  const bool attribute = entry.kind() == NodeKind::Attribute || entry.kind() == NodeKind::Namespace;
   return attribute ? entry.record.attribute : nullptr;
 }
 
 std::string_view RecordNavigator::qualifiedName(std::uint32_t node) const {
   const Entry &entry = nodes_[node];
-  switch (entry.kind) {
+  switch (entry.kind()) {
     case NodeKind::Element:
       return utf8(entry.record.element->Name, node, names_);
     case NodeKind::Attribute:
@@ -150,8 +164,8 @@ std::string_view RecordNavigator::qualifiedName(std::uint32_t node) const {
 
 std::string_view RecordNavigator::value(std::uint32_t node) const {
   const Entry &entry = nodes_[node];
-  const bool attribute = entry.kind == NodeKind::Attribute || entry.kind == NodeKind::Namespace;
-  if (!attribute && entry.kind != NodeKind::Text) return {};
+  const bool attribute = entry.kind() == NodeKind::Attribute || entry.kind() == NodeKind::Namespace;
+  if (!attribute && entry.kind() != NodeKind::Text) return {};
   const XML_STRING *string =
       attribute ? entry.record.attribute->Value : entry.record.element->Content;
   const auto found = values_.find(node);
@@ -166,8 +180,8 @@ std::string_view RecordNavigator::resolve(std::uint32_t element, std::string_vie
   if (prefix == "xml") return kXmlUri;
   // Only the elements that declare one are looked at, so a document
   // without declarations costs one step per name however deep it is.
-  for (std::uint32_t at = nodes_[element].scope; at != kNoNode;
-       at = nodes_[nodes_[at].parent].scope) {
+  for (std::uint32_t at = links(element).scope; at != kNoNode;
+       at = links(nodes_[at].parent).scope) {
     for (const xpath::Declaration &declaration : declarations(at)) {
       if (declaration.prefix == prefix) return declaration.uri;
     }
@@ -177,19 +191,19 @@ std::string_view RecordNavigator::resolve(std::uint32_t element, std::string_vie
 
 std::string_view RecordNavigator::namespaceUri(std::uint32_t node) const {
   const Entry &entry = nodes_[node];
-  if (entry.kind != NodeKind::Element && entry.kind != NodeKind::Attribute) return {};
+  if (entry.kind() != NodeKind::Element && entry.kind() != NodeKind::Attribute) return {};
   const std::string_view name = qualifiedName(node);
   const std::size_t colon = name.find(':');
   const std::string_view prefix =
       colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
   // An unprefixed attribute is in no namespace.
-  if (entry.kind == NodeKind::Attribute && prefix.empty()) return {};
-  return resolve(entry.kind == NodeKind::Element ? node : entry.parent, prefix);
+  if (entry.kind() == NodeKind::Attribute && prefix.empty()) return {};
+  return resolve(entry.kind() == NodeKind::Element ? node : entry.parent, prefix);
 }
 
 std::size_t RecordNavigator::localStart(std::uint32_t node) const {
   const Entry &entry = nodes_[node];
-  if (entry.kind != NodeKind::Element && entry.kind != NodeKind::Attribute) return 0;
+  if (entry.kind() != NodeKind::Element && entry.kind() != NodeKind::Attribute) return 0;
   const std::size_t colon = qualifiedName(node).find(':');
   // A prefix no declaration binds leaves the name whole: it then matches
   // no test but * and node().
@@ -219,7 +233,7 @@ std::span<const xpath::Declaration> RecordNavigator::declarations(std::uint32_t 
 std::vector<std::pair<std::string, std::string>> RecordNavigator::rootNamespaces() const {
   std::vector<std::pair<std::string, std::string>> found;
   for (std::uint32_t i = 1; i < size(); ++i) {
-    if (nodes_[i].kind != NodeKind::Element) continue;
+    if (kind(i) != NodeKind::Element) continue;
     for (const xpath::Declaration &declaration : declarations(i)) {
       if (!declaration.uri.empty()) found.emplace_back(declaration.prefix, declaration.uri);
     }
@@ -229,10 +243,10 @@ std::vector<std::pair<std::string, std::string>> RecordNavigator::rootNamespaces
 }
 
 bool RecordNavigator::sameShape(std::uint32_t element) const {
-  if (nodes_[element].scope == element) return false;  // its declarations may have changed
+  if (links(element).scope == element) return false;  // its declarations may have changed
   const auto attributeAt = [&](std::uint32_t at) {
     return at < size() && nodes_[at].parent == element &&
-           (nodes_[at].kind == NodeKind::Attribute || nodes_[at].kind == NodeKind::Namespace);
+           (kind(at) == NodeKind::Attribute || kind(at) == NodeKind::Namespace);
   };
   XML_NODE2 *node = nodes_[element].record.element;
   std::uint32_t at = element + 1;
@@ -240,8 +254,7 @@ bool RecordNavigator::sameShape(std::uint32_t element) const {
     if (!attributeAt(at) || nodes_[at].record.attribute != a) return false;
   }
   if (attributeAt(at)) return false;
-  const bool text =
-      at < size() && nodes_[at].parent == element && nodes_[at].kind == NodeKind::Text;
+  const bool text = at < size() && nodes_[at].parent == element && kind(at) == NodeKind::Text;
   return text == holdsText(node->Content);
 }
 
@@ -251,7 +264,7 @@ void RecordNavigator::refresh(const std::vector<std::uint32_t> &elements) {
   }
   for (const std::uint32_t element : elements) {
     for (std::uint32_t at = element + 1;
-         at < size() && nodes_[at].parent == element && nodes_[at].kind != NodeKind::Element; ++at)
+         at < size() && nodes_[at].parent == element && kind(at) != NodeKind::Element; ++at)
       values_.erase(at);
   }
 }

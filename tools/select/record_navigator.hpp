@@ -28,10 +28,14 @@ class RecordNavigator : public xpath::Navigator {
   RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder, std::size_t expected = 0);
 
   std::uint32_t size() const override { return static_cast<std::uint32_t>(nodes_.size()); }
-  xpath::NodeKind kind(std::uint32_t node) const override { return nodes_[node].kind; }
+  xpath::NodeKind kind(std::uint32_t node) const override { return nodes_[node].kind(); }
   std::uint32_t parent(std::uint32_t node) const override { return nodes_[node].parent; }
-  std::uint32_t end(std::uint32_t node) const override { return nodes_[node].end; }
-  std::uint32_t previousSibling(std::uint32_t node) const override { return nodes_[node].prev; }
+  std::uint32_t end(std::uint32_t node) const override {
+    return holdsElement(node) ? elements_[nodes_[node].element()].end : node + 1;
+  }
+  std::uint32_t previousSibling(std::uint32_t node) const override {
+    return holdsElement(node) ? elements_[nodes_[node].element()].prev : xpath::kNoNode;
+  }
   std::string_view localName(std::uint32_t node) const override;
   std::string_view qualifiedName(std::uint32_t node) const override;
   std::string_view namespaceUri(std::uint32_t node) const override;
@@ -53,22 +57,41 @@ class RecordNavigator : public xpath::Navigator {
   void refresh(const std::vector<std::uint32_t> &elements);
 
  private:
+  // One per node, kept small: a document has millions.
   struct Entry {
-    std::uint32_t parent, end, prev;
-    // An element's nearest ancestor-or-self that declares a namespace.
-    std::uint32_t scope;
     // An element's or text's element; an attribute's own record.
     union {
       XML_NODE2 *element;
       XML_ATTRIBUTE2 *attribute;
     } record;
-    xpath::NodeKind kind;
+    std::uint32_t parent;
+    // The kind in the top bits; an element's (and the document node's)
+    // place among the elements below them.
+    std::uint32_t bits;
+    static constexpr unsigned kKindShift = 29;
+    static constexpr std::uint32_t kElementMask = (1u << kKindShift) - 1;
+    xpath::NodeKind kind() const { return static_cast<xpath::NodeKind>(bits >> kKindShift); }
+    std::uint32_t element() const { return bits & kElementMask; }
+  };
+  // What only elements and the document node have.
+  struct ElementLinks {
+    std::uint32_t end, prev;
+    // The nearest ancestor-or-self that declares a namespace.
+    std::uint32_t scope;
   };
   struct Declaring {
     std::uint32_t element, first, count;
   };
 
   void build();
+  bool holdsElement(std::uint32_t node) const {
+    const xpath::NodeKind kind = nodes_[node].kind();
+    return kind == xpath::NodeKind::Element || kind == xpath::NodeKind::Document;
+  }
+  ElementLinks &links(std::uint32_t node) { return elements_[nodes_[node].element()]; }
+  const ElementLinks &links(std::uint32_t node) const { return elements_[nodes_[node].element()]; }
+  void push(XML_NODE2 *element, XML_ATTRIBUTE2 *attribute, std::uint32_t parent,
+            xpath::NodeKind kind);
   std::uint32_t addElement(XML_NODE2 *node, std::uint32_t parent, std::uint32_t prev);
   bool sameShape(std::uint32_t element) const;
   // A string of the records as the tool reads it (utf8Of): a view of its
@@ -83,6 +106,7 @@ class RecordNavigator : public xpath::Navigator {
   const source::SourceDocument &decoder_;
   std::size_t expected_;
   std::vector<Entry> nodes_;
+  std::vector<ElementLinks> elements_;
   // The declarations' values are decoded when first asked for, so that
   // numbering asks nothing of the decoder.
   mutable std::vector<xpath::Declaration> declarations_;
