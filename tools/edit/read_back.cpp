@@ -1,7 +1,5 @@
 #include "edit/read_back.hpp"
 
-#include <cstring>
-
 #include "base/work_array.hpp"
 #include "nodes/values.hpp"
 #include "parse/content_text.hpp"
@@ -25,14 +23,14 @@ bool samePieces(const XML_STRING *string, const Piece *pieces, std::size_t count
   for (std::size_t i = 0; i < count; ++i) units += pieces[i].size();
   if (units == 0) return !string || !string->Data;
   if (!string || !string->Data || string->Encoding == XML_ENC_WCHAR) return false;
-  const char *at = static_cast<const char *>(string->Data);
+  const auto *at = static_cast<const Unit *>(string->Data);
   for (std::size_t i = 0; i < count; ++i) {
-    // Stops at the string's end, so nothing past it is read.
-    if (std::strncmp(at, reinterpret_cast<const char *>(pieces[i].b), pieces[i].size()) != 0)
-      return false;
-    at += pieces[i].size();
+    // The pieces hold no zero unit, so the string's end stops the loop and
+    // nothing past it is read.
+    for (const Unit *p = pieces[i].b; p < pieces[i].e; ++p, ++at)
+      if (*at != *p) return false;
   }
-  return *at == '\0';
+  return *at == 0;
 }
 
 bool blank(Unit c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -259,31 +259,36 @@ class SpliceSession {
   XML_NODE2 *tree() const { return root_; }
 
  private:
-  // The records' tree and the model read from the same text at once, the
-  // model on a thread of its own; then tied together while the first
-  // actions' navigator is numbered (decoding with the model, once it is
-  // the session's: decoder).
+  // The records' tree, the model and the damage survey read from the same
+  // text at once, each on a thread of its own; the first actions' navigator
+  // is numbered as soon as the tree stands (decoding with the model, once
+  // it is the session's: decoder), while the model is still read and then
+  // tied to the records.
   static SourceDocument readBoth(const Document &document, const Version2Client &client,
                                  Version2Client::Tree &tree, bool rewrite,
                                  std::optional<RecordNavigator> &navigator,
                                  const SourceDocument &decoder) {
     SourceDocument source;
-    // What the tool's own reading refuses goes first; it is made beside the parse too.
-    Beside reader([&] {
-      (void)document.survey();
-      source = source::readSource(document, nullptr, false);
-    });
+    // What the tool's own reading refuses goes first.
+    Beside surveyor([&] { (void)document.survey(); });
+    Beside reader([&] { source = source::readSource(document, nullptr, false); });
+    const auto readersDone = [&] {
+      surveyor.wait();
+      reader.wait();
+      refuseDamaged(document);
+    };
     try {
       tree = client.parse(document);
     } catch (...) {
-      reader.wait();
-      refuseDamaged(document);
+      readersDone();
       throw;
     }
-    reader.wait();
-    refuseDamaged(document);
+    // Room for a node per 16 bytes of text, so most documents are numbered
+    // without moving their entries.
+    Beside numbering([&] { navigator.emplace(tree.get(), decoder, document.bytes().size() / 16); });
+    readersDone();
+    surveyor.join();
     reader.join();
-    Beside numbering([&] { navigator.emplace(tree.get(), decoder, source.size()); });
     if (!rewrite) source::tieToRecords(source, tree.get());
     numbering.join();
     return source;
