@@ -311,13 +311,20 @@ class SpliceSession {
     return it == index_.end() ? kNoNode : it->second;
   }
 
-  // The model's element at the record's place (its position among its
-  // siblings at each level), when that element is the record's: so a few
-  // records are found without indexing every element. kNoNode when the
-  // tree's shape there has changed, or once these searches together have
-  // stepped over as many nodes as the document has elements (the index
-  // then costs no more than they did).
+  // The model's element at the record's place, when that element is the
+  // record's: so a few records are found without indexing every element.
+  // The place is its rank among the elements, as the navigator numbered
+  // them, while no element was added or taken out; otherwise its position
+  // among its siblings at each level. kNoNode when the tree's shape there
+  // has changed, or once the searches by position together have stepped
+  // over as many nodes as the document has elements (the index then costs
+  // no more than they did).
   NodeId modelByPlace(const XML_NODE2 *node) {
+    const auto ranked = ranks_.find(node);
+    if (!reshaped_ && ranked != ranks_.end() && ranked->second < source_.elements().size()) {
+      const NodeId id = source_.elements()[ranked->second];
+      if (source_[id].record.element == node) return id;
+    }
     if (placeSteps_ == kUnset) placeSteps_ = source_.elements().size();
     const auto step = [this] {
       if (placeSteps_ == 0) return false;
@@ -351,6 +358,8 @@ class SpliceSession {
 
   void set(const EditAction &action) {
     const EditTargets found = targets(action.path, ActionKind::Set);
+    for (const std::uint32_t owner : found.owners)
+      ranks_.emplace(navigator_->element(owner), navigator_->elementRank(owner));
     const Repertoire &room = document_.repertoire();
     const std::string attributeValue =
         options_.plainText ? asMarkup(action.value, '"') : action.value;
@@ -723,6 +732,8 @@ class SpliceSession {
   std::unordered_map<const XML_NODE2 *, std::optional<std::string>> commented_;
   std::unordered_map<const XML_NODE2 *, std::string> texts_;  // text set, as it is written
   std::unordered_map<const XML_NODE2 *, NodeId> index_;
+  // The elements a set changed, by their rank among the elements.
+  std::unordered_map<const XML_NODE2 *, std::uint32_t> ranks_;
   std::vector<Splice> splices_;
   // Whether elements were added, deleted or commented out: then the whole
   // tree is walked beside the model to find them.

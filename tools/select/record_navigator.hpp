@@ -46,6 +46,8 @@ class RecordNavigator : public xpath::Navigator {
   // it), and an attribute's with its element.
   XML_NODE2 *element(std::uint32_t node) const;
   XML_ATTRIBUTE2 *attribute(std::uint32_t node) const;
+  // An element's rank among the elements, in document order, from 0.
+  std::uint32_t elementRank(std::uint32_t element) const { return nodes_[element].element() - 1; }
 
   // The namespaces the root element declares, by prefix ("" for the default).
   std::vector<std::pair<std::string, std::string>> rootNamespaces() const;
