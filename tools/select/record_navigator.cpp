@@ -201,18 +201,16 @@ std::string_view RecordNavigator::namespaceUri(std::uint32_t node) const {
   return resolve(entry.kind() == NodeKind::Element ? node : entry.parent, prefix);
 }
 
-std::size_t RecordNavigator::localStart(std::uint32_t node) const {
-  const Entry &entry = nodes_[node];
-  if (entry.kind() != NodeKind::Element && entry.kind() != NodeKind::Attribute) return 0;
-  const std::size_t colon = qualifiedName(node).find(':');
+std::string_view RecordNavigator::localName(std::uint32_t node) const {
+  const std::string_view name = qualifiedName(node);
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos || colon == 0) return name;
+  const NodeKind kind = nodes_[node].kind();
   // A prefix no declaration binds leaves the name whole: it then matches
   // no test but * and node().
-  if (colon == std::string_view::npos || colon == 0 || namespaceUri(node).empty()) return 0;
-  return colon + 1;
-}
-
-std::string_view RecordNavigator::localName(std::uint32_t node) const {
-  return qualifiedName(node).substr(localStart(node));
+  if ((kind != NodeKind::Element && kind != NodeKind::Attribute) || namespaceUri(node).empty())
+    return name;
+  return name.substr(colon + 1);
 }
 
 std::span<const xpath::Declaration> RecordNavigator::declarations(std::uint32_t element) const {

@@ -101,8 +101,6 @@ class RecordNavigator : public xpath::Navigator {
   std::string_view utf8(const XML_STRING *string, std::uint32_t node,
                         std::unordered_map<std::uint32_t, std::string> &kept) const;
   std::string_view resolve(std::uint32_t element, std::string_view prefix) const;
-  // Where a name's prefix ends, when a declaration in scope binds it.
-  std::size_t localStart(std::uint32_t node) const;
 
   XML_NODE2 *root_;
   const source::SourceDocument &decoder_;
