@@ -246,7 +246,8 @@ class SpliceSession {
   }
 
   XML_NODE2 *expected() const { return root_; }
-  // The model and the navigator, which the edit is done with once the new bytes are made.
+  // The model, which the edit is done with once the new bytes are made,
+  // and the navigator, once the actions are made.
   SourceDocument takeText() { return std::exchange(source_, SourceDocument()); }
   std::optional<RecordNavigator> takeNavigator() { return std::exchange(navigator_, std::nullopt); }
 
@@ -749,15 +750,14 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
                                    const SpliceOptions &options, std::string &bytes, bool stage) {
   SpliceSession session(document, host, client, options);
   for (const EditAction &action : actions) session.run(action);
+  // The navigator is done with: its memory goes before the new bytes take theirs.
+  (void)session.takeNavigator();
   bytes = session.render();
   // Staged bytes are written while they are read back.
   std::optional<Beside> writer;
   if (stage && options.stage) writer.emplace([&] { options.stage(bytes); });
-  // The model and the navigator are released while the new text is read again.
-  Beside release([model = session.takeText(), navigator = session.takeNavigator()]() mutable {
-    model = SourceDocument();
-    navigator.reset();
-  });
+  // The model is released while the new text is read again.
+  Beside release([model = session.takeText()]() mutable { model = SourceDocument(); });
   const auto proven = [&]() -> std::optional<std::string> {
     if (writer) writer->join();
     if (options.leaveToExit) session.abandon();
