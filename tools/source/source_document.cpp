@@ -1,12 +1,86 @@
 #include "source/source_document.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <unordered_map>
 
+#include "check/checker.hpp"
 #include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool::source {
 
+using Entity = xmlcheck::Subset::Entity;
+using Piece = xmlcheck::Subset::Piece;
+
+// The internal subset as the checker read it, and the size each entity
+// expands to, in content ([0]) and in an attribute value ([1]): past
+// kExpansionLimit when too large or when it refers to itself.
+struct SourceDocument::Declared {
+  xmlcheck::Subset subset;
+  std::unordered_map<const Entity *, std::array<std::size_t, 2>> sizes;
+
+  const Entity *find(std::string_view name) const {
+    const auto found = subset.entities.find(name);
+    return found == subset.entities.end() ? nullptr : &found->second;
+  }
+};
+
 namespace {
+
+constexpr std::size_t kTooLarge = kExpansionLimit + 1;
+
+std::size_t plus(std::size_t a, std::size_t b) { return std::min(a + b, kTooLarge); }
+
+const std::optional<std::vector<Piece>> &piecesOf(const Entity &entity, bool attribute) {
+  return attribute ? entity.value : entity.content;
+}
+
+// Every entity's expanded size, each measured once (a depth-first walk on a
+// stack of its own), so that no reference needs expanding to be refused.
+void measure(SourceDocument::Declared &declared, bool attribute) {
+  enum State : std::uint8_t { kUnseen, kOpen, kDone };
+  std::unordered_map<const Entity *, State> state;
+  struct Step {
+    const Entity *entity;
+    std::size_t next, size;
+  };
+  std::vector<Step> stack;
+  for (const auto &[name, first] : declared.subset.entities) {
+    if (state[&first] != kUnseen) continue;
+    state[&first] = kOpen;
+    stack.push_back({&first, 0, 0});
+    while (!stack.empty()) {
+      Step &step = stack.back();
+      const auto &pieces = piecesOf(*step.entity, attribute);
+      if (pieces && step.next < pieces->size() && step.size < kTooLarge) {
+        const Piece &piece = (*pieces)[step.next++];
+        step.size = plus(step.size, piece.characters.size());
+        if (piece.reference.empty()) continue;
+        const Entity *target = declared.find(piece.reference);
+        if (!target) {
+          step.size = plus(step.size, piece.reference.size() + 2);  // kept as written
+          continue;
+        }
+        State &seen = state[target];
+        if (seen == kDone) {
+          step.size = plus(step.size, declared.sizes[target][attribute]);
+        } else if (seen == kOpen) {
+          step.size = kTooLarge;  // it refers to itself
+        } else {
+          seen = kOpen;
+          stack.push_back({target, 0, 0});
+        }
+        continue;
+      }
+      const std::size_t size = pieces ? step.size : kTooLarge;
+      state[step.entity] = kDone;
+      declared.sizes[step.entity][attribute] = size;
+      stack.pop_back();
+      if (!stack.empty()) stack.back().size = plus(stack.back().size, size);
+    }
+  }
+}
 
 std::optional<char32_t> predefined(std::string_view name) {
   if (name == "amp") return U'&';
@@ -31,8 +105,56 @@ std::optional<char32_t> characterReference(std::string_view body) {
 
 }  // namespace
 
-std::optional<std::string> SourceDocument::resolveEntity(std::string_view) const {
-  return std::nullopt;
+void SourceDocument::readSubset() {
+  if (doctype_ == std::string_view::npos || root_ == kNoNode) return;
+  auto declared = std::make_shared<Declared>();
+  // A subset that is not well-formed declares nothing here.
+  if (xmlcheck::readSubset(utf8({doctype_, prolog_.end}), declared->subset)) return;
+  if (declared->subset.entities.empty() && declared->subset.attributes.empty()) return;
+  measure(*declared, false);
+  measure(*declared, true);
+  declared_ = std::move(declared);
+}
+
+bool SourceDocument::expand(std::string &out, std::string_view name, bool attribute) const {
+  if (!declared_) return false;
+  const Entity *entity = declared_->find(name);
+  if (!entity || declared_->sizes.at(entity)[attribute] > kExpansionLimit) return false;
+  // Every entity below it is measured, hence declared and readable here.
+  std::vector<std::pair<const std::vector<Piece> *, std::size_t>> stack{
+      {&*piecesOf(*entity, attribute), 0}};
+  while (!stack.empty()) {
+    auto &[pieces, next] = stack.back();
+    if (next == pieces->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Piece &piece = (*pieces)[next++];
+    out += piece.characters;
+    if (piece.reference.empty()) continue;
+    if (const Entity *inner = declared_->find(piece.reference)) {
+      stack.push_back({&*piecesOf(*inner, attribute), 0});
+    } else {
+      out.append("&").append(piece.reference).append(";");
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> SourceDocument::resolveEntity(std::string_view name,
+                                                         bool attribute) const {
+  std::string out;
+  if (!expand(out, name, attribute)) return std::nullopt;
+  return out;
+}
+
+bool SourceDocument::isId(std::string_view element, std::string_view attribute) const {
+  if (!declared_) return false;
+  const auto &attributes = declared_->subset.attributes;
+  const auto found = attributes.find(element);
+  if (found == attributes.end()) return false;
+  const auto type = found->second.find(attribute);
+  return type != found->second.end() && type->second == xmlcheck::Subset::Type::Id;
 }
 
 // Character data with its references decoded; an attribute value's white
@@ -51,8 +173,7 @@ void SourceDocument::appendDecoded(std::string &out, std::string_view text, bool
           i = semicolon;
           continue;
         }
-        if (auto replacement = resolveEntity(body)) {
-          out += *replacement;
+        if (expand(out, body, attribute)) {
           i = semicolon;
           continue;
         }

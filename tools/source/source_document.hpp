@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@
 #include "source/text_map.hpp"
 
 namespace kx::tool::source {
+
+// The most characters (UTF-8 bytes) one entity reference may expand to; a
+// larger expansion is kept as written, so that entities that refer to each
+// other many times over cost no more than this for each reference.
+inline constexpr std::size_t kExpansionLimit = std::size_t{64} << 10;
 
 using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = UINT32_MAX;
@@ -100,11 +106,12 @@ class SourceDocument {
   std::string utf8(ByteSpan span) const { return text_.utf8(text_.text(span)); }
 
   // The string-value of a node as an XPath engine reads it: the characters
-  // of the text below it, with the predefined entities and character
-  // references decoded and a CDATA section taken as its characters; an
-  // attribute's value normalised as for CDATA-type attributes. References
-  // to entities of the internal subset are kept as written: resolveEntity
-  // is the hook where their replacement text goes.
+  // of the text below it, with the predefined entities, character
+  // references and the internal subset's entities decoded and a CDATA
+  // section taken as its characters; an attribute's value normalised as for
+  // CDATA-type attributes. A reference to an entity that is undeclared,
+  // external, refers to itself or expands past kExpansionLimit is kept as
+  // written.
   std::string stringValue(NodeId id) const;
   // Characters as written (UTF-8) with their references decoded, as a
   // text's or (attribute) an attribute value's.
@@ -113,9 +120,17 @@ class SourceDocument {
     appendDecoded(out, text, attribute);
     return out;
   }
-  // The replacement text of a general entity the internal subset declares;
-  // none yet.
-  std::optional<std::string> resolveEntity(std::string_view name) const;
+  // What a reference to a general entity of the internal subset stands
+  // for in content (its character data) or in an attribute value
+  // (attribute: its white space made spaces), the references inside it
+  // expanded; none when it is kept as written.
+  std::optional<std::string> resolveEntity(std::string_view name, bool attribute) const;
+  // Whether the internal subset declares the element's attribute (names as
+  // written, UTF-8) of type ID.
+  bool isId(std::string_view element, std::string_view attribute) const;
+
+  // What the internal subset declares (kept apart, in source_document.cpp).
+  struct Declared;
 
   // Elements in document order (their node ids).
   const std::vector<NodeId> &elements() const { return elements_; }
@@ -137,6 +152,9 @@ class SourceDocument {
  private:
   friend class SourceBuilder;
   void appendDecoded(std::string &out, std::string_view text, bool attribute) const;
+  bool expand(std::string &out, std::string_view name, bool attribute) const;
+  // Reads the declarations of the DOCTYPE at doctype_ (up to the root).
+  void readSubset();
   std::vector<SourceNode> nodes_;
   std::vector<NodeId> elements_;
   NodeId root_ = kNoNode;
@@ -144,6 +162,8 @@ class SourceDocument {
   std::size_t irregularAt_ = std::string_view::npos;
   std::size_t swallowedAt_ = std::string_view::npos;
   ByteSpan declaration_, prolog_, epilog_;
+  std::size_t doctype_ = std::string_view::npos;  // where the DOCTYPE begins
+  std::shared_ptr<const Declared> declared_;      // none without an internal subset
 };
 
 }  // namespace kx::tool::source
