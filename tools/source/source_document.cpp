@@ -148,13 +148,44 @@ std::optional<std::string> SourceDocument::resolveEntity(std::string_view name,
   return out;
 }
 
-bool SourceDocument::isId(std::string_view element, std::string_view attribute) const {
-  if (!declared_) return false;
-  const auto &attributes = declared_->subset.attributes;
-  const auto found = attributes.find(element);
-  if (found == attributes.end()) return false;
+namespace {
+
+std::optional<xmlcheck::Subset::Type> typeOf(const xmlcheck::Subset &subset,
+                                             std::string_view element, std::string_view attribute) {
+  const auto found = subset.attributes.find(element);
+  if (found == subset.attributes.end()) return std::nullopt;
   const auto type = found->second.find(attribute);
-  return type != found->second.end() && type->second == xmlcheck::Subset::Type::Id;
+  if (type == found->second.end()) return std::nullopt;
+  return type->second;
+}
+
+}  // namespace
+
+bool SourceDocument::isId(std::string_view element, std::string_view attribute) const {
+  return declared_ && typeOf(declared_->subset, element, attribute) == xmlcheck::Subset::Type::Id;
+}
+
+bool SourceDocument::tokenized(std::string_view element, std::string_view attribute) const {
+  if (!declared_) return false;
+  const auto type = typeOf(declared_->subset, element, attribute);
+  return type && *type != xmlcheck::Subset::Type::Cdata;
+}
+
+bool SourceDocument::declaresAttributes() const {
+  return declared_ && !declared_->subset.attributes.empty();
+}
+
+std::string collapseSpaces(std::string_view value) {
+  std::string out;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (value[at] != ' ') {
+      out.push_back(value[at]);
+    } else if (!out.empty() && out.back() != ' ') {
+      out.push_back(' ');
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 // Character data with its references decoded; an attribute value's white
@@ -201,6 +232,9 @@ std::string SourceDocument::stringValue(NodeId id) const {
     case NodeKind::Attribute:
     case NodeKind::Namespace:
       appendDecoded(out, utf8(node.inner), true);
+      if (node.kind == NodeKind::Attribute && declaresAttributes() &&
+          tokenized(utf8(nodes_[node.parent].name), utf8(node.name)))
+        return collapseSpaces(out);
       return out;
     case NodeKind::Text:
       if (node.cdata) return utf8(node.inner);

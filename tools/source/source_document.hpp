@@ -92,6 +92,10 @@ struct SourceNode {
   } record{nullptr};
 };
 
+// A tokenized attribute's value: spaces stripped at both ends, each run of
+// them inside made one (other white space came from character references).
+std::string collapseSpaces(std::string_view value);
+
 class SourceDocument {
  public:
   const std::vector<SourceNode> &nodes() const { return nodes_; }
@@ -126,8 +130,12 @@ class SourceDocument {
   // expanded; none when it is kept as written.
   std::optional<std::string> resolveEntity(std::string_view name, bool attribute) const;
   // Whether the internal subset declares the element's attribute (names as
-  // written, UTF-8) of type ID.
+  // written, UTF-8) of type ID, or of any type but CDATA (tokenized), which
+  // has its value's spaces collapsed (collapseSpaces).
   bool isId(std::string_view element, std::string_view attribute) const;
+  bool tokenized(std::string_view element, std::string_view attribute) const;
+  // Whether any attribute is declared: else none is tokenized.
+  bool declaresAttributes() const;
 
   // What the internal subset declares (kept apart, in source_document.cpp).
   struct Declared;
