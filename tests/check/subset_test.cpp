@@ -68,10 +68,11 @@ TEST(Subset, EntitiesAsContentAndAsValues) {
 
 TEST(Subset, AttributeTypesTheFirstDeclarationBinds) {
   Subset subset;
-  ASSERT_FALSE(readSubset("<!DOCTYPE r [<!ATTLIST e a ID #IMPLIED b CDATA #IMPLIED c NMTOKENS "
-                          "#IMPLIED d (x|y) 'x'>\n<!ATTLIST e a CDATA #IMPLIED b ID #IMPLIED>"
-                          "<!ENTITY % ext SYSTEM 'e.dtd'>%ext;<!ATTLIST f a ID #IMPLIED>]><r/>",
-                          subset));
+  ASSERT_FALSE(
+      readSubset("<!DOCTYPE r [<!ATTLIST e a ID #IMPLIED b CDATA #IMPLIED c NMTOKENS "
+                 "#IMPLIED d (x|y) 'x'>\n<!ATTLIST e a CDATA #IMPLIED b ID #IMPLIED>"
+                 "<!ENTITY % ext SYSTEM 'e.dtd'>%ext;<!ATTLIST f a ID #IMPLIED>]><r/>",
+                 subset));
   using Type = Subset::Type;
   const std::map<std::string, Type, std::less<>> expected = {
       {"a", Type::Id}, {"b", Type::Cdata}, {"c", Type::Tokens}, {"d", Type::Tokens}};
