@@ -173,8 +173,8 @@ constexpr std::string_view kDeclared = R"(<?xml version="1.0"?>
 )";
 
 // Not well-formed, or not read by the judges: a self-reference, references
-// to no declaration and to an external entity, and references that grow
-// tenfold at each of nine levels.
+// to no declaration and to an external entity, references that grow
+// tenfold at each of nine levels, and many references to a large entity.
 std::string undeclared() {
   return R"~(<!DOCTYPE r SYSTEM "none.dtd" [
 <!ENTITY a "&b;"><!ENTITY b "&a;"><!ENTITY ext SYSTEM "x.ent"><!ENTITY c "(&nope;)">
@@ -191,10 +191,17 @@ std::string laughs() {
   }
   return doc + "]>\n<r><a>&lol9;</a><b v=\"&lol9;\">&lol3;</b></r>\n";
 }
+// Three hundred references to an entity of 60,000 characters: 18 MB in all.
+std::string manyLarge() {
+  std::string doc =
+      "<!DOCTYPE r [<!ENTITY big '" + std::string(60'000, 'x') + "'><!ENTITY small 's'>]>\n<r><a>";
+  for (int i = 0; i < 300; ++i) doc += "&big;";
+  return doc + "</a><b>&small;</b></r>\n";
+}
 
 TEST_F(InstalledJudges, TheInternalSubsetsEntitiesAndIds) {
   const bool judges = have("xmlstarlet") && have("xmllint");
-  const std::string others[] = {undeclared(), laughs()};
+  const std::string others[] = {undeclared(), laughs(), manyLarge()};
   const SubsetCase cases[] = {
       {kDeclared, "string(//p)", false, "tea\ntime|[tea\ntime]\n", true, true},
       {kDeclared, "string(//q/@v)", false, "tea time|[tea time]|x\ny\n", true, false},
@@ -211,6 +218,8 @@ TEST_F(InstalledJudges, TheInternalSubsetsEntitiesAndIds) {
       {others[1], "string(//a)", false, "&lol9;\n", false, false},
       {others[1], "string(//b/@v)", false, "&lol9;\n", false, false},
       {others[1], "string-length(//b)", false, "3000\n", false, false},
+      {others[2], "string-length(//a)", false, "1500\n", false, false},
+      {others[2], "string(//b)", false, "&small;\n", false, false},
   };
   const std::string file = (scratch / "subset.xml").string();
   for (const SubsetCase &c : cases) {

@@ -110,10 +110,35 @@ void SourceDocument::readSubset() {
   auto declared = std::make_shared<Declared>();
   // A subset that is not well-formed declares nothing here.
   if (xmlcheck::readSubset(utf8({doctype_, prolog_.end}), declared->subset)) return;
-  if (declared->subset.entities.empty() && declared->subset.attributes.empty()) return;
   measure(*declared, false);
   measure(*declared, true);
+  if (expansions(*declared) > kExpansionBudget) declared->subset.entities.clear();
+  if (declared->subset.entities.empty() && declared->subset.attributes.empty()) return;
   declared_ = std::move(declared);
+}
+
+// What every reference after the DOCTYPE to one of the entities would add,
+// as far as it counts against the budget: a reference in a CDATA section or
+// a comment counts too, which errs only towards keeping references.
+std::size_t SourceDocument::expansions(const Declared &declared) const {
+  if (declared.subset.entities.empty()) return 0;
+  const std::string_view text = text_.text({prolog_.end, text_.inputSize()});
+  std::size_t total = 0;
+  for (std::size_t at = text.find('&'); at != text.npos; at = text.find('&', at + 1)) {
+    const std::size_t end = text.find_first_of(";&<>\"' \t\r\n", at + 1);
+    if (end == text.npos || text[end] != ';') continue;
+    const std::string_view name = text.substr(at + 1, end - at - 1);
+    const Entity *entity =
+        declared.find(text_.eightBit() ? std::string_view(text_.utf8(name)) : name);
+    if (!entity) continue;
+    std::size_t added = 0;
+    for (const std::size_t size : declared.sizes.at(entity)) {
+      if (size <= kExpansionLimit) added = std::max(added, size);
+    }
+    total += added;
+    if (total > kExpansionBudget) break;
+  }
+  return total;
 }
 
 bool SourceDocument::expand(std::string &out, std::string_view name, bool attribute) const {

@@ -26,6 +26,10 @@ namespace kx::tool::source {
 // larger expansion is kept as written, so that entities that refer to each
 // other many times over cost no more than this for each reference.
 inline constexpr std::size_t kExpansionLimit = std::size_t{64} << 10;
+// What the document's references may add to its size in all: past this,
+// every reference to the internal subset's entities is kept as written, so
+// that a string-value of the whole document stays in proportion to it.
+inline constexpr std::size_t kExpansionBudget = std::size_t{16} << 20;
 
 using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = UINT32_MAX;
@@ -115,7 +119,7 @@ class SourceDocument {
   // section taken as its characters; an attribute's value normalised as for
   // CDATA-type attributes. A reference to an entity that is undeclared,
   // external, refers to itself or expands past kExpansionLimit is kept as
-  // written.
+  // written (every one, when they add up past kExpansionBudget).
   std::string stringValue(NodeId id) const;
   // Characters as written (UTF-8) with their references decoded, as a
   // text's or (attribute) an attribute value's.
@@ -161,6 +165,7 @@ class SourceDocument {
   friend class SourceBuilder;
   void appendDecoded(std::string &out, std::string_view text, bool attribute) const;
   bool expand(std::string &out, std::string_view name, bool attribute) const;
+  std::size_t expansions(const Declared &declared) const;
   // Reads the declarations of the DOCTYPE at doctype_ (up to the root).
   void readSubset();
   std::vector<SourceNode> nodes_;
