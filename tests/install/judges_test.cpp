@@ -170,7 +170,7 @@ constexpr std::string_view kDeclared = R"(<?xml version="1.0"?>
 ]>
 <r><e key="a1">one</e><f ref="b2">two</f><e key="a1">dup</e><e key=" c3 ">spaced</e>
 <p>&t;|&n;</p><q v="&t;|&n;|x&#10;y"/><s>&m;<![CDATA[&t;]]></s><u w="&amp2;">&amp2;</u>
-<g n=" x  y "/><h/></r>
+<g n=" x  y "/><h/><k xml:id="x9"/></r>
 )";
 
 // Not well-formed, or not read by the judges: a self-reference, references
@@ -214,6 +214,9 @@ TEST_F(InstalledJudges, TheInternalSubsetsEntitiesAndIds) {
       {kDeclared, "id('b2 c3')", true, "two\nspaced\n", true, true},
       {kDeclared, "concat('[', //e[3]/@key, '|', //g/@n, ']')", false, "[c3|x y]\n", true, true},
       {kDeclared, "count(id('c3 none')/preceding-sibling::*)", false, "3\n", true, true},
+      {kDeclared, "name(id('x9 c3'))", false, "e\n", true, true},
+      // In document order: the judges filter id()'s result in the order of its tokens.
+      {kDeclared, "name(id('x9 c3')[2])", false, "k\n", false, false},
       // No declared default applies (xmlstarlet applies the internal subset's).
       {kDeclared, "count(//h/@*)", false, "0\n", false, true},
       {kDeclared, "count(id('hx'))", false, "0\n", false, true},

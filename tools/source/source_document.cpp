@@ -187,6 +187,8 @@ std::optional<xmlcheck::Subset::Type> typeOf(const xmlcheck::Subset &subset,
 }  // namespace
 
 bool SourceDocument::isId(std::string_view element, std::string_view attribute) const {
+  // xml:id is an ID wherever it stands, declared or not.
+  if (attribute == "xml:id") return true;
   return declared_ && typeOf(declared_->subset, element, attribute) == xmlcheck::Subset::Type::Id;
 }
 

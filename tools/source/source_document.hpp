@@ -133,9 +133,10 @@ class SourceDocument {
   // (attribute: its white space made spaces), the references inside it
   // expanded; none when it is kept as written.
   std::optional<std::string> resolveEntity(std::string_view name, bool attribute) const;
-  // Whether the internal subset declares the element's attribute (names as
-  // written, UTF-8) of type ID, or of any type but CDATA (tokenized), which
-  // has its value's spaces collapsed (collapseSpaces).
+  // Whether the element's attribute (names as written, UTF-8) is of type ID
+  // (xml:id, or declared so in the internal subset), or is declared of any
+  // type but CDATA (tokenized), which has its value's spaces collapsed
+  // (collapseSpaces).
   bool isId(std::string_view element, std::string_view attribute) const;
   bool tokenized(std::string_view element, std::string_view attribute) const;
   // Whether any attribute is declared: else none is tokenized.
