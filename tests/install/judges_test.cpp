@@ -174,13 +174,14 @@ constexpr std::string_view kDeclared = R"(<?xml version="1.0"?>
 )";
 
 // Not well-formed, or not read by the judges: a self-reference, references
-// to no declaration and to an external entity, references that grow
+// to no declaration and to an external entity, markup in a value, references that grow
 // tenfold at each of nine levels, and many references to a large entity.
 std::string undeclared() {
   return R"~(<!DOCTYPE r SYSTEM "none.dtd" [
 <!ENTITY a "&b;"><!ENTITY b "&a;"><!ENTITY ext SYSTEM "x.ent"><!ENTITY c "(&nope;)">
+<!ENTITY mk "<b/>">
 ]>
-<r><x>&a;|&ext;|&nope;|&c;</x><y v="&c;"/></r>
+<r><x>&a;|&ext;|&nope;|&c;</x><y v="&c;" w="&mk;|&ext;"/></r>
 )~";
 }
 std::string laughs() {
@@ -222,6 +223,7 @@ TEST_F(InstalledJudges, TheInternalSubsetsEntitiesAndIds) {
       {kDeclared, "count(id('hx'))", false, "0\n", false, true},
       {others[0], "string(//x)", false, "&a;|&ext;|&nope;|(&nope;)\n", false, false},
       {others[0], "string(//y/@v)", false, "(&nope;)\n", false, false},
+      {others[0], "string(//y/@w)", false, "&mk;|&ext;\n", false, false},
       {others[1], "string(//a)", false, "&lol9;\n", false, false},
       {others[1], "string(//b/@v)", false, "&lol9;\n", false, false},
       {others[1], "string-length(//b)", false, "3000\n", false, false},
