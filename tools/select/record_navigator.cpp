@@ -171,9 +171,18 @@ std::string_view RecordNavigator::value(std::uint32_t node) const {
   const auto found = values_.find(node);
   if (found != values_.end()) return found->second;
   const std::string_view text = utf8(string, node, values_);
-  if (text.find_first_of(attribute ? "&\t\n\r" : "&\r") == std::string_view::npos) return text;
+  // A value of a type other than CDATA has its spaces collapsed.
+  const bool tokenized = attribute && decoder_.declaresAttributes() &&
+                         decoder_.tokenized(qualifiedName(entry.parent), qualifiedName(node));
+  if (!tokenized && text.find_first_of(attribute ? "&\t\n\r" : "&\r") == std::string_view::npos)
+    return text;
   std::string decoded = decoder_.decoded(text, attribute);
+  if (tokenized) decoded = source::collapseSpaces(decoded);
   return values_.insert_or_assign(node, std::move(decoded)).first->second;
+}
+
+bool RecordNavigator::isId(std::uint32_t attribute) const {
+  return decoder_.isId(qualifiedName(nodes_[attribute].parent), qualifiedName(attribute));
 }
 
 std::string_view RecordNavigator::resolve(std::uint32_t element, std::string_view prefix) const {

@@ -41,6 +41,7 @@ class RecordNavigator : public xpath::Navigator {
   std::string_view namespaceUri(std::uint32_t node) const override;
   std::string_view value(std::uint32_t node) const override;
   std::span<const xpath::Declaration> declarations(std::uint32_t element) const override;
+  bool isId(std::uint32_t attribute) const override;
 
   // The records of a node: an element's (a text's: the element holding
   // it), and an attribute's with its element.
