@@ -179,27 +179,6 @@ class SpliceSession {
     if (action.kind != ActionKind::Set) navigator_.reset();
   }
 
-  void act(const EditAction &action) {
-    switch (action.kind) {
-      case ActionKind::Set:
-        return set(action);
-      case ActionKind::Add:
-        return add(action);
-      case ActionKind::Delete:
-        return remove(action);
-      case ActionKind::Comment:
-        return comment(action);
-      case ActionKind::Rename: {
-        const auto elements = targets(action.path, action.kind).elements;
-        for (const XML_NODE2 *element : elements)
-          checkName(action.value, NameKind::Element, element->Parent, document_.repertoire());
-        editor_.rename(elements, action.value);
-        touched_.insert(elements.begin(), elements.end());
-        return;
-      }
-    }
-  }
-
   // Room beyond the new bytes for what reading them back adds (a
   // declaration in front, zero units behind), so that no copy is made.
   static constexpr std::size_t kRoom = 64;
@@ -260,6 +239,27 @@ class SpliceSession {
   XML_NODE2 *tree() const { return root_; }
 
  private:
+  void act(const EditAction &action) {
+    switch (action.kind) {
+      case ActionKind::Set:
+        return set(action);
+      case ActionKind::Add:
+        return add(action);
+      case ActionKind::Delete:
+        return remove(action);
+      case ActionKind::Comment:
+        return comment(action);
+      case ActionKind::Rename: {
+        const auto elements = targets(action.path, action.kind).elements;
+        for (const XML_NODE2 *element : elements)
+          checkName(action.value, NameKind::Element, element->Parent, document_.repertoire());
+        editor_.rename(elements, action.value);
+        touched_.insert(elements.begin(), elements.end());
+        return;
+      }
+    }
+  }
+
   // The records' tree, the model and the damage survey read from the same
   // text at once, each on a thread of its own; the first actions' navigator
   // is numbered as soon as the tree stands (decoding with the model, once
