@@ -763,11 +763,9 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
     if (options.leaveToExit) session.abandon();
     return std::nullopt;
   };
-  // Most texts read back as the tree in one pass that builds nothing. The
-  // library installed beside the tool reads as that pass does; one chosen
-  // with --library, and any text the pass does not settle, has its tree
-  // read whole by the records.
-  const bool quick = !host.chosen() && client.tag() == XML_ENC_UTF8;
+  // Most texts read back as the tree in one pass that builds nothing; any
+  // text the pass does not settle has its tree read whole by the records.
+  const bool quick = options.onePassProof && client.tag() == XML_ENC_UTF8;
   bool tried = false;
   if (quick && document.tag() != XML_ENC_WCHAR) {
     // UTF-8 without a mark, with its own declaration, is read as it
