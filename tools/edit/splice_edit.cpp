@@ -284,9 +284,7 @@ class SpliceSession {
       readersDone();
       throw;
     }
-    // Room for a node per 16 bytes of text, so most documents are numbered
-    // without moving their entries.
-    Beside numbering([&] { navigator.emplace(tree.get(), decoder, document.bytes().size() / 16); });
+    Beside numbering([&] { navigator.emplace(tree.get(), decoder); });
     readersDone();
     surveyor.join();
     reader.join();
@@ -297,7 +295,7 @@ class SpliceSession {
 
   // What the expression selects in the tree as the actions so far left it.
   EditTargets targets(const std::string &expression, ActionKind kind) {
-    if (!navigator_) navigator_.emplace(root_, source_, source_.size());
+    if (!navigator_) navigator_.emplace(root_, source_);
     return editTargets(expression, kind, *navigator_, options_.bindings, document_.name());
   }
 

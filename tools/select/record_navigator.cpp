@@ -22,11 +22,37 @@ std::string_view narrow(const XML_STRING *string) {
   return static_cast<const char *>(string->Data);
 }
 
+// Depth first on the records' own links, an unnamed record passed over
+// whole: open(node) at each element, close() where it ends.
+template <class Open, class Close>
+void walkNamed(XML_NODE2 *root, Open open, Close close) {
+  for (XML_NODE2 *node = root; node;) {
+    const bool named = node->Name != nullptr;
+    if (named) {
+      open(node);
+      if (node->Children) {
+        node = node->Children;
+        continue;
+      }
+    }
+    // Close the element and those it ends.
+    for (bool closing = named;;) {
+      if (closing) close();
+      if (node == root) return;
+      if (node->Next) {
+        node = node->Next;
+        break;
+      }
+      node = node->Parent;
+      closing = true;
+    }
+  }
+}
+
 }  // namespace
 
-RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder,
-                                 std::size_t expected)
-    : root_(root), decoder_(decoder), expected_(expected) {
+RecordNavigator::RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder)
+    : root_(root), decoder_(decoder) {
   build();
 }
 
@@ -39,44 +65,36 @@ void RecordNavigator::build() {
   undecoded_ = false;
   names_.clear();
   values_.clear();
-  nodes_.reserve(expected_ + 1);
+  // Counted first, so that the entries are laid out once: a table that
+  // grows leaves its old blocks to the heap.
+  std::size_t elements = 0, attributes = 0;
+  walkNamed(
+      root_,
+      [&](const XML_NODE2 *node) {
+        ++elements;
+        for (const XML_ATTRIBUTE2 *a = node->Attributes; a; a = a->Next) ++attributes;
+      },
+      [] {});
+  nodes_.reserve(1 + 2 * elements + attributes);  // a text node at most per element
+  elements_.reserve(1 + elements);
   push(nullptr, nullptr, kNoNode, NodeKind::Document);
-  // Depth first on the records' own links; per open element, its number
-  // and the number of its last child so far.
+  // Per open element, its number and the number of its last child so far.
   std::vector<std::uint32_t> open{0}, last{kNoNode};
-  for (XML_NODE2 *node = root_; node;) {
-    const bool named = node->Name != nullptr;  // an unnamed record is passed over whole
-    if (named) {
-      const std::uint32_t at = addElement(node, open.back(), last.back());
-      last.back() = at;
-      open.push_back(at);
-      last.push_back(nodes_.size() > at + 1 && nodes_.back().kind() == NodeKind::Text
-                         ? static_cast<std::uint32_t>(nodes_.size() - 1)
-                         : kNoNode);
-      if (node->Children) {
-        node = node->Children;
-        continue;
-      }
-    }
-    // Close the element and those it ends.
-    for (bool closing = named;;) {
-      if (closing) {
+  walkNamed(
+      root_,
+      [&](XML_NODE2 *node) {
+        const std::uint32_t at = addElement(node, open.back(), last.back());
+        last.back() = at;
+        open.push_back(at);
+        last.push_back(nodes_.size() > at + 1 && nodes_.back().kind() == NodeKind::Text
+                           ? static_cast<std::uint32_t>(nodes_.size() - 1)
+                           : kNoNode);
+      },
+      [&] {
         links(open.back()).end = size();
         open.pop_back();
         last.pop_back();
-      }
-      if (node == root_) {
-        node = nullptr;
-        break;
-      }
-      if (node->Next) {
-        node = node->Next;
-        break;
-      }
-      node = node->Parent;
-      closing = true;
-    }
-  }
+      });
   links(0).end = size();
 }
 

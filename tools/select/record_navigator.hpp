@@ -24,8 +24,7 @@ class RecordNavigator : public xpath::Navigator {
  public:
   // decoder: reads references as the document as written reads them; it
   // is only kept while numbering, and asked once values are.
-  // expected: about how many nodes there are, so the entries are laid out once.
-  RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder, std::size_t expected = 0);
+  RecordNavigator(XML_NODE2 *root, const source::SourceDocument &decoder);
 
   std::uint32_t size() const override { return static_cast<std::uint32_t>(nodes_.size()); }
   xpath::NodeKind kind(std::uint32_t node) const override { return nodes_[node].kind(); }
@@ -105,7 +104,6 @@ class RecordNavigator : public xpath::Navigator {
 
   XML_NODE2 *root_;
   const source::SourceDocument &decoder_;
-  std::size_t expected_;
   std::vector<Entry> nodes_;
   std::vector<ElementLinks> elements_;
   // The declarations' values are decoded when first asked for, so that
