@@ -103,8 +103,8 @@ void checkValues(const Request &request, const Repertoire &room, bool eightBitTr
 
 // The document as written, its nodes numbered as the expressions see them.
 struct Written {
-  Written(const Document &document, XML_NODE2 *root)
-      : source(source::readSource(document, root)), navigator(source) {}
+  explicit Written(const Document &document)
+      : source(source::readSurveyed(document)), navigator(source) {}
   source::SourceDocument source;
   SourceNavigator navigator;
 };
@@ -161,7 +161,7 @@ void get(const Request &request, const Host &host, const Client &client, const D
   {
     // The document as written is let go before the tree is parsed, so the
     // two are never held at once.
-    const Written written(document, nullptr);
+    const Written written(document);
     const SourceNavigator &navigator = written.navigator;
     const xpath::Value value =
         readExpression(request, navigator.rootNamespaces()).evaluate(navigator);
@@ -310,8 +310,9 @@ std::string declaringEncoding(const char *text, const std::string &encoding) {
 template <class Client>
 void run(const Request &request, const Host &host, const Client &client, const Document &document,
          Output &output, std::optional<WholeDocument> &whole, std::string &lossNote) {
-  refuseDamaged(document);
+  // get surveys the document in the reading that makes its model.
   if (request.command == Command::Get) return get(request, host, client, document, output);
+  refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
   const bool writesWhole = request.command == Command::Format ||
@@ -354,7 +355,7 @@ void run(const Request &request, const Host &host, const Client &client, const D
                                                   : std::nullopt;
       std::vector<typename Client::Node *> marked;
       {
-        const Written written(document, nullptr);
+        const Written written(document);
         const Selection selected =
             selectForEdit(request.actions.front().path, ActionKind::Comment, written.navigator,
                           written.navigator.rootNamespaces(), bindingsOf(request), document.name());

@@ -61,7 +61,8 @@ std::optional<LiftedRecord<Client>> liftRecord(const Client &client, const Host 
   std::optional<source::Standalone> lifted = source::standaloneText(whole, document, element);
   if (!lifted) return std::nullopt;
   try {
-    auto alone = std::make_unique<Document>(std::move(lifted->text), document.name(), reading, host);
+    auto alone =
+        std::make_unique<Document>(std::move(lifted->text), document.name(), reading, host);
     if (alone->tag() != document.tag() || alone->addedDeclaration()) return std::nullopt;
     const source::SourceDocument part = source::readSource(*alone, nullptr);
     const auto &elements = part.elements();

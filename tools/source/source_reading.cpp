@@ -8,6 +8,8 @@
 #include "host/failure.hpp"
 #include "parse/document_input.hpp"
 #include "parse/span_recorder.hpp"
+#include "read/refusal.hpp"
+#include "read/surveyor.hpp"
 #include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool::source {
@@ -17,7 +19,7 @@ namespace kx::tool::source {
 class SourceBuilder {
  public:
   static SourceDocument read(const Document &document, XML_NODE2 *root, bool withText,
-                             bool findSwallowedOpeners);
+                             bool findSwallowedOpeners, Surveyor *surveyor = nullptr);
   static void tie(SourceDocument &source, XML_NODE2 *root);
   static void findSwallowed(SourceDocument &source, const Document &document,
                             const DocumentText &prepared, const CommentMap &map);
@@ -215,6 +217,47 @@ class SourceBuilder {
   NodeId element_ = kNoNode;  // the element whose attributes come next
 };
 
+// The survey's model and the source's told of the same events, so that one
+// reading of the text makes both.
+struct Surveying {
+  Surveyor &survey;
+  SourceBuilder &source;
+
+  bool declaration(std::size_t end) { return survey.declaration(end) && source.declaration(end); }
+  bool doctype(std::size_t from, std::size_t to) {
+    return survey.doctype(from, to) && source.doctype(from, to);
+  }
+  bool element(std::size_t lt, std::size_t nameEnd, std::size_t end, bool selfClosing,
+               bool attributesRead) {
+    return survey.element(lt, nameEnd, end, selfClosing, attributesRead) &&
+           source.element(lt, nameEnd, end, selfClosing, attributesRead);
+  }
+  bool attribute(std::size_t name, std::size_t nameEnd, std::size_t value, std::size_t valueEnd) {
+    return survey.attribute(name, nameEnd, value, valueEnd) &&
+           source.attribute(name, nameEnd, value, valueEnd);
+  }
+  bool endElement(std::size_t lt, std::size_t end) {
+    return survey.endElement(lt, end) && source.endElement(lt, end);
+  }
+  bool givenUp() { return survey.givenUp() && source.givenUp(); }
+  bool text(std::size_t from, std::size_t to, bool cdata) {
+    return survey.text(from, to, cdata) && source.text(from, to, cdata);
+  }
+  bool comment(std::size_t from, std::size_t to) {
+    return survey.comment(from, to) && source.comment(from, to);
+  }
+  void swallowed(std::size_t at) {
+    survey.swallowed(at);
+    source.swallowed(at);
+  }
+  bool instruction(std::size_t from, std::size_t to) {
+    return survey.instruction(from, to) && source.instruction(from, to);
+  }
+  bool elementAfterRoot(std::size_t lt, std::size_t nameEnd) {
+    return survey.elementAfterRoot(lt, nameEnd);
+  }
+};
+
 namespace {
 
 // The characters of a records string as UTF-8, for comparing names.
@@ -348,7 +391,7 @@ void SourceBuilder::findSwallowed(SourceDocument &source, const Document &docume
 }
 
 SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bool withText,
-                                   bool findSwallowedOpeners) {
+                                   bool findSwallowedOpeners, Surveyor *surveyor) {
   SourceDocument source;
   const std::size_t added = document.addedSize();
   source.text_ = TextMap(document.bytes().substr(added), document.converted(), document.encoding(),
@@ -364,8 +407,11 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
   CommentMap map;
   Status status = prepareDocument(text, prepared, &map);
   if (status == Status::kNoMemory) throw std::bad_alloc();
-  if (status != Status::kOk || !prepared.bytes || !map.mapped)
+  if (status != Status::kOk || !prepared.bytes || !map.mapped) {
+    // A document the parser refuses (an open comment, no root) the survey leaves to it.
+    if (surveyor) document.keepSurvey({});
     documentError(document.name() + ": its text cannot be read for an edit in place");
+  }
   // Room for every node at once: a node begins at most at each '<' and each
   // '=', with a text between tags. Pages reserved and never used cost no
   // memory; growing by copies would cost their time and twice the room.
@@ -375,9 +421,17 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
       2 * static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '<')) +
       static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '=')) + 16);
   SourceBuilder builder(source, added, withText);
-  SpanRecorder<unsigned char, SourceBuilder> recorder(
-      builder, {prepared.bytes, prepared.bytes + prepared.length}, map);
-  status = recorder.record();
+  const Span<unsigned char> units{prepared.bytes, prepared.bytes + prepared.length};
+  if (surveyor) {
+    Surveying both{*surveyor, builder};
+    SpanRecorder<unsigned char, Surveying> recorder(both, units, map);
+    status = recorder.record();
+    document.keepSurvey(surveyor->finish(status));
+    refuseDamaged(document);
+  } else {
+    SpanRecorder<unsigned char, SourceBuilder> recorder(builder, units, map);
+    status = recorder.record();
+  }
   if (status == Status::kNoMemory) throw std::bad_alloc();
   if (status != Status::kOk)
     documentError(document.name() + ": its text cannot be read for an edit in place");
@@ -397,6 +451,20 @@ void tieToRecords(SourceDocument &source, XML_NODE2 *root) { SourceBuilder::tie(
 SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText,
                           bool findSwallowed) {
   return SourceBuilder::read(document, root, withText, findSwallowed);
+}
+
+SourceDocument readSurveyed(const Document &document) {
+  if (document.surveyed()) {
+    refuseDamaged(document);
+    return readSource(document, nullptr);
+  }
+  std::string_view text = document.bytes();
+  if (std::optional<Survey> nul = refuseNul(text, document.addedSize(), document.surveysUtf8())) {
+    document.keepSurvey(std::move(*nul));
+    refuseDamaged(document);
+  }
+  Surveyor surveyor(text, document.addedSize(), document.surveysUtf8());
+  return SourceBuilder::read(document, nullptr, true, false, &surveyor);
 }
 
 Position positionOf(const SourceDocument &source, std::size_t inputOffset) {

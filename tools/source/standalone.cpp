@@ -67,9 +67,9 @@ bool readsAlike(const SourceDocument &whole, NodeId element, const SourceDocumen
     const SourceNode &a = whole[static_cast<NodeId>(element + i)];
     const SourceNode &b = part[static_cast<NodeId>(partElement + i)];
     if (a.kind != b.kind || a.cdata != b.cdata || a.quote != b.quote || a.content != b.content ||
-        a.attributes != b.attributes || a.selfClosing != b.selfClosing ||
-        a.tagRead != b.tagRead || !sameSpan(a.span, base, b.span, partBase) ||
-        !sameSpan(a.name, base, b.name, partBase) || !sameSpan(a.inner, base, b.inner, partBase))
+        a.attributes != b.attributes || a.selfClosing != b.selfClosing || a.tagRead != b.tagRead ||
+        !sameSpan(a.span, base, b.span, partBase) || !sameSpan(a.name, base, b.name, partBase) ||
+        !sameSpan(a.inner, base, b.inner, partBase))
       return false;
     if (a.kind == NodeKind::Element && a.startTagEnd - base != b.startTagEnd - partBase)
       return false;
