@@ -19,18 +19,21 @@ bool ascii(std::string_view text) {
 }  // namespace
 
 SourceNavigator::SourceNavigator(const source::SourceDocument &document)
-    : doc_(document), end_(document.size()) {
+    : doc_(document), end_(document.size()), kinds_(document.size()) {
   // A subtree ends where its last descendant's does; children come after
-  // their parents, so one pass from the end settles every node.
+  // their parents, so one pass from the end settles every node. The kinds
+  // are kept apart from the model's nodes, in a byte each, as an axis
+  // asks for them node after node.
   for (std::uint32_t i = size(); i-- > 0;) {
     end_[i] = std::max(end_[i], i + 1);
     const std::uint32_t up = doc_[i].parent;
     if (up != source::kNoNode) end_[up] = std::max(end_[up], end_[i]);
     declares_ |= doc_[i].kind == NodeKind::Namespace;
+    kinds_[i] = kindOf(i);
   }
 }
 
-xpath::NodeKind SourceNavigator::kind(std::uint32_t node) const {
+xpath::NodeKind SourceNavigator::kindOf(std::uint32_t node) const {
   switch (doc_[node].kind) {
     case NodeKind::Document:
       return xpath::NodeKind::Document;

@@ -22,7 +22,7 @@ class SourceNavigator : public xpath::Navigator {
   explicit SourceNavigator(const source::SourceDocument &document);
 
   std::uint32_t size() const override { return static_cast<std::uint32_t>(doc_.size()); }
-  xpath::NodeKind kind(std::uint32_t node) const override;
+  xpath::NodeKind kind(std::uint32_t node) const override { return kinds_[node]; }
   std::uint32_t parent(std::uint32_t node) const override { return doc_[node].parent; }
   std::uint32_t end(std::uint32_t node) const override { return end_[node]; }
   std::uint32_t previousSibling(std::uint32_t node) const override;
@@ -45,6 +45,7 @@ class SourceNavigator : public xpath::Navigator {
   // A span's characters as UTF-8: a view of the text, or a kept copy.
   std::string_view utf8(source::ByteSpan span, std::unordered_map<std::uint32_t, std::string> &kept,
                         std::uint32_t node) const;
+  xpath::NodeKind kindOf(std::uint32_t node) const;
   std::string_view prefixOf(std::uint32_t node) const;
   // A text that follows a text: a later piece of the same text node.
   bool continues(std::uint32_t node) const;
@@ -58,6 +59,7 @@ class SourceNavigator : public xpath::Navigator {
 
   const source::SourceDocument &doc_;
   std::vector<std::uint32_t> end_;
+  std::vector<xpath::NodeKind> kinds_;
   bool declares_ = false;  // whether any start tag declares a namespace
   // Names and characters of 8-bit text made UTF-8; values decoded.
   mutable std::unordered_map<std::uint32_t, std::string> names_, converted_, values_, raws_;

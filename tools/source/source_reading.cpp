@@ -1,6 +1,10 @@
 #include "source/source_reading.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -26,11 +30,6 @@ class SourceBuilder {
 
   SourceBuilder(SourceDocument &document, std::size_t added, bool withText)
       : doc_(document), added_(added), withText_(withText) {
-    // Room for every node a text of this size can hold, in address space
-    // only: pages never written are never resident, and nothing is copied.
-    const std::size_t size = doc_.text_.text().size();
-    doc_.nodes_.reserve(size / 6 + 16);
-    doc_.elements_.reserve(size / 8 + 16);
     doc_.nodes_.push_back(SourceNode{});
     doc_.nodes_[0].span = {0, doc_.text_.inputSize()};
     open_.push_back(0);
@@ -84,7 +83,7 @@ class SourceBuilder {
       node.name = {in(name), in(nameEnd)};
       node.inner = {in(value), in(valueEnd)};
       node.span = {node.name.begin, in(valueEnd + 1)};
-      doc_.nodes_.push_back(node);
+      push(node);
       ++doc_.nodes_[element_].attributes;
     });
   }
@@ -206,8 +205,26 @@ class SourceBuilder {
       p.firstChild = id;
     }
     p.lastChild = id;
-    doc_.nodes_.push_back(node);
+    push(node);
     return id;
+  }
+
+  // The nodes' room is reserved whole and filled from its start: the
+  // pages of the next stretch are asked for together, in one call, rather
+  // than met one fault at a time.
+  void push(const SourceNode &node) {
+    std::vector<SourceNode> &nodes = doc_.nodes_;
+    constexpr std::size_t kStretch = 1 << 15;
+    if (nodes.size() % kStretch == 0 && nodes.capacity() > nodes.size()) {
+      const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+      const auto from = reinterpret_cast<std::uintptr_t>(nodes.data() + nodes.size());
+      const auto to = reinterpret_cast<std::uintptr_t>(
+          nodes.data() + std::min(nodes.capacity(), nodes.size() + kStretch));
+      const std::uintptr_t first = from & ~(page - 1);
+      // Only a hint: where the system cannot, the faults come as before.
+      ::madvise(reinterpret_cast<void *>(first), to - first, MADV_POPULATE_WRITE);
+    }
+    nodes.push_back(node);
   }
 
   SourceDocument &doc_;
@@ -390,6 +407,30 @@ void SourceBuilder::findSwallowed(SourceDocument &source, const Document &docume
   }
 }
 
+namespace {
+
+// How many bytes of text are c, eight at a time: the room a model needs is
+// counted before it is read, and a byte at a time would cost a tenth of
+// the reading.
+std::size_t countOf(std::string_view text, char c) {
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full, kEach = 0x0101010101010101ull;
+  const std::uint64_t pattern = kEach * static_cast<unsigned char>(c);
+  std::size_t count = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t x = word ^ pattern;  // a zero byte where c was
+    // The high bit of each byte set where x has a zero byte, moved down
+    // to a one per byte and summed into the top byte.
+    const std::uint64_t zeros = ~(((x & kLow) + kLow) | x) & ~kLow;
+    count += static_cast<std::size_t>(((zeros >> 7) * kEach) >> 56);
+  }
+  for (; i < text.size(); ++i) count += text[i] == c;
+  return count;
+}
+
+}  // namespace
+
 SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bool withText,
                                    bool findSwallowedOpeners, Surveyor *surveyor) {
   SourceDocument source;
@@ -413,13 +454,14 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
     documentError(document.name() + ": its text cannot be read for an edit in place");
   }
   // Room for every node at once: a node begins at most at each '<' and each
-  // '=', with a text between tags. Pages reserved and never used cost no
-  // memory; growing by copies would cost their time and twice the room.
+  // '=', with a text between tags, and an element at each '<'. Pages
+  // reserved and never used cost no memory; growing by copies would cost
+  // their time and twice the room.
   const std::string_view preparedText(reinterpret_cast<const char *>(prepared.bytes),
                                       prepared.length);
-  source.nodes_.reserve(
-      2 * static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '<')) +
-      static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '=')) + 16);
+  const std::size_t tags = countOf(preparedText, '<');
+  source.nodes_.reserve(2 * tags + countOf(preparedText, '=') + 16);
+  source.elements_.reserve(tags + 1);
   SourceBuilder builder(source, added, withText);
   const Span<unsigned char> units{prepared.bytes, prepared.bytes + prepared.length};
   if (surveyor) {
