@@ -1,0 +1,171 @@
+// The small-block allocator under the calls a process makes of malloc: every
+// size class, reuse, calloc's zeroes, realloc across the small/large line,
+// the C library's blocks passing through free, threads, and fork.
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Opaque to the optimiser, so that every call below reaches the allocator.
+void *kept(void *p) {
+  asm volatile("" : : "r"(p) : "memory");
+  return p;
+}
+void *allocate(std::size_t n) { return kept(std::malloc(n)); }
+
+std::uint8_t patternOf(const void *block, std::size_t i) {
+  return static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(block) / 16 + i);
+}
+void fill(void *block, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) static_cast<std::uint8_t *>(block)[i] = patternOf(block, i);
+}
+bool intact(const void *block, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (static_cast<const std::uint8_t *>(block)[i] != patternOf(block, i)) return false;
+  return true;
+}
+
+TEST(SmallBlocks, EverySizeIsAlignedRoundedToItsClassAndApart) {
+  std::vector<std::pair<void *, std::size_t>> blocks;
+  for (int round = 0; round < 50; ++round) {
+    for (std::size_t n = 0; n <= 300; ++n) {
+      void *p = allocate(n);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u) << n;
+      const std::size_t usable = malloc_usable_size(p);
+      EXPECT_GE(usable, n);
+      // Small blocks waste less than one step of 16 bytes: no header.
+      if (n > 0 && n <= 256) {
+        EXPECT_LT(usable, n + 16) << n;
+      }
+      fill(p, n);
+      blocks.emplace_back(p, n);
+    }
+  }
+  for (auto &[p, n] : blocks) EXPECT_TRUE(intact(p, n)) << n;
+  for (auto &[p, n] : blocks) std::free(p);
+}
+
+TEST(SmallBlocks, FreedBlocksAreReusedAndCallocClearsThem) {
+  std::vector<void *> blocks;
+  for (int i = 0; i < 1000; ++i) {
+    blocks.push_back(allocate(40));
+    std::memset(blocks.back(), 0xAB, 40);
+  }
+  for (void *p : blocks) std::free(p);
+  std::vector<void *> again;
+  for (int i = 0; i < 1000; ++i) {
+    auto *p = static_cast<unsigned char *>(kept(std::calloc(5, 8)));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(std::all_of(p, p + 40, [](unsigned char c) { return c == 0; }));
+    again.push_back(p);
+  }
+  // The same class hands the same blocks back.
+  std::sort(blocks.begin(), blocks.end());
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(blocks, again);
+  for (void *p : again) std::free(p);
+  volatile std::size_t half = SIZE_MAX / 2;  // count * size overflows
+  EXPECT_EQ(kept(std::calloc(half, 4)), nullptr);
+}
+
+TEST(SmallBlocks, ReallocKeepsTheBytesAcrossEverySize) {
+  void *p = nullptr;
+  std::size_t size = 0;
+  // Up from nothing past the largest small block, and back down.
+  std::vector<std::size_t> steps;
+  for (std::size_t n = 1; n <= 600; n += 7) steps.push_back(n);
+  for (std::size_t n = 600; n > 0; n /= 2) steps.push_back(n);
+  for (const std::size_t n : steps) {
+    void *q = kept(std::realloc(p, n));
+    ASSERT_NE(q, nullptr);
+    const std::size_t kept = std::min(size, n);
+    for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(static_cast<std::uint8_t *>(q)[i], i % 251);
+    for (std::size_t i = 0; i < n; ++i) static_cast<std::uint8_t *>(q)[i] = i % 251;
+    p = q;
+    size = n;
+  }
+  EXPECT_EQ(std::realloc(p, 0), nullptr);
+}
+
+TEST(SmallBlocks, TheCLibrarysBlocksPassThroughFree) {
+  void *aligned = nullptr;
+  ASSERT_EQ(posix_memalign(&aligned, 4096, 64), 0);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 4096, 0u);
+  EXPECT_GE(malloc_usable_size(aligned), 64u);
+  std::free(aligned);
+  auto *large = static_cast<std::uint8_t *>(allocate(100000));
+  for (std::size_t i = 0; i < 100000; ++i) large[i] = i % 251;
+  large = static_cast<std::uint8_t *>(kept(std::realloc(large, 200000)));
+  for (std::size_t i = 0; i < 100000; ++i) ASSERT_EQ(large[i], i % 251);
+  EXPECT_GE(malloc_usable_size(large), 200000u);
+  std::free(large);
+  std::free(nullptr);
+}
+
+TEST(SmallBlocks, ThreadsShareItSafely) {
+  constexpr int kThreads = 4, kSteps = 200000;
+  std::atomic<int> broken{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &broken] {
+      std::mt19937 random(t);
+      std::vector<std::pair<void *, std::size_t>> held;
+      for (int i = 0; i < kSteps; ++i) {
+        if (held.size() < 500 && random() % 3 != 0) {
+          const std::size_t n = random() % 320;
+          void *p = allocate(n);
+          fill(p, n);
+          held.emplace_back(p, n);
+        } else if (!held.empty()) {
+          const std::size_t at = random() % held.size();
+          if (!intact(held[at].first, held[at].second)) ++broken;
+          std::free(held[at].first);
+          held[at] = held.back();
+          held.pop_back();
+        }
+      }
+      for (auto &[p, n] : held) {
+        if (!intact(p, n)) ++broken;
+        std::free(p);
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(broken.load(), 0);
+}
+
+TEST(SmallBlocks, AChildOfAForkAllocatesWhileOtherThreadsDid) {
+  std::atomic<bool> stop{false};
+  std::thread busy([&stop] {
+    while (!stop) std::free(allocate(24));
+  });
+  for (int i = 0; i < 20; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      void *p = allocate(24);
+      std::free(p);
+      _exit(p ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  stop = true;
+  busy.join();
+}
+
+}  // namespace
