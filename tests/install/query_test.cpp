@@ -123,6 +123,13 @@ TEST_F(InstalledQuery, AnElementPrintsAsInPlaceReadFromItsOwnBytesOrTheWholeTree
       {mixed, {"--v1", "//a[2]"}, "<a>3</a>\n"},
       {latin, {"//a"}, "<a>caf\xC3\xA9</a>\n"},
       {"\xEF\xBB\xBF<r><a>x</a></r>", {"//a"}, "<a>x</a>\n"},
+      // A tag reads the mark with the bytes; the places are still behind it.
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?><r><a k=\"1\">x</a></r>",
+       {"--encoding", "utf8", "//a"},
+       "<a k=\"1\">x</a>\n"},
+      {"\xEF\xBB\xBF<r><a k=\"1\">x</a></r>",
+       {"--encoding", "utf8", "concat(name(/*), //@k)"},
+       "r1\n"},
   };
   for (const Printed &c : cases) {
     // The same document, grown by an element of 64 KiB the expression does not select.

@@ -409,6 +409,8 @@ void SourceBuilder::findSwallowed(SourceDocument &source, const Document &docume
 
 namespace {
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // How many bytes of text are c, eight at a time: the room a model needs is
 // counted before it is read, and a byte at a time would cost a tenth of
 // the reading.
@@ -435,8 +437,17 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
                                    bool findSwallowedOpeners, Surveyor *surveyor) {
   SourceDocument source;
   const std::size_t added = document.addedSize();
-  source.text_ = TextMap(document.bytes().substr(added), document.converted(), document.encoding(),
-                         document.name());
+  // A tag hands the bytes over as they are, a UTF-8 mark among them, which
+  // the reader skips: its places are told behind the mark, as they are
+  // for a file the auto reading took the mark from.
+  FileEncoding encoding = document.encoding();
+  std::string_view characters = document.bytes().substr(added);
+  if (document.tag() == XML_ENC_UTF8 && document.converted().empty() && encoding.markSize == 0 &&
+      characters.starts_with(kUtf8Mark)) {
+    encoding.markSize = kUtf8Mark.size();
+    characters.remove_prefix(kUtf8Mark.size());
+  }
+  source.text_ = TextMap(characters, document.converted(), encoding, document.name());
   const std::string_view bytes = document.bytes();
   if (bytes.size() >= UINT32_MAX) documentError(document.name() + ": too large to edit in place");
   // The recorder reads the same characters the library read, as 8-bit text
