@@ -99,6 +99,11 @@ TEST_F(InstalledQuery, AnElementPrintsAsInPlaceReadFromItsOwnBytesOrTheWholeTree
   };
   const std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a>caf\xE9</a></r>";
   const std::string mixed = "<r><a>1<b>2</b></a><a>3<!-- x --></a></r>";
+  std::string deep = "<r>";  // too deep to be lifted
+  for (int i = 0; i < 300; ++i) deep += "<d xmlns:p='urn:" + std::to_string(i) + "'>";
+  deep += "<p:a/>";
+  for (int i = 0; i < 300; ++i) deep += "</d>";
+  deep += "</r>";
   const std::vector<Printed> cases = {
       {R"(<r xmlns="urn:d" xmlns:p="urn:p"><a><p:b x="1"/></a></r>)",
        {"//_:a"},
@@ -122,6 +127,7 @@ TEST_F(InstalledQuery, AnElementPrintsAsInPlaceReadFromItsOwnBytesOrTheWholeTree
       {mixed, {"//a | //b"}, "<a><b>2</b></a>\n<b>2</b>\n<a>3</a>\n"},
       {mixed, {"--v1", "//a[2]"}, "<a>3</a>\n"},
       {latin, {"//a"}, "<a>caf\xC3\xA9</a>\n"},
+      {deep, {"//*[local-name() = 'a']"}, "<p:a xmlns:p=\"urn:299\"/>\n"},
       {"\xEF\xBB\xBF<r><a>x</a></r>", {"//a"}, "<a>x</a>\n"},
       // A tag reads the mark with the bytes; the places are still behind it.
       {"\xEF\xBB\xBF<?xml version=\"1.0\"?><r><a k=\"1\">x</a></r>",

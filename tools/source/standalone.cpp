@@ -26,9 +26,14 @@ std::optional<Standalone> standaloneText(const SourceDocument &source, const Doc
                                          NodeId element) {
   const TextMap &map = source.text();
   if (!map.direct()) return std::nullopt;
+  // An element deep in its document is left to the whole tree: lifting it
+  // would cost its depth, and a few such lifts the whole document's time.
+  constexpr std::size_t kDeepest = 256;
   std::vector<NodeId> wrappers;
+  std::size_t depth = 0;
   for (NodeId up = source[element].parent; up != kNoNode && source[up].kind == NodeKind::Element;
        up = source[up].parent) {
+    if (++depth > kDeepest) return std::nullopt;
     if (declaresNamespaces(source, up)) wrappers.push_back(up);
   }
   Standalone lifted;

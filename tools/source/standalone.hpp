@@ -22,7 +22,8 @@ struct Standalone {
 };
 
 // The element's text on its own, or nothing when its bytes are not the
-// text the library is handed (a converted file).
+// text the library is handed (a converted file) or it lies more than a few
+// hundred elements deep.
 std::optional<Standalone> standaloneText(const SourceDocument &source, const Document &document,
                                          NodeId element);
 
