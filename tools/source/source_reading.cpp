@@ -411,24 +411,38 @@ namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// How many bytes of text are c, eight at a time: the room a model needs is
-// counted before it is read, and a byte at a time would cost a tenth of
-// the reading.
-std::size_t countOf(std::string_view text, char c) {
+// How many bytes of text are '<' and how many '=', eight at a time: the
+// room a model needs is counted before it is read, and a byte at a time
+// would cost a tenth of the reading.
+struct Marks {
+  std::size_t tags = 0, equals = 0;
+};
+
+// In the top byte: how many bytes of word are the byte repeated in pattern.
+std::size_t matches(std::uint64_t word, std::uint64_t pattern) {
   constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full, kEach = 0x0101010101010101ull;
-  const std::uint64_t pattern = kEach * static_cast<unsigned char>(c);
-  std::size_t count = 0, i = 0;
+  const std::uint64_t x = word ^ pattern;  // a zero byte where it matched
+  // The high bit of each zero byte, moved down to a one per byte and
+  // summed into the top byte.
+  const std::uint64_t zeros = ~(((x & kLow) + kLow) | x) & ~kLow;
+  return static_cast<std::size_t>(((zeros >> 7) * kEach) >> 56);
+}
+
+Marks countMarks(std::string_view text) {
+  constexpr std::uint64_t kEach = 0x0101010101010101ull;
+  Marks marks;
+  std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
-    const std::uint64_t x = word ^ pattern;  // a zero byte where c was
-    // The high bit of each byte set where x has a zero byte, moved down
-    // to a one per byte and summed into the top byte.
-    const std::uint64_t zeros = ~(((x & kLow) + kLow) | x) & ~kLow;
-    count += static_cast<std::size_t>(((zeros >> 7) * kEach) >> 56);
+    marks.tags += matches(word, kEach * '<');
+    marks.equals += matches(word, kEach * '=');
   }
-  for (; i < text.size(); ++i) count += text[i] == c;
-  return count;
+  for (; i < text.size(); ++i) {
+    marks.tags += text[i] == '<';
+    marks.equals += text[i] == '=';
+  }
+  return marks;
 }
 
 }  // namespace
@@ -470,9 +484,9 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
   // their time and twice the room.
   const std::string_view preparedText(reinterpret_cast<const char *>(prepared.bytes),
                                       prepared.length);
-  const std::size_t tags = countOf(preparedText, '<');
-  source.nodes_.reserve(2 * tags + countOf(preparedText, '=') + 16);
-  source.elements_.reserve(tags + 1);
+  const Marks marks = countMarks(preparedText);
+  source.nodes_.reserve(2 * marks.tags + marks.equals + 16);
+  source.elements_.reserve(marks.tags + 1);
   SourceBuilder builder(source, added, withText);
   const Span<unsigned char> units{prepared.bytes, prepared.bytes + prepared.length};
   if (surveyor) {
