@@ -118,6 +118,10 @@ TEST_F(InstalledQuery, AnElementPrintsAsInPlaceReadFromItsOwnBytesOrTheWholeTree
       {R"(<r xmlns:p="urn:1"><s xmlns:p = 'urn:2' xmlns:q='q'><p:e q:a="v"/></s></r>)",
        {"--encoding", "wchar", "-N", "x=urn:2", "//x:e"},
        "<p:e xmlns:p=\"urn:2\" xmlns:q=\"q\" q:a=\"v\"/>\n"},
+      // A comment that ends a declaration's value above it.
+      {"<r xmlns=\"urn:d<!-- c -->\" k=\"1\"><s/></r>",
+       {"//*[local-name() = 's']"},
+       "<s xmlns=\"urn:d\"/>\n"},
       {"<r><a k=\"&amp;&#10;b\nc\">&lt;<![CDATA[<x>]]>&#65;</a><e/></r>",
        {"//a | //e"},
        "<a k=\"&amp;&#10;b\nc\"><![CDATA[&lt;<x>&#65;]]></a>\n<e/>\n"},

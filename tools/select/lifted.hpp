@@ -25,7 +25,7 @@ template <class Client>
 struct LiftedRecord {
   std::unique_ptr<Document> document;  // the small document the tree was read from
   typename Client::Tree tree;
-  typename Client::Node *record;  // the element's, inside the ancestors kept around it
+  typename Client::Node *record;  // the element's, inside its ancestors' records
 };
 
 namespace lifting {
@@ -65,14 +65,11 @@ std::optional<LiftedRecord<Client>> liftRecord(const Client &client, const Host 
         std::make_unique<Document>(std::move(lifted->text), document.name(), reading, host);
     if (alone->tag() != document.tag() || alone->addedDeclaration()) return std::nullopt;
     const source::SourceDocument part = source::readSource(*alone, nullptr);
-    const auto &elements = part.elements();
-    if (elements.size() <= lifted->wrappers ||
-        !source::readsAlike(whole, element, part, elements[lifted->wrappers]))
-      return std::nullopt;
+    if (!source::readsAlike(whole, *lifted, part)) return std::nullopt;
     typename Client::Tree tree = client.parse(*alone);
-    const auto records = elementRecords(tree.get(), elements.size(), document.name());
+    const auto records = elementRecords(tree.get(), part.elements().size(), document.name());
     if (!lifting::recordsMatch(records, part)) return std::nullopt;
-    typename Client::Node *record = records[lifted->wrappers];
+    typename Client::Node *record = records[lifted->ancestors.size()];
     return LiftedRecord<Client>{std::move(alone), std::move(tree), record};
   } catch (const Failure &) {
     return std::nullopt;
