@@ -10,8 +10,8 @@
 #include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +70,7 @@ class FlatDocument : public xpath::Navigator {
   std::span<const xpath::Declaration> declarations(std::uint32_t) const override { return {}; }
 
   static constexpr std::string_view kNames[] = {"r", "g", "a", "b", "c"};
+  std::size_t bytes() const { return nodes_.size() * sizeof(Record); }
 
  private:
   struct Record {
@@ -112,27 +113,69 @@ long pageFaults() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
+// The time this thread has run, so that the time another process holds
+// the CPU is not counted.
+double runningSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Seconds per evaluation, over a batch of evaluations timed as one.
 double perEvaluation(const xpath::Expression &expression, const xpath::Navigator &doc, int batch) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double start = runningSeconds();
   for (int i = 0; i < batch; ++i) {
     if (expression.evaluate(doc).type() != xpath::Type::Number) std::abort();
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / batch;
+  return (runningSeconds() - start) / batch;
+}
+
+using Ratios = std::vector<std::pair<std::string, double>>;
+
+// For each path, t(n) and t(10 n), each the best of `rounds`, per node and
+// as a ratio. A round times a batch of evaluations of each size lasting
+// about `span` seconds, ten times as many of n as of 10 n: alternating,
+// and as long as each other, the two sizes meet the same disturbances.
+Ratios linearity(std::uint32_t n, int rounds, double span) {
+  const FlatDocument small = groups(n), large = groups(10 * n);
+  std::printf("n = %u groups (%u nodes, %.2f MB of records), best of %d rounds\n", n, small.size(),
+              double(small.bytes()) / 1e6, rounds);
+  std::printf("%-40s %12s %12s %9s %9s %7s %7s\n", "", "n", "10 n", "ns/node", "ns/node", "ratio",
+              "faults");
+  Ratios ratios;
+  for (const char *text :
+       {"count(//a//b)", "count(//c/following::b)", "count(//c/preceding::b)",
+        "count(//a/following-sibling::*)", "count(//b/preceding-sibling::node())",
+        "count(//b/ancestor::*)", "count(//g[c]/descendant::b)"}) {
+    const xpath::Expression expression(text);
+    // The warm-up, untimed, grows the heap that malloc then keeps.
+    perEvaluation(expression, small, 1);
+    const int batch = std::max(1, int(span / perEvaluation(expression, large, 1)));
+    double t1 = 1e9, t10 = 1e9;
+    const long faults = pageFaults();
+    for (int round = 0; round < rounds; ++round) {
+      t1 = std::min(t1, perEvaluation(expression, small, 10 * batch));
+      t10 = std::min(t10, perEvaluation(expression, large, batch));
+    }
+    std::printf("%-40s %9.3f ms %9.3f ms %9.2f %9.2f %7.2f %7ld\n", text, t1 * 1e3, t10 * 1e3,
+                t1 * 1e9 / small.size(), t10 * 1e9 / large.size(), t10 / t1, pageFaults() - faults);
+    ratios.emplace_back(text, t10 / t1);
+  }
+  return ratios;
 }
 
 // The engine alone on n and 10 n groups, for the paths that must stay
-// linear: t(n) and t(10 n), each the best of `rounds`, and their ratio.
-// Kept out of the figures: a move to another CPU (on a shared machine they
-// can differ in speed by half or more), so the process stays on the one it
-// starts on; page faults of the result sets' first use, so malloc keeps
-// what it is given and an untimed warm-up grows the heap (the timed rounds'
-// faults are shown: none); one size held by the caches and not the other,
-// so both lie beyond them (n: 300,000 groups, 38 MB of records); a
-// disturbance that a short run escapes and a long one cannot, so rounds
-// alternate the sizes, and ten evaluations of n are timed together, as
-// long as one of 10 n.
-std::vector<std::pair<std::string, double>> engineAlone(int rounds) {
+// linear; the ratios of the documents that a core's own cache holds are the
+// ones checked. Kept out of the figures: other processes' turns on the CPU,
+// so the time is the evaluating thread's own; a move to another CPU (on a
+// shared machine they can differ in speed by half or more), so the process
+// stays on the one it starts on; page faults of the result sets' first use,
+// so malloc keeps what it is given (the timed rounds' faults are shown:
+// none); one size held by the caches and not the other, so both lie within
+// a core's own cache, where the memory the machine's other work shares
+// cannot slow them. The same paths are then timed on documents beyond the
+// caches, for their cost per node: their ratio moves with that other work.
+Ratios engineAlone(int rounds) {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, -1);
   cpu_set_t before, here;
@@ -141,28 +184,10 @@ std::vector<std::pair<std::string, double>> engineAlone(int rounds) {
   CPU_SET(sched_getcpu(), &here);
   sched_setaffinity(0, sizeof here, &here);
 
-  const FlatDocument small = groups(300000), large = groups(3000000);
-  std::printf("\nengine alone, best of %d rounds: n = 300,000 groups (%u nodes) and 10 n\n", rounds,
-              small.size());
-  std::printf("%-40s %10s %10s %9s %9s %7s %7s\n", "", "n", "10 n", "ns/node", "ns/node", "ratio",
-              "faults");
-  std::vector<std::pair<std::string, double>> ratios;
-  for (const char *text :
-       {"count(//a//b)", "count(//c/following::b)", "count(//c/preceding::b)",
-        "count(//a/following-sibling::*)", "count(//b/preceding-sibling::node())",
-        "count(//b/ancestor::*)", "count(//g[c]/descendant::b)"}) {
-    const xpath::Expression expression(text);
-    perEvaluation(expression, small, 1), perEvaluation(expression, large, 1);
-    double t1 = 1e9, t10 = 1e9;
-    const long faults = pageFaults();
-    for (int round = 0; round < rounds; ++round) {
-      t1 = std::min(t1, perEvaluation(expression, small, 10));
-      t10 = std::min(t10, perEvaluation(expression, large, 1));
-    }
-    std::printf("%-40s %8.4f s %8.4f s %9.2f %9.2f %7.2f %7ld\n", text, t1, t10,
-                t1 * 1e9 / small.size(), t10 * 1e9 / large.size(), t10 / t1, pageFaults() - faults);
-    ratios.emplace_back(text, t10 / t1);
-  }
+  std::printf("\nengine alone, its thread's time, within a core's cache: ");
+  const Ratios ratios = linearity(400, 5 * rounds, 0.02);
+  std::printf("\nengine alone, beyond the caches: ");
+  linearity(300000, std::max(1, rounds / 2), 0.5);
   sched_setaffinity(0, sizeof before, &before);
   return ratios;
 }
@@ -211,7 +236,7 @@ int main(int argc, char **argv) {
     rows.push_back(row);
   }
 
-  const std::vector<std::pair<std::string, double>> ratios = engineAlone(runs);
+  const Ratios ratios = engineAlone(runs);
 
   std::printf("\n");
   Targets targets;
