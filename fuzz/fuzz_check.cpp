@@ -2,7 +2,8 @@
 // same bytes with no network and no DTD loading. No input may crash or hang
 // the checker, and every verdict that differs from libxml2's must be one of
 // the known differences below, each a rule libxml2 reads otherwise;
-// anything else is a finding.
+// anything else is a finding. The internal subset is read again as the
+// tool's values read it, which must not fail where the check passed.
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -67,6 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (ours && ours->offset > size) {
     std::fprintf(stderr, "fault placed past the end: %zu of %zu\n", ours->offset, size);
     std::abort();
+  }
+  // The subset's declarations as the document's values read them: a
+  // well-formed document's read without a fault.
+  if (const std::size_t at = text.find("<!DOCTYPE"); at != std::string_view::npos) {
+    kx::tool::xmlcheck::Subset subset;
+    const auto fault = kx::tool::xmlcheck::readSubset(text.substr(at), subset);
+    if (fault && !ours && at == 0) {
+      std::fprintf(stderr, "the subset of a well-formed document refused: %s\n",
+                   fault->message.c_str());
+      std::abort();
+    }
   }
   const bool theirs = libxml2Accepts(text);
   if (!ours == theirs || knownDifference(text, ours ? &*ours : nullptr)) return 0;

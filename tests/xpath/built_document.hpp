@@ -4,6 +4,7 @@
 // declarations rather than attributes.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -70,6 +71,11 @@ class BuiltDocument : public Navigator {
     nodes_.back().local = nodes_.back().qualified = target;
     return *this;
   }
+  // Attributes of this name are of type ID.
+  BuiltDocument &idAttribute(const std::string &name) {
+    ids_.push_back(name);
+    return *this;
+  }
   // Closes what is still open.
   BuiltDocument &done() {
     while (!open_.empty()) close();
@@ -89,6 +95,9 @@ class BuiltDocument : public Navigator {
   std::string_view value(std::uint32_t node) const override { return nodes_[node].value; }
   std::span<const Declaration> declarations(std::uint32_t element) const override {
     return nodes_[element].declarations;
+  }
+  bool isId(std::uint32_t node) const override {
+    return std::find(ids_.begin(), ids_.end(), nodes_[node].qualified) != ids_.end();
   }
 
  private:
@@ -153,6 +162,7 @@ class BuiltDocument : public Navigator {
   std::vector<std::uint32_t> open_;
   std::vector<std::uint32_t> lastChild_;
   std::deque<std::string> strings_;
+  std::vector<std::string> ids_;
   std::size_t declared_ = 0;
 };
 

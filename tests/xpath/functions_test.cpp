@@ -236,6 +236,34 @@ TEST_F(CoreFunctions, ContextFunctionsReadTheContextNode) {
       second);
 }
 
+// <r><a key=" k1 " ref="k3 k1"/><b key="k2" other="k1"/><c key="k1"/><d key="k3">k2 k1</d></r>,
+// key of type ID.
+TEST(IdFunction, SelectsByIdInDocumentOrder) {
+  BuiltDocument doc;
+  doc.idAttribute("key").open("r");
+  doc.open("a", {{"key", " k1 "}, {"ref", "k3 k1"}}).close();
+  doc.open("b", {{"key", "k2"}, {"other", "k1"}}).close();
+  doc.open("c", {{"key", "k1"}}).close();
+  doc.leaf("d", "k2 k1", {{"key", "k3"}});
+  doc.done();
+  const Case cases[] = {
+      {"id('k1')", "[a]"},  // its value with its spaces collapsed; the first of two
+      {"id(' k3\tk1  k2 k3 ')", "[a b d]"},
+      {"id(//a/@ref)", "[a d]"},
+      {"id(//d | //b/@other)", "[a b]"},  // each node's tokens
+      {"id(//@other)", "[a]"},
+      {"id('k1 k2')/@key", "[@key @key]"},
+      {"id('')", "[]"},
+      {"id('other')", "[]"},
+      {"id(//none)", "[]"},
+      {"count(//*[id(@ref)])", "1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(run(doc, c.expression), c.expected);
+  }
+}
+
 TEST(NumberText, ConversionsBothWays) {
   EXPECT_EQ(numberToString(std::numeric_limits<double>::max()).size(), 309u);
   EXPECT_EQ(numberToString(std::numeric_limits<double>::denorm_min()).substr(0, 6), "0.0000");

@@ -43,9 +43,16 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool predefined(std::string_view name) {
-  return name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot";
+// The character a predefined entity stands for; 0 for another name.
+char predefinedChar(std::string_view name) {
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "amp") return '&';
+  if (name == "apos") return '\'';
+  if (name == "quot") return '"';
+  return 0;
 }
+bool predefined(std::string_view name) { return predefinedChar(name) != 0; }
 
 std::string hexCode(char32_t c) {
   char text[16];
@@ -79,6 +86,20 @@ struct Stop {
 class Checker {
  public:
   Checker(std::string_view text, const TextOptions &options) : t_(text), options_(options) {}
+
+  // The declarations of a DOCTYPE at the start of the text, and each
+  // internal general entity's text read where a reference may stand.
+  void subset(Subset &out) {
+    if (!at("<!DOCTYPE")) fail(p_, unexpected("'<!DOCTYPE'"), production("28", "doctypedecl"));
+    doctypeDeclaration();
+    out.attributes = std::move(attributeTypes_);
+    for (auto &[name, entity] : general_) {
+      if (entity->external || entity->unparsed) continue;
+      Subset::Entity &read = out.entities[name];
+      read.content = piecesOf(*entity, false);
+      read.value = piecesOf(*entity, true);
+    }
+  }
 
   void document() {
     if (at("<?xml") && p_ + 5 < t_.size() && xml::isSpace(t_[p_ + 5])) declaration();
@@ -369,6 +390,121 @@ class Checker {
     }
     if (inValue ? entity->checkedValue : entity->checked) return nullptr;
     return entity;
+  }
+
+  // --- entities' texts as a reader of values takes them ----------------------
+
+  // The entity's replacement text read on its own, in content or in an
+  // attribute value; none when it cannot stand there.
+  std::optional<std::vector<Subset::Piece>> piecesOf(Entity &entity, bool inValue) {
+    std::vector<Subset::Piece> pieces(1);
+    const std::string_view document = t_;
+    const std::size_t position = p_;
+    t_ = entity.text;
+    p_ = 0;
+    entity.open = true;
+    bool read = true;
+    try {
+      if (inValue) {
+        valuePieces(pieces);
+      } else {
+        contentPieces(pieces);
+      }
+    } catch (Stop &) {
+      read = false;
+    }
+    // A fault may leave texts open: none is now.
+    entity.open = false;
+    for (const Frame &frame : frames_) {
+      if (frame.entity) frame.entity->open = false;
+    }
+    if (entity_) entity_->open = false;
+    frames_.clear();
+    entity_ = nullptr;
+    stack_.clear();
+    holding_.clear();
+    t_ = document;
+    p_ = position;
+    if (!read) return std::nullopt;
+    return pieces;
+  }
+
+  // A reference at p_ ('&') as a piece: a character appended, or another
+  // entity named.
+  void referencePiece(std::vector<Subset::Piece> &pieces, bool inValue) {
+    if (at("&#")) {
+      xml::encodeUtf8(characterReference(), pieces.back().characters);
+      return;
+    }
+    const std::size_t start = p_;
+    const std::string_view name = entityReference();
+    if (const char c = predefinedChar(name)) {
+      pieces.back().characters.push_back(c);
+      return;
+    }
+    const Entity *entity = general(name);
+    if (entity && entity->unparsed) {
+      fail(start, "a reference to the unparsed entity '" + std::string(name) + "'",
+           constraint("Parsed Entity"));
+    }
+    if (entity && entity->external && inValue) {
+      fail(start, "an attribute value refers to the external entity '" + std::string(name) + "'",
+           constraint("No External Entity References"));
+    }
+    pieces.back().reference = name;
+    pieces.emplace_back();
+  }
+
+  // Balanced markup: character data and CDATA sections give characters.
+  void contentPieces(std::vector<Subset::Piece> &pieces) {
+    const std::string rule = production("43", "content");
+    while (!end()) {
+      const std::size_t start = p_;
+      if (byte() == '&') {
+        referencePiece(pieces, false);
+      } else if (byte() != '<') {
+        text();
+        pieces.back().characters.append(t_.substr(start, p_ - start));
+      } else if (at("</")) {
+        if (stack_.empty()) fail(p_, "an end tag the entity did not open", rule);
+        endTag();
+      } else if (at("<!--")) {
+        comment();
+      } else if (at("<![CDATA[")) {
+        cdata();
+        pieces.back().characters.append(t_.substr(start + 9, p_ - 3 - (start + 9)));
+      } else if (at("<?")) {
+        instruction();
+      } else if (at("<!")) {
+        fail(p_, "markup declarations belong in the DOCTYPE", rule);
+      } else {
+        startTag();
+      }
+    }
+    if (!stack_.empty()) {
+      fail(p_, "the element <" + std::string(stack_.back()) + "> is not closed in the entity",
+           rule);
+    }
+  }
+
+  // No '<'; each white space character a space.
+  void valuePieces(std::vector<Subset::Piece> &pieces) {
+    while (!end()) {
+      const std::size_t start = p_;
+      skipChars([](unsigned char b) { return b == '<' || b == '&' || b < ' '; });
+      pieces.back().characters.append(t_.substr(start, p_ - start));
+      if (end()) return;
+      if (byte() == '<') {
+        fail(p_, "'<' inside an attribute value (write &lt;)",
+             constraint("No < in Attribute Values"));
+      }
+      if (byte() == '&') {
+        referencePiece(pieces, true);
+      } else {
+        take();
+        pieces.back().characters.push_back(' ');
+      }
+    }
   }
 
   // --- markup -------------------------------------------------------------
@@ -913,7 +1049,7 @@ class Checker {
     const std::string rule = production("52", "AttlistDecl");
     p_ += 9;
     requireS("after '<!ATTLIST'", rule);
-    name("an element name", rule);
+    const std::string_view element = name("an element name", rule);
     for (;;) {
       const bool space = skipS();
       if (!end() && byte() == '>') {
@@ -921,9 +1057,15 @@ class Checker {
         return;
       }
       if (!space) fail(p_, unexpected("white space or '>'"), production("53", "AttDef"));
-      name("an attribute name or '>'", production("53", "AttDef"));
+      const std::string_view attribute =
+          name("an attribute name or '>'", production("53", "AttDef"));
       requireS("after the attribute name", production("53", "AttDef"));
-      attributeType();
+      const Subset::Type type = attributeType();
+      // The first declaration of an attribute binds.
+      if (!declarationsIgnored_) {
+        auto &declared = attributeTypes_[std::string(element)];
+        if (declared.find(attribute) == declared.end()) declared.emplace(attribute, type);
+      }
       requireS("after the attribute type", production("53", "AttDef"));
       const std::string defaultRule = production("60", "DefaultDecl");
       if (at("#REQUIRED")) {
@@ -940,24 +1082,27 @@ class Checker {
     }
   }
 
-  void attributeType() {
+  Subset::Type attributeType() {
     const std::string rule = production("54", "AttType");
     if (!end() && byte() == '(') {
       enumeration(false);
-      return;
+      return Subset::Type::Tokens;
     }
     const std::size_t start = p_;
     const std::string_view type = name("an attribute type", rule);
     static constexpr std::array kTypes = {"CDATA"sv,  "ID"sv,       "IDREF"sv,   "IDREFS"sv,
                                           "ENTITY"sv, "ENTITIES"sv, "NMTOKEN"sv, "NMTOKENS"sv};
     for (std::string_view known : kTypes) {
-      if (type == known) return;
+      if (type != known) continue;
+      return type == "CDATA" ? Subset::Type::Cdata
+             : type == "ID"  ? Subset::Type::Id
+                             : Subset::Type::Tokens;
     }
     if (type == "NOTATION") {
       requireS("after NOTATION", production("58", "NotationType"));
       if (end() || byte() != '(') fail(p_, unexpected("'('"), production("58", "NotationType"));
       enumeration(true);
-      return;
+      return Subset::Type::Tokens;
     }
     p_ = start;
     fail(p_, "'" + std::string(type) + "' is no attribute type", rule);
@@ -1032,8 +1177,15 @@ class Checker {
     std::string text;
     for (;;) {
       const std::size_t from = p_;
-      skipChars([&](unsigned char b) { return b == quote || b == '%' || b == '&'; });
+      skipChars([&](unsigned char b) { return b == quote || b == '%' || b == '&' || b == '\r'; });
       text.append(t_.substr(from, p_ - from));
+      if (!end() && byte() == '\r') {
+        // A line end in the literal is one line feed, as anywhere in the document.
+        ++p_;
+        if (!end() && byte() == '\n') ++p_;
+        text.push_back('\n');
+        continue;
+      }
       if (end()) fail(start - 1, "the entity value is not closed", rule);
       const char b = t_[p_];
       if (b == quote) {
@@ -1116,6 +1268,7 @@ class Checker {
   std::vector<std::string_view> attributes_;
   std::unordered_set<std::string_view> seen_;
   std::map<std::string, std::unique_ptr<Entity>, std::less<>> general_, parameters_;
+  decltype(Subset::attributes) attributeTypes_;
   bool standalone_ = false, externalSubset_ = false, parameterReferenced_ = false;
   bool declarationsIgnored_ = false;
   std::size_t nextPassed_ = std::size_t{64} << 20;
@@ -1127,6 +1280,16 @@ std::optional<Violation> checkText(std::string_view utf8, const TextOptions &opt
   try {
     Checker(utf8, options).document();
     return options.cut;
+  } catch (Stop &stop) {
+    return std::move(stop.violation);
+  }
+}
+
+std::optional<Violation> readSubset(std::string_view utf8, Subset &subset) {
+  const TextOptions options;
+  try {
+    Checker(utf8, options).subset(subset);
+    return std::nullopt;
   } catch (Stop &stop) {
     return std::move(stop.violation);
   }

@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kx::tool::xmlcheck {
 
@@ -51,5 +53,35 @@ struct TextOptions {
 };
 
 std::optional<Violation> checkText(std::string_view utf8, const TextOptions &options = {});
+
+// What an internal subset declares that reading the document's values
+// needs, as the checker read it: the first declaration of a name binds, and
+// nothing declared after a parameter-entity reference it did not read counts.
+struct Subset {
+  // A stretch of an entity's replacement text read in place of a reference:
+  // its characters (references to characters and to the predefined entities
+  // decoded; in an attribute value, white space made spaces), then, when
+  // `reference` is not empty, a reference to another general entity, left
+  // for the reader to expand or keep.
+  struct Piece {
+    std::string characters;
+    std::string reference;
+  };
+  // An internal general entity's replacement text as read in content (its
+  // character data and CDATA sections; tags, comments and instructions give
+  // nothing) and in an attribute value; none where it cannot stand.
+  struct Entity {
+    std::optional<std::vector<Piece>> content, value;
+  };
+  enum class Type { Cdata, Id, Tokens };  // Tokens: any other type, normalised as tokens
+  std::map<std::string, Entity, std::less<>> entities;
+  // By element name, then attribute name.
+  std::map<std::string, std::map<std::string, Type, std::less<>>, std::less<>> attributes;
+};
+
+// Reads a document type declaration (the text begins with "<!DOCTYPE"; what
+// follows its '>' is not looked at). Fills subset when the declaration is
+// well-formed; else the first fault.
+std::optional<Violation> readSubset(std::string_view utf8, Subset &subset);
 
 }  // namespace kx::tool::xmlcheck

@@ -55,7 +55,8 @@ class SmallBlocks {
   }
 
   std::size_t sizeOf(const void *p) const noexcept {
-    const auto slab = static_cast<std::size_t>(static_cast<const unsigned char *>(p) - base_) / kSlab;
+    const auto slab =
+        static_cast<std::size_t>(static_cast<const unsigned char *>(p) - base_) / kSlab;
     return std::size_t{table()[slab]} * kGranule;
   }
 
@@ -115,8 +116,8 @@ class SmallBlocks {
   bool ready() noexcept {
     if (base_) return true;
     if (failed_) return false;
-    void *range = ::mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                         -1, 0);
+    void *range =
+        ::mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (range == MAP_FAILED) {
       failed_ = true;
       return false;

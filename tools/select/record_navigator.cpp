@@ -76,6 +76,9 @@ std::string_view RecordNavigator::value(std::uint32_t node) const {
   if (entry.unread) {
     entry.value = decoded(entry.unread, entry.attributeValue);
     entry.unread = nullptr;
+    // A value of a type other than CDATA has its spaces collapsed.
+    if (entry.attributeValue && decoder_.tokenized(nodes_[entry.parent].name, entry.name))
+      entry.value = kept_.emplace_back(source::collapseSpaces(entry.value));
   }
   return entry.value;
 }

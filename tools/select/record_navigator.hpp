@@ -33,6 +33,9 @@ class RecordNavigator : public xpath::Navigator {
   std::string_view namespaceUri(std::uint32_t node) const override { return nodes_[node].uri; }
   std::string_view value(std::uint32_t node) const override;
   std::span<const xpath::Declaration> declarations(std::uint32_t element) const override;
+  bool isId(std::uint32_t attribute) const override {
+    return decoder_.isId(nodes_[nodes_[attribute].parent].name, nodes_[attribute].name);
+  }
 
   // The records of a node: an element's (a text's: the element holding
   // it), and an attribute's with its element.

@@ -126,7 +126,9 @@ std::string_view SourceNavigator::value(std::uint32_t node) const {
   switch (at.kind) {
     case NodeKind::Attribute:
     case NodeKind::Namespace:
-      plain = text.find_first_of("&\t\n\r") == std::string_view::npos;
+      plain = text.find_first_of("&\t\n\r") == std::string_view::npos &&
+              !(doc_.declaresAttributes() &&
+                doc_.tokenized(qualifiedName(at.parent), qualifiedName(node)));
       break;
     case NodeKind::Text:
       if (pieces(node))

@@ -32,6 +32,9 @@ class SourceNavigator : public xpath::Navigator {
   std::string_view value(std::uint32_t node) const override;
   // Valid until the next call.
   std::span<const xpath::Declaration> declarations(std::uint32_t element) const override;
+  bool isId(std::uint32_t attribute) const override {
+    return doc_.isId(qualifiedName(doc_[attribute].parent), qualifiedName(attribute));
+  }
 
   // A text's characters as written (a CDATA section's without its
   // markers), with the pieces that follow it.

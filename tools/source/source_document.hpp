@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,15 @@
 #include "source/text_map.hpp"
 
 namespace kx::tool::source {
+
+// The most characters (UTF-8 bytes) one entity reference may expand to; a
+// larger expansion is kept as written, so that entities that refer to each
+// other many times over cost no more than this for each reference.
+inline constexpr std::size_t kExpansionLimit = std::size_t{64} << 10;
+// What the document's references may add to its size in all: past this,
+// every reference to the internal subset's entities is kept as written, so
+// that a string-value of the whole document stays in proportion to it.
+inline constexpr std::size_t kExpansionBudget = std::size_t{16} << 20;
 
 using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = UINT32_MAX;
@@ -86,6 +96,10 @@ struct SourceNode {
   } record{nullptr};
 };
 
+// A tokenized attribute's value: spaces stripped at both ends, each run of
+// them inside made one (other white space came from character references).
+std::string collapseSpaces(std::string_view value);
+
 class SourceDocument {
  public:
   const std::vector<SourceNode> &nodes() const { return nodes_; }
@@ -100,11 +114,12 @@ class SourceDocument {
   std::string utf8(ByteSpan span) const { return text_.utf8(text_.text(span)); }
 
   // The string-value of a node as an XPath engine reads it: the characters
-  // of the text below it, with the predefined entities and character
-  // references decoded and a CDATA section taken as its characters; an
-  // attribute's value normalised as for CDATA-type attributes. References
-  // to entities of the internal subset are kept as written: resolveEntity
-  // is the hook where their replacement text goes.
+  // of the text below it, with the predefined entities, character
+  // references and the internal subset's entities decoded and a CDATA
+  // section taken as its characters; an attribute's value normalised as for
+  // CDATA-type attributes. A reference to an entity that is undeclared,
+  // external, refers to itself or expands past kExpansionLimit is kept as
+  // written (every one, when they add up past kExpansionBudget).
   std::string stringValue(NodeId id) const;
   // Characters as written (UTF-8) with their references decoded, as a
   // text's or (attribute) an attribute value's.
@@ -113,9 +128,22 @@ class SourceDocument {
     appendDecoded(out, text, attribute);
     return out;
   }
-  // The replacement text of a general entity the internal subset declares;
-  // none yet.
-  std::optional<std::string> resolveEntity(std::string_view name) const;
+  // What a reference to a general entity of the internal subset stands
+  // for in content (its character data) or in an attribute value
+  // (attribute: its white space made spaces), the references inside it
+  // expanded; none when it is kept as written.
+  std::optional<std::string> resolveEntity(std::string_view name, bool attribute) const;
+  // Whether the element's attribute (names as written, UTF-8) is of type ID
+  // (xml:id, or declared so in the internal subset), or is declared of any
+  // type but CDATA (tokenized), which has its value's spaces collapsed
+  // (collapseSpaces).
+  bool isId(std::string_view element, std::string_view attribute) const;
+  bool tokenized(std::string_view element, std::string_view attribute) const;
+  // Whether any attribute is declared: else none is tokenized.
+  bool declaresAttributes() const;
+
+  // What the internal subset declares (kept apart, in source_document.cpp).
+  struct Declared;
 
   // Elements in document order (their node ids).
   const std::vector<NodeId> &elements() const { return elements_; }
@@ -137,6 +165,10 @@ class SourceDocument {
  private:
   friend class SourceBuilder;
   void appendDecoded(std::string &out, std::string_view text, bool attribute) const;
+  bool expand(std::string &out, std::string_view name, bool attribute) const;
+  std::size_t expansions(const Declared &declared) const;
+  // Reads the declarations of the DOCTYPE at doctype_ (up to the root).
+  void readSubset();
   std::vector<SourceNode> nodes_;
   std::vector<NodeId> elements_;
   NodeId root_ = kNoNode;
@@ -144,6 +176,8 @@ class SourceDocument {
   std::size_t irregularAt_ = std::string_view::npos;
   std::size_t swallowedAt_ = std::string_view::npos;
   ByteSpan declaration_, prolog_, epilog_;
+  std::size_t doctype_ = std::string_view::npos;  // where the DOCTYPE begins
+  std::shared_ptr<const Declared> declared_;      // none without an internal subset
 };
 
 }  // namespace kx::tool::source

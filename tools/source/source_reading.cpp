@@ -40,7 +40,10 @@ class SourceBuilder {
       doc_.declaration_ = {first, end > added_ ? in(end) : first};
     });
   }
-  bool doctype(std::size_t, std::size_t) { return true; }
+  bool doctype(std::size_t from, std::size_t) {
+    doc_.doctype_ = in(from);
+    return true;
+  }
 
   bool element(std::size_t lt, std::size_t nameEnd, std::size_t end, bool selfClosing,
                bool attributesRead) {
@@ -172,6 +175,7 @@ class SourceBuilder {
 
   void finish() {
     if (doc_.epilog_.end == 0) doc_.epilog_ = {doc_.text_.inputSize(), doc_.text_.inputSize()};
+    doc_.readSubset();
   }
 
  private:

@@ -1,5 +1,6 @@
 // The core function library. Strings are UTF-8; positions and lengths
 // count characters.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -42,21 +43,6 @@ std::string substring(std::string_view text, double start, double count, bool co
     const std::size_t begin = at;
     xml::decodeUtf8(text, at);
     if (position >= first && position < after) out.append(text.substr(begin, at - begin));
-  }
-  return out;
-}
-
-std::string normalizeSpace(std::string_view text) {
-  std::string out;
-  bool gap = false;
-  for (char c : text) {
-    if (xml::isSpace(static_cast<unsigned char>(c))) {
-      gap = !out.empty();
-      continue;
-    }
-    if (gap) out += ' ';
-    gap = false;
-    out += c;
   }
   return out;
 }
@@ -132,10 +118,35 @@ Value Evaluator::call(const Expr &expr, const Context &context) {
       return static_cast<double>(context.position);
     case Function::Count:
       return static_cast<double>(argument(0).nodes().size());
-    case Function::Id:
-      // Without a DTD no attribute is of type ID.
-      argument(0);
-      return NodeSet{};
+    case Function::Id: {
+      // The tokens of the argument's string, or of each node's string-value.
+      const Value ids = argument(0);
+      std::vector<std::string> strings;
+      if (ids.type() == Type::NodeSet) {
+        for (Node node : ids.nodes()) strings.push_back(stringOf(node));
+      } else {
+        strings.push_back(string(ids));
+      }
+      if (!tree_.indexed()) spend(tree_.size());
+      NodeSet found;
+      for (const std::string &tokens : strings) {
+        for (std::size_t at = 0; at < tokens.size();) {
+          const auto space = [](char c) { return xml::isSpace(static_cast<unsigned char>(c)); };
+          while (at < tokens.size() && space(tokens[at])) ++at;
+          std::size_t end = at;
+          while (end < tokens.size() && !space(tokens[end])) ++end;
+          if (end == at) break;
+          spend();
+          const std::uint32_t element =
+              tree_.elementById(std::string_view(tokens).substr(at, end - at));
+          if (element != kNoNode) found.push_back(Node{element, 0});
+          at = end;
+        }
+      }
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      return found;
+    }
     case Function::LocalName:
     case Function::NamespaceUri:
     case Function::Name: {

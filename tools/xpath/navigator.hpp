@@ -73,6 +73,8 @@ class Navigator {
   virtual std::string_view value(std::uint32_t node) const = 0;
   // The namespace declarations of an element's start tag.
   virtual std::span<const Declaration> declarations(std::uint32_t element) const = 0;
+  // Whether an attribute is of type ID, which id() looks elements up by.
+  virtual bool isId(std::uint32_t /*attribute*/) const { return false; }
 };
 
 }  // namespace kx::tool::xpath

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "xpath/value.hpp"
+
 namespace kx::tool::xpath {
 
 std::string_view Tree::localName(Node node) const {
@@ -62,6 +64,19 @@ const std::vector<Declaration> &Tree::inScope(std::uint32_t element) const {
             [](const Declaration &a, const Declaration &b) { return a.prefix < b.prefix; });
   scopeOf_ = element;
   return scope_;
+}
+
+std::uint32_t Tree::elementById(std::string_view id) const {
+  if (!ids_) {
+    ids_.emplace();
+    for (std::uint32_t at = 0; at < size_; ++at) {
+      if (nav_.kind(at) != NodeKind::Attribute || !nav_.isId(at)) continue;
+      // A value given twice names the first element that has it.
+      ids_->emplace(normalizeSpace(nav_.value(at)), nav_.parent(at));
+    }
+  }
+  const auto found = ids_->find(id);
+  return found == ids_->end() ? kNoNode : found->second;
 }
 
 }  // namespace kx::tool::xpath

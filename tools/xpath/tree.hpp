@@ -3,6 +3,8 @@
 // siblings found from the numbering, an element's namespaces in scope.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,11 +76,19 @@ class Tree {
   // namespace node's rank counts from 1 in this list.
   const std::vector<Declaration> &inScope(std::uint32_t element) const;
 
+  // The first element in document order with an attribute of type ID whose
+  // value, its spaces collapsed, is the given one; kNoNode when there is none.
+  // The first call reads every node's kind once (indexed() tells whether
+  // that is done).
+  std::uint32_t elementById(std::string_view id) const;
+  bool indexed() const { return ids_.has_value(); }
+
  private:
   const Navigator &nav_;
   std::uint32_t size_;
   mutable std::uint32_t scopeOf_ = kNoNode;
   mutable std::vector<Declaration> scope_;
+  mutable std::optional<std::map<std::string, std::uint32_t, std::less<>>> ids_;
 };
 
 }  // namespace kx::tool::xpath

@@ -82,4 +82,19 @@ double roundHalfUp(double number) {
   return number - below >= 0.5 ? below + 1 : below;
 }
 
+std::string normalizeSpace(std::string_view text) {
+  std::string out;
+  bool gap = false;
+  for (char c : text) {
+    if (xml::isSpace(static_cast<unsigned char>(c))) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += ' ';
+    gap = false;
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace kx::tool::xpath

@@ -48,4 +48,7 @@ inline bool numberToBoolean(double number) { return number == number && number !
 // -0, and NaN, the infinities and the zeros stay as they are.
 double roundHalfUp(double number);
 
+// normalize-space(): white space stripped at both ends, each run inside one space.
+std::string normalizeSpace(std::string_view text);
+
 }  // namespace kx::tool::xpath
