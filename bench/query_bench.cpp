@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -132,16 +133,18 @@ double perEvaluation(const xpath::Expression &expression, const xpath::Navigator
 
 using Ratios = std::vector<std::pair<std::string, double>>;
 
-// For each path, t(n) and t(10 n), each the best of `rounds`, per node and
-// as a ratio. A round times a batch of evaluations of each size lasting
-// about `span` seconds, ten times as many of n as of 10 n: alternating,
-// and as long as each other, the two sizes meet the same disturbances.
-Ratios linearity(std::uint32_t n, int rounds, double span) {
+// For each path, t(n) and t(10 n), per node and as a ratio. A round times
+// a batch of evaluations of each size lasting about `span` seconds, ten
+// times as many of n as of 10 n: alternating, and as long as each other,
+// the two sizes meet the same disturbances. A trial takes the best of
+// `rounds` rounds for each size; the figures are the trial of the median
+// ratio among `trials`, with the least and greatest ratio beside it.
+Ratios linearity(std::uint32_t n, int trials, int rounds, double span) {
   const FlatDocument small = groups(n), large = groups(10 * n);
-  std::printf("n = %u groups (%u nodes, %.2f MB of records), best of %d rounds\n", n, small.size(),
-              double(small.bytes()) / 1e6, rounds);
-  std::printf("%-40s %12s %12s %9s %9s %7s %7s\n", "", "n", "10 n", "ns/node", "ns/node", "ratio",
-              "faults");
+  std::printf("n = %u groups (%u nodes, %.2f MB of records), %d trials of the best of %d rounds\n",
+              n, small.size(), double(small.bytes()) / 1e6, trials, rounds);
+  std::printf("%-40s %12s %12s %9s %9s %7s %13s %7s\n", "", "n", "10 n", "ns/node", "ns/node",
+              "ratio", "trials", "faults");
   Ratios ratios;
   for (const char *text :
        {"count(//a//b)", "count(//c/following::b)", "count(//c/preceding::b)",
@@ -151,15 +154,26 @@ Ratios linearity(std::uint32_t n, int rounds, double span) {
     // The warm-up, untimed, grows the heap that malloc then keeps.
     perEvaluation(expression, small, 1);
     const int batch = std::max(1, int(span / perEvaluation(expression, large, 1)));
-    double t1 = 1e9, t10 = 1e9;
+    struct Trial {
+      double t1 = 1e9, t10 = 1e9;
+      double ratio() const { return t10 / t1; }
+    };
+    std::vector<Trial> done(static_cast<std::size_t>(trials));
     const long faults = pageFaults();
-    for (int round = 0; round < rounds; ++round) {
-      t1 = std::min(t1, perEvaluation(expression, small, 10 * batch));
-      t10 = std::min(t10, perEvaluation(expression, large, batch));
+    for (Trial &trial : done) {
+      for (int round = 0; round < rounds; ++round) {
+        trial.t1 = std::min(trial.t1, perEvaluation(expression, small, 10 * batch));
+        trial.t10 = std::min(trial.t10, perEvaluation(expression, large, batch));
+      }
     }
-    std::printf("%-40s %9.3f ms %9.3f ms %9.2f %9.2f %7.2f %7ld\n", text, t1 * 1e3, t10 * 1e3,
-                t1 * 1e9 / small.size(), t10 * 1e9 / large.size(), t10 / t1, pageFaults() - faults);
-    ratios.emplace_back(text, t10 / t1);
+    std::sort(done.begin(), done.end(),
+              [](const Trial &a, const Trial &b) { return a.ratio() < b.ratio(); });
+    const Trial &median = done[done.size() / 2];
+    std::printf("%-40s %9.3f ms %9.3f ms %9.2f %9.2f %7.2f %6.2f-%-6.2f %7ld\n", text,
+                median.t1 * 1e3, median.t10 * 1e3, median.t1 * 1e9 / small.size(),
+                median.t10 * 1e9 / large.size(), median.ratio(), done.front().ratio(),
+                done.back().ratio(), pageFaults() - faults);
+    ratios.emplace_back(text, median.ratio());
   }
   return ratios;
 }
@@ -175,7 +189,7 @@ Ratios linearity(std::uint32_t n, int rounds, double span) {
 // a core's own cache, where the memory the machine's other work shares
 // cannot slow them. The same paths are then timed on documents beyond the
 // caches, for their cost per node: their ratio moves with that other work.
-Ratios engineAlone(int rounds) {
+Ratios engineAlone(int trials) {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, -1);
   cpu_set_t before, here;
@@ -185,9 +199,9 @@ Ratios engineAlone(int rounds) {
   sched_setaffinity(0, sizeof here, &here);
 
   std::printf("\nengine alone, its thread's time, within a core's cache: ");
-  const Ratios ratios = linearity(400, 5 * rounds, 0.02);
+  const Ratios ratios = linearity(400, trials, 30, 0.002);
   std::printf("\nengine alone, beyond the caches: ");
-  linearity(300000, std::max(1, rounds / 2), 0.5);
+  linearity(300000, 3, 2, 0.5);
   sched_setaffinity(0, sizeof before, &before);
   return ratios;
 }
