@@ -87,6 +87,78 @@ TEST_F(InstalledQuery, ValuesRawOrDecodedAndItemsApart) {
   });
 }
 
+// An element of a large document is printed from its own bytes, read on
+// their own; of a small one, from the whole tree. Both print what the
+// element is in place: names bound above it, comments and CDATA inside,
+// references kept, markup the reader takes for text, nested selections.
+TEST_F(InstalledQuery, AnElementPrintsAsInPlaceReadFromItsOwnBytesOrTheWholeTree) {
+  struct Printed {
+    std::string document;
+    std::vector<std::string> args;  // the file goes before the last, the expression
+    std::string out;
+  };
+  const std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a>caf\xE9</a></r>";
+  const std::string mixed = "<r><a>1<b>2</b></a><a>3<!-- x --></a></r>";
+  std::string deep = "<r>";  // too deep to be lifted
+  for (int i = 0; i < 300; ++i) deep += "<d xmlns:p='urn:" + std::to_string(i) + "'>";
+  deep += "<p:a/>";
+  for (int i = 0; i < 300; ++i) deep += "</d>";
+  deep += "</r>";
+  const std::vector<Printed> cases = {
+      {R"(<r xmlns="urn:d" xmlns:p="urn:p"><a><p:b x="1"/></a></r>)",
+       {"//_:a"},
+       "<a xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:b x=\"1\"/></a>\n"},
+      {R"(<r xmlns="urn:d" xmlns:p="urn:p"><a><p:b x="1"/></a></r>)",
+       {"--v1", "//p:b"},
+       "<p:b xmlns:p=\"urn:p\" x=\"1\"/>\n"},
+      // The nearest declaration of a prefix counts, its spelling as written.
+      {R"(<r xmlns:p="urn:1"><s xmlns:p = 'urn:2' xmlns:q='q'><p:e q:a="v"/></s></r>)",
+       {"-N", "x=urn:2", "//x:e"},
+       "<p:e xmlns:p=\"urn:2\" xmlns:q=\"q\" q:a=\"v\"/>\n"},
+      {R"(<r xmlns:p="urn:1"><s xmlns:p = 'urn:2' xmlns:q='q'><p:e q:a="v"/></s></r>)",
+       {"--encoding", "wchar", "-N", "x=urn:2", "//x:e"},
+       "<p:e xmlns:p=\"urn:2\" xmlns:q=\"q\" q:a=\"v\"/>\n"},
+      // A comment that ends a declaration's value above it.
+      {"<r xmlns=\"urn:d<!-- c -->\" k=\"1\"><s/></r>",
+       {"//*[local-name() = 's']"},
+       "<s xmlns=\"urn:d\"/>\n"},
+      {"<r><a k=\"&amp;&#10;b\nc\">&lt;<![CDATA[<x>]]>&#65;</a><e/></r>",
+       {"//a | //e"},
+       "<a k=\"&amp;&#10;b\nc\"><![CDATA[&lt;<x>&#65;]]></a>\n<e/>\n"},
+      {"<!DOCTYPE r [<!ENTITY e \"v\">]><r><a>&e;<!-- c --></a></r>", {"//a"}, "<a>&e;</a>\n"},
+      {"<r><a>x < y <b</a><c/></r>", {"//a"}, "<a><![CDATA[x < y <b]]></a>\n"},
+      {"<r><a><a>x</a></a><a/></r>", {"//a"}, "<a><a>x</a></a>\n<a>x</a>\n<a/>\n"},
+      {mixed, {"//a | //b"}, "<a><b>2</b></a>\n<b>2</b>\n<a>3</a>\n"},
+      {mixed, {"--v1", "//a[2]"}, "<a>3</a>\n"},
+      {latin, {"//a"}, "<a>caf\xC3\xA9</a>\n"},
+      {deep, {"//*[local-name() = 'a']"}, "<p:a xmlns:p=\"urn:299\"/>\n"},
+      {"\xEF\xBB\xBF<r><a>x</a></r>", {"//a"}, "<a>x</a>\n"},
+      // A tag reads the mark with the bytes; the places are still behind it.
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?><r><a k=\"1\">x</a></r>",
+       {"--encoding", "utf8", "//a"},
+       "<a k=\"1\">x</a>\n"},
+      {"\xEF\xBB\xBF<r><a k=\"1\">x</a></r>",
+       {"--encoding", "utf8", "concat(name(/*), //@k)"},
+       "r1\n"},
+  };
+  for (const Printed &c : cases) {
+    // The same document, grown by an element of 64 KiB the expression does not select.
+    const std::size_t last = c.document.rfind("</");
+    const std::string large = c.document.substr(0, last) + "<f>" + std::string(1 << 16, 'x') +
+                              "</f>" + c.document.substr(last);
+    for (const std::string &text : {c.document, large}) {
+      std::vector<std::string> args{"get"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      args.insert(args.end() - 1, file("printed.xml", text));
+      SCOPED_TRACE(testing::PrintToString(args) +
+                   (text.size() > c.document.size() ? " large" : ""));
+      const Result result = run(tool(args));
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.status, 0) << result.err;
+    }
+  }
+}
+
 TEST_F(InstalledQuery, PrefixesTheRootDefaultAndVariables) {
   const std::string mime = file("mime.xml",
                                 "<m xmlns=\"urn:mime\" xmlns:g=\"urn:glob\"><t type=\"a\"/>"

@@ -19,6 +19,7 @@
 #include "read/document.hpp"
 #include "read/refusal.hpp"
 #include "select/edit_targets.hpp"
+#include "select/lifted.hpp"
 #include "select/query.hpp"
 #include "select/records.hpp"
 #include "select/source_navigator.hpp"
@@ -102,8 +103,8 @@ void checkValues(const Request &request, const Repertoire &room, bool eightBitTr
 
 // The document as written, its nodes numbered as the expressions see them.
 struct Written {
-  Written(const Document &document, XML_NODE2 *root)
-      : source(source::readSource(document, root)), navigator(source) {}
+  explicit Written(const Document &document)
+      : source(source::readSurveyed(document)), navigator(source) {}
   source::SourceDocument source;
   SourceNavigator navigator;
 };
@@ -133,44 +134,72 @@ void printElement(const Client &client, const Host &host, typename Client::Node 
   }
 }
 
+// Whether the elements a get prints are few and small enough beside the
+// whole document that reading each on its own is quicker than reading the
+// whole tree: each costs its bytes and a fixed part of a small document's
+// reading.
+bool worthLifting(const source::SourceDocument &source, const std::vector<source::NodeId> &chosen) {
+  constexpr std::size_t kEachCosts = 4096;
+  std::size_t cost = 0;
+  for (const source::NodeId id : chosen) cost += source[id].span.size() + kEachCosts;
+  return cost <= source.text().text().size() / 4;
+}
+
 template <class Client>
 void get(const Request &request, const Host &host, const Client &client, const Document &document,
          Output &output) {
   // What is printed, in order: texts, or elements by their place among the
-  // elements (the document node as the root element's).
+  // elements (the document node as the root element's), each with its
+  // record read on its own when that was quicker and read alike.
   struct Item {
     std::string text;
     std::optional<std::size_t> element;
+    std::optional<LiftedRecord<Client>> lifted;
   };
   std::vector<Item> items;
   std::size_t elements = 0;
   {
     // The document as written is let go before the tree is parsed, so the
     // two are never held at once.
-    const Written written(document, nullptr);
+    const Written written(document);
     const SourceNavigator &navigator = written.navigator;
     const xpath::Value value =
         readExpression(request, navigator.rootNamespaces()).evaluate(navigator);
     if (value.type() != xpath::Type::NodeSet) {
-      items.push_back({xpath::toString(navigator, value), std::nullopt});
+      items.push_back({xpath::toString(navigator, value), std::nullopt, std::nullopt});
     } else if (value.nodes().empty()) {
       documentError("nothing in " + document.name() + " matches '" + expressionText(request) + "'");
     }
     elements = written.source.elements().size();
+    std::vector<source::NodeId> chosen;
     for (const xpath::Node node :
          value.type() == xpath::Type::NodeSet ? value.nodes() : xpath::NodeSet{}) {
       const xpath::NodeKind kind =
           node.ns ? xpath::NodeKind::Namespace : navigator.kind(node.index);
+      std::string text;
       if (!request.plainText && kind == xpath::NodeKind::Document) {
-        items.push_back({{}, 0});
+        items.push_back({{}, 0, std::nullopt});
+        chosen.push_back(written.source.root());
+        continue;
       } else if (!request.plainText && kind == xpath::NodeKind::Element) {
-        items.push_back({{}, elementRank(written.source, node.index)});
+        items.push_back({{}, elementRank(written.source, node.index), std::nullopt});
+        chosen.push_back(node.index);
+        continue;
       } else if (!request.plainText && kind == xpath::NodeKind::Text) {
-        items.push_back({navigator.written(node.index), std::nullopt});
+        text = navigator.written(node.index);
       } else if (!request.plainText && kind == xpath::NodeKind::Attribute) {
-        items.push_back({written.source.utf8(written.source[node.index].inner), std::nullopt});
+        text = written.source.utf8(written.source[node.index].inner);
       } else {
-        items.push_back({xpath::stringValue(navigator, node), std::nullopt});
+        text = xpath::stringValue(navigator, node);
+      }
+      items.push_back({std::move(text), std::nullopt, std::nullopt});
+    }
+    if (!chosen.empty() && worthLifting(written.source, chosen)) {
+      std::size_t k = 0;
+      for (Item &item : items) {
+        if (!item.element) continue;
+        item.lifted =
+            liftRecord(client, host, written.source, document, request.encoding, chosen[k++]);
       }
     }
   }
@@ -182,11 +211,11 @@ void get(const Request &request, const Host &host, const Client &client, const D
       output.itemEnd(XML_ENC_UTF8, request.nulSeparated);
       continue;
     }
-    if (records.empty()) {
+    if (!item.lifted && records.empty()) {
       tree = client.parse(document);
       records = elementRecords(tree.get(), elements, document.name());
     }
-    printElement(client, host, records[*item.element],
+    printElement(client, host, item.lifted ? item.lifted->record : records[*item.element],
                  [&](TextView text) { output.text(text.tag, text.data); });
     output.itemEnd(client.tag(), request.nulSeparated);
   }
@@ -281,8 +310,9 @@ std::string declaringEncoding(const char *text, const std::string &encoding) {
 template <class Client>
 void run(const Request &request, const Host &host, const Client &client, const Document &document,
          Output &output, std::optional<WholeDocument> &whole, std::string &lossNote) {
-  refuseDamaged(document);
+  // get surveys the document in the reading that makes its model.
   if (request.command == Command::Get) return get(request, host, client, document, output);
+  refuseDamaged(document);
   auto tree = client.parse(document);
   auto *root = tree.get();
   const bool writesWhole = request.command == Command::Format ||
@@ -325,7 +355,7 @@ void run(const Request &request, const Host &host, const Client &client, const D
                                                   : std::nullopt;
       std::vector<typename Client::Node *> marked;
       {
-        const Written written(document, nullptr);
+        const Written written(document);
         const Selection selected =
             selectForEdit(request.actions.front().path, ActionKind::Comment, written.navigator,
                           written.navigator.rootNamespaces(), bindingsOf(request), document.name());

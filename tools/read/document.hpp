@@ -44,6 +44,12 @@ class Document {
   // What the file holds that the tree would lose; made when first asked,
   // so that it can be made beside other work (by one thread at a time).
   const Survey &survey() const;
+  // Whether the survey is made; where one reading of the text that serves
+  // other work too has made it, it is kept here. What such a reading
+  // surveys: the characters handed to the library (UTF-8, or 8-bit text).
+  bool surveyed() const { return survey_.has_value(); }
+  void keepSurvey(Survey survey) const { survey_ = std::move(survey); }
+  bool surveysUtf8() const { return surveyUtf8_; }
   // The characters new text may hold to be written in the file's encoding.
   const Repertoire &repertoire() const { return repertoire_; }
   // For a document read as 8-bit text: the encoding its written declaration

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -133,6 +134,18 @@ std::optional<Stop> convert(const Converter &converter, std::string_view input, 
   }
 }
 
+// Where the first byte above 0x7F lies from i on (or the end): ASCII, most
+// of any markup, passed over eight bytes at a time.
+std::size_t nextNonAscii(std::string_view text, std::size_t i) {
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 // Where text stops being strict UTF-8: no overlong forms, no surrogates,
 // nothing above U+10FFFF.
 std::optional<Stop> firstBadUtf8(std::string_view text) {
@@ -140,7 +153,7 @@ std::optional<Stop> firstBadUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = byte(i);
     if (lead < 0x80) {
-      ++i;
+      i = nextNonAscii(text, i);
       continue;
     }
     std::size_t more;
@@ -169,9 +182,8 @@ std::optional<Stop> firstBadUtf8(std::string_view text) {
 }
 
 std::optional<Stop> firstNonAscii(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return Stop{i, false};
-  }
+  const std::size_t at = nextNonAscii(text, 0);
+  if (at < text.size()) return Stop{at, false};
   return std::nullopt;
 }
 

@@ -19,18 +19,22 @@ bool ascii(std::string_view text) {
 }  // namespace
 
 SourceNavigator::SourceNavigator(const source::SourceDocument &document)
-    : doc_(document), end_(document.size()) {
+    : doc_(document), end_(document.size()), kinds_(document.size()), spelled_(document.size()) {
   // A subtree ends where its last descendant's does; children come after
-  // their parents, so one pass from the end settles every node.
+  // their parents, so one pass from the end settles every node. The kinds
+  // and the names' places are kept apart from the model's nodes, in a few
+  // bytes each, as an axis asks for them node after node.
   for (std::uint32_t i = size(); i-- > 0;) {
     end_[i] = std::max(end_[i], i + 1);
     const std::uint32_t up = doc_[i].parent;
     if (up != source::kNoNode) end_[up] = std::max(end_[up], end_[i]);
     declares_ |= doc_[i].kind == NodeKind::Namespace;
+    kinds_[i] = kindOf(i);
+    spelled_[i] = spelled(i);
   }
 }
 
-xpath::NodeKind SourceNavigator::kind(std::uint32_t node) const {
+xpath::NodeKind SourceNavigator::kindOf(std::uint32_t node) const {
   switch (doc_[node].kind) {
     case NodeKind::Document:
       return xpath::NodeKind::Document;
@@ -68,14 +72,30 @@ std::string_view SourceNavigator::utf8(source::ByteSpan span,
   return kept.emplace(node, doc_.text().utf8(text)).first->second;
 }
 
-std::string_view SourceNavigator::qualifiedName(std::uint32_t node) const {
+// A name as the text spells it, with where its prefix ends, or kKept for
+// one made UTF-8 apart (8-bit text) or too long to be told so.
+SourceNavigator::Spelled SourceNavigator::spelled(std::uint32_t node) const {
   const NodeKind own = doc_[node].kind;
   if (own != NodeKind::Element && own != NodeKind::Attribute && own != NodeKind::Instruction)
     return {};
+  const std::string_view all = doc_.text().text();
+  const std::string_view name = doc_.text().text(doc_[node].name);
+  if ((doc_.text().eightBit() && !ascii(name)) || name.size() >= kKept) return {0, kKept, 0};
+  const std::size_t colon = own == NodeKind::Instruction ? 0 : name.find(':');
+  return {static_cast<std::uint32_t>(name.data() - all.data()),
+          static_cast<std::uint16_t>(name.size()),
+          static_cast<std::uint16_t>(colon == name.npos ? 0 : colon)};
+}
+
+std::string_view SourceNavigator::qualifiedName(std::uint32_t node) const {
+  const Spelled &name = spelled_[node];
+  if (name.size != kKept) return doc_.text().text().substr(name.at, name.size);
   return utf8(doc_[node].name, names_, node);
 }
 
 std::string_view SourceNavigator::prefixOf(std::uint32_t node) const {
+  const Spelled &spelling = spelled_[node];
+  if (spelling.size != kKept) return doc_.text().text().substr(spelling.at, spelling.prefix);
   const std::string_view name = qualifiedName(node);
   const std::size_t colon = name.find(':');
   return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
@@ -83,7 +103,7 @@ std::string_view SourceNavigator::prefixOf(std::uint32_t node) const {
 
 std::string_view SourceNavigator::localName(std::uint32_t node) const {
   const std::string_view name = qualifiedName(node);
-  if (doc_[node].kind == NodeKind::Instruction) return name;
+  if (kinds_[node] == xpath::NodeKind::ProcessingInstruction) return name;
   const std::string_view prefix = prefixOf(node);
   // A prefix no declaration binds leaves the name whole: it then matches
   // no test but * and node().
@@ -105,15 +125,15 @@ std::optional<std::string_view> SourceNavigator::resolve(std::uint32_t element,
 }
 
 std::string_view SourceNavigator::namespaceUri(std::uint32_t node) const {
-  const NodeKind own = doc_[node].kind;
-  if (own != NodeKind::Element && own != NodeKind::Attribute) return {};
+  const xpath::NodeKind own = kinds_[node];
+  if (own != xpath::NodeKind::Element && own != xpath::NodeKind::Attribute) return {};
   const std::string_view prefix = prefixOf(node);
   // An unprefixed attribute is in no namespace.
-  if (own == NodeKind::Attribute && prefix.empty()) return {};
+  if (own == xpath::NodeKind::Attribute && prefix.empty()) return {};
   if (prefix != "xml" && !declares_) return {};
   const auto found = uris_.find(node);
   if (found != uris_.end()) return found->second;
-  const std::uint32_t element = own == NodeKind::Element ? node : doc_[node].parent;
+  const std::uint32_t element = own == xpath::NodeKind::Element ? node : doc_[node].parent;
   const std::string_view uri = resolve(element, prefix).value_or(std::string_view());
   uris_.emplace(node, uri);
   return uri;

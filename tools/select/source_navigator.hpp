@@ -22,7 +22,7 @@ class SourceNavigator : public xpath::Navigator {
   explicit SourceNavigator(const source::SourceDocument &document);
 
   std::uint32_t size() const override { return static_cast<std::uint32_t>(doc_.size()); }
-  xpath::NodeKind kind(std::uint32_t node) const override;
+  xpath::NodeKind kind(std::uint32_t node) const override { return kinds_[node]; }
   std::uint32_t parent(std::uint32_t node) const override { return doc_[node].parent; }
   std::uint32_t end(std::uint32_t node) const override { return end_[node]; }
   std::uint32_t previousSibling(std::uint32_t node) const override;
@@ -48,6 +48,13 @@ class SourceNavigator : public xpath::Navigator {
   // A span's characters as UTF-8: a view of the text, or a kept copy.
   std::string_view utf8(source::ByteSpan span, std::unordered_map<std::uint32_t, std::string> &kept,
                         std::uint32_t node) const;
+  struct Spelled {
+    std::uint32_t at = 0;                // in the text
+    std::uint16_t size = 0, prefix = 0;  // the prefix's size: where its ':' is
+  };
+  static constexpr std::uint16_t kKept = UINT16_MAX;
+  xpath::NodeKind kindOf(std::uint32_t node) const;
+  Spelled spelled(std::uint32_t node) const;
   std::string_view prefixOf(std::uint32_t node) const;
   // A text that follows a text: a later piece of the same text node.
   bool continues(std::uint32_t node) const;
@@ -61,6 +68,8 @@ class SourceNavigator : public xpath::Navigator {
 
   const source::SourceDocument &doc_;
   std::vector<std::uint32_t> end_;
+  std::vector<xpath::NodeKind> kinds_;
+  std::vector<Spelled> spelled_;
   bool declares_ = false;  // whether any start tag declares a namespace
   // Names and characters of 8-bit text made UTF-8; values decoded.
   mutable std::unordered_map<std::uint32_t, std::string> names_, converted_, values_, raws_;

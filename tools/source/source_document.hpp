@@ -67,11 +67,16 @@ struct StoredSpan {
   bool empty() const { return begin == end; }
 };
 
+// Millions of these make a large document's model: the flags share a byte,
+// so that a node takes 64 bytes.
 struct SourceNode {
   NodeKind kind = NodeKind::Document;
-  bool cdata = false;        // Text: a CDATA section (span holds its markers, inner its characters)
   char quote = 0;            // Attribute, Namespace: '"' or '\''
   std::uint8_t content = 0;  // Element: ContentParts of its content
+  bool cdata : 1 = false;    // Text: a CDATA section (span holds its markers, inner its characters)
+  bool selfClosing : 1 = false;
+  bool tagRead : 1 =
+      true;  // Element: false when the library read the start tag's attributes as none
   NodeId parent = kNoNode, prev = kNoNode, next = kNoNode;
   NodeId firstChild = kNoNode, lastChild = kNoNode;  // elements, text, comments, instructions
   std::uint32_t attributes = 0;  // Element: attribute and namespace nodes, from this node + 1
@@ -88,13 +93,12 @@ struct SourceNode {
   StoredSpan inner;
   // Element: where its start tag ends (after '>').
   std::uint32_t startTagEnd = 0;
-  bool selfClosing = false;
-  bool tagRead = true;  // Element: false when the library read the start tag's attributes as none
   union {
     XML_NODE2 *element;         // Element: the library's record of it
     XML_ATTRIBUTE2 *attribute;  // Attribute, Namespace
   } record{nullptr};
 };
+static_assert(sizeof(SourceNode) == 64);
 
 // A tokenized attribute's value: spaces stripped at both ends, each run of
 // them inside made one (other white space came from character references).

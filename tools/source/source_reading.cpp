@@ -1,6 +1,10 @@
 #include "source/source_reading.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -8,6 +12,8 @@
 #include "host/failure.hpp"
 #include "parse/document_input.hpp"
 #include "parse/span_recorder.hpp"
+#include "read/refusal.hpp"
+#include "read/surveyor.hpp"
 #include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool::source {
@@ -17,18 +23,13 @@ namespace kx::tool::source {
 class SourceBuilder {
  public:
   static SourceDocument read(const Document &document, XML_NODE2 *root, bool withText,
-                             bool findSwallowedOpeners);
+                             bool findSwallowedOpeners, Surveyor *surveyor = nullptr);
   static void tie(SourceDocument &source, XML_NODE2 *root);
   static void findSwallowed(SourceDocument &source, const Document &document,
                             const DocumentText &prepared, const CommentMap &map);
 
   SourceBuilder(SourceDocument &document, std::size_t added, bool withText)
       : doc_(document), added_(added), withText_(withText) {
-    // Room for every node a text of this size can hold, in address space
-    // only: pages never written are never resident, and nothing is copied.
-    const std::size_t size = doc_.text_.text().size();
-    doc_.nodes_.reserve(size / 6 + 16);
-    doc_.elements_.reserve(size / 8 + 16);
     doc_.nodes_.push_back(SourceNode{});
     doc_.nodes_[0].span = {0, doc_.text_.inputSize()};
     open_.push_back(0);
@@ -85,7 +86,7 @@ class SourceBuilder {
       node.name = {in(name), in(nameEnd)};
       node.inner = {in(value), in(valueEnd)};
       node.span = {node.name.begin, in(valueEnd + 1)};
-      doc_.nodes_.push_back(node);
+      push(node);
       ++doc_.nodes_[element_].attributes;
     });
   }
@@ -208,8 +209,26 @@ class SourceBuilder {
       p.firstChild = id;
     }
     p.lastChild = id;
-    doc_.nodes_.push_back(node);
+    push(node);
     return id;
+  }
+
+  // The nodes' room is reserved whole and filled from its start: the
+  // pages of the next stretch are asked for together, in one call, rather
+  // than met one fault at a time.
+  void push(const SourceNode &node) {
+    std::vector<SourceNode> &nodes = doc_.nodes_;
+    constexpr std::size_t kStretch = 1 << 15;
+    if (nodes.size() % kStretch == 0 && nodes.capacity() > nodes.size()) {
+      const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+      const auto from = reinterpret_cast<std::uintptr_t>(nodes.data() + nodes.size());
+      const auto to = reinterpret_cast<std::uintptr_t>(
+          nodes.data() + std::min(nodes.capacity(), nodes.size() + kStretch));
+      const std::uintptr_t first = from & ~(page - 1);
+      // Only a hint: where the system cannot, the faults come as before.
+      ::madvise(reinterpret_cast<void *>(first), to - first, MADV_POPULATE_WRITE);
+    }
+    nodes.push_back(node);
   }
 
   SourceDocument &doc_;
@@ -217,6 +236,47 @@ class SourceBuilder {
   bool withText_;
   std::vector<NodeId> open_;
   NodeId element_ = kNoNode;  // the element whose attributes come next
+};
+
+// The survey's model and the source's told of the same events, so that one
+// reading of the text makes both.
+struct Surveying {
+  Surveyor &survey;
+  SourceBuilder &source;
+
+  bool declaration(std::size_t end) { return survey.declaration(end) && source.declaration(end); }
+  bool doctype(std::size_t from, std::size_t to) {
+    return survey.doctype(from, to) && source.doctype(from, to);
+  }
+  bool element(std::size_t lt, std::size_t nameEnd, std::size_t end, bool selfClosing,
+               bool attributesRead) {
+    return survey.element(lt, nameEnd, end, selfClosing, attributesRead) &&
+           source.element(lt, nameEnd, end, selfClosing, attributesRead);
+  }
+  bool attribute(std::size_t name, std::size_t nameEnd, std::size_t value, std::size_t valueEnd) {
+    return survey.attribute(name, nameEnd, value, valueEnd) &&
+           source.attribute(name, nameEnd, value, valueEnd);
+  }
+  bool endElement(std::size_t lt, std::size_t end) {
+    return survey.endElement(lt, end) && source.endElement(lt, end);
+  }
+  bool givenUp() { return survey.givenUp() && source.givenUp(); }
+  bool text(std::size_t from, std::size_t to, bool cdata) {
+    return survey.text(from, to, cdata) && source.text(from, to, cdata);
+  }
+  bool comment(std::size_t from, std::size_t to) {
+    return survey.comment(from, to) && source.comment(from, to);
+  }
+  void swallowed(std::size_t at) {
+    survey.swallowed(at);
+    source.swallowed(at);
+  }
+  bool instruction(std::size_t from, std::size_t to) {
+    return survey.instruction(from, to) && source.instruction(from, to);
+  }
+  bool elementAfterRoot(std::size_t lt, std::size_t nameEnd) {
+    return survey.elementAfterRoot(lt, nameEnd);
+  }
 };
 
 namespace {
@@ -351,12 +411,61 @@ void SourceBuilder::findSwallowed(SourceDocument &source, const Document &docume
   }
 }
 
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// How many bytes of text are '<' and how many '=', eight at a time: the
+// room a model needs is counted before it is read, and a byte at a time
+// would cost a tenth of the reading.
+struct Marks {
+  std::size_t tags = 0, equals = 0;
+};
+
+// In the top byte: how many bytes of word are the byte repeated in pattern.
+std::size_t matches(std::uint64_t word, std::uint64_t pattern) {
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full, kEach = 0x0101010101010101ull;
+  const std::uint64_t x = word ^ pattern;  // a zero byte where it matched
+  // The high bit of each zero byte, moved down to a one per byte and
+  // summed into the top byte.
+  const std::uint64_t zeros = ~(((x & kLow) + kLow) | x) & ~kLow;
+  return static_cast<std::size_t>(((zeros >> 7) * kEach) >> 56);
+}
+
+Marks countMarks(std::string_view text) {
+  constexpr std::uint64_t kEach = 0x0101010101010101ull;
+  Marks marks;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    marks.tags += matches(word, kEach * '<');
+    marks.equals += matches(word, kEach * '=');
+  }
+  for (; i < text.size(); ++i) {
+    marks.tags += text[i] == '<';
+    marks.equals += text[i] == '=';
+  }
+  return marks;
+}
+
+}  // namespace
+
 SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bool withText,
-                                   bool findSwallowedOpeners) {
+                                   bool findSwallowedOpeners, Surveyor *surveyor) {
   SourceDocument source;
   const std::size_t added = document.addedSize();
-  source.text_ = TextMap(document.bytes().substr(added), document.converted(), document.encoding(),
-                         document.name());
+  // A tag hands the bytes over as they are, a UTF-8 mark among them, which
+  // the reader skips: its places are told behind the mark, as they are
+  // for a file the auto reading took the mark from.
+  FileEncoding encoding = document.encoding();
+  std::string_view characters = document.bytes().substr(added);
+  if (document.tag() == XML_ENC_UTF8 && document.converted().empty() && encoding.markSize == 0 &&
+      characters.starts_with(kUtf8Mark)) {
+    encoding.markSize = kUtf8Mark.size();
+    characters.remove_prefix(kUtf8Mark.size());
+  }
+  source.text_ = TextMap(characters, document.converted(), encoding, document.name());
   const std::string_view bytes = document.bytes();
   if (bytes.size() >= UINT32_MAX) documentError(document.name() + ": too large to edit in place");
   // The recorder reads the same characters the library read, as 8-bit text
@@ -368,20 +477,32 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
   CommentMap map;
   Status status = prepareDocument(text, prepared, &map);
   if (status == Status::kNoMemory) throw std::bad_alloc();
-  if (status != Status::kOk || !prepared.bytes || !map.mapped)
+  if (status != Status::kOk || !prepared.bytes || !map.mapped) {
+    // A document the parser refuses (an open comment, no root) the survey leaves to it.
+    if (surveyor) document.keepSurvey({});
     documentError(document.name() + ": its text cannot be read for an edit in place");
+  }
   // Room for every node at once: a node begins at most at each '<' and each
-  // '=', with a text between tags. Pages reserved and never used cost no
-  // memory; growing by copies would cost their time and twice the room.
+  // '=', with a text between tags, and an element at each '<'. Pages
+  // reserved and never used cost no memory; growing by copies would cost
+  // their time and twice the room.
   const std::string_view preparedText(reinterpret_cast<const char *>(prepared.bytes),
                                       prepared.length);
-  source.nodes_.reserve(
-      2 * static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '<')) +
-      static_cast<std::size_t>(std::count(preparedText.begin(), preparedText.end(), '=')) + 16);
+  const Marks marks = countMarks(preparedText);
+  source.nodes_.reserve(2 * marks.tags + marks.equals + 16);
+  source.elements_.reserve(marks.tags + 1);
   SourceBuilder builder(source, added, withText);
-  SpanRecorder<unsigned char, SourceBuilder> recorder(
-      builder, {prepared.bytes, prepared.bytes + prepared.length}, map);
-  status = recorder.record();
+  const Span<unsigned char> units{prepared.bytes, prepared.bytes + prepared.length};
+  if (surveyor) {
+    Surveying both{*surveyor, builder};
+    SpanRecorder<unsigned char, Surveying> recorder(both, units, map);
+    status = recorder.record();
+    document.keepSurvey(surveyor->finish(status));
+    refuseDamaged(document);
+  } else {
+    SpanRecorder<unsigned char, SourceBuilder> recorder(builder, units, map);
+    status = recorder.record();
+  }
   if (status == Status::kNoMemory) throw std::bad_alloc();
   if (status != Status::kOk)
     documentError(document.name() + ": its text cannot be read for an edit in place");
@@ -401,6 +522,20 @@ void tieToRecords(SourceDocument &source, XML_NODE2 *root) { SourceBuilder::tie(
 SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText,
                           bool findSwallowed) {
   return SourceBuilder::read(document, root, withText, findSwallowed);
+}
+
+SourceDocument readSurveyed(const Document &document) {
+  if (document.surveyed()) {
+    refuseDamaged(document);
+    return readSource(document, nullptr);
+  }
+  std::string_view text = document.bytes();
+  if (std::optional<Survey> nul = refuseNul(text, document.addedSize(), document.surveysUtf8())) {
+    document.keepSurvey(std::move(*nul));
+    refuseDamaged(document);
+  }
+  Surveyor surveyor(text, document.addedSize(), document.surveysUtf8());
+  return SourceBuilder::read(document, nullptr, true, false, &surveyor);
 }
 
 Position positionOf(const SourceDocument &source, std::size_t inputOffset) {

@@ -18,6 +18,12 @@ namespace kx::tool::source {
 SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText = true,
                           bool findSwallowed = false);
 
+// readSource(document, nullptr) and the document's survey (refusal.hpp)
+// made in one reading of its text, for a command that needs both: the
+// survey is kept in the document, and a refusal stops here, as
+// refuseDamaged does, before the text's own failures are told.
+SourceDocument readSurveyed(const Document &document);
+
 // Ties a model read without records to the records of the same text, as
 // readSource does; the first place they part ways becomes irregularAt().
 void tieToRecords(SourceDocument &source, XML_NODE2 *root);
