@@ -107,26 +107,39 @@ TEST(XPathAxes, FromAnAttributeAndANamespaceNode) {
   }
 }
 
-// Every axis from a set of context nodes gives what the context nodes give
-// one by one, merged: the walks that skip the nodes a context node would
-// add again lose none.
-TEST(XPathAxes, AStepFromManyNodesIsTheUnionOfItsStepsFromEach) {
+// Nested and sibling elements of one name, with attributes and texts.
+BuiltDocument nested() {
   BuiltDocument doc;
-  // Nested and sibling elements of one name, with attributes and texts.
   doc.open("x", {{"k", "0"}});
   for (int i = 0; i < 3; ++i) {
     doc.open("x", {{"k", std::to_string(i)}}).text("t").open("x").open("y").close();
     doc.open("x", {{"k", "in"}}).close().close().close().comment("c");
   }
   doc.done();
+  return doc;
+}
+
+// Context node-sets that overlap, nest and interleave, of every kind of node.
+const char *const kContexts[] = {
+    "//x",        "//x/@k", "//node()", "//x[2]", "//y | //comment()", "//x/namespace::*",
+    "//@k | //x", "/",      "/ | //y"};
+
+NodeSet sortedUnique(NodeSet nodes) {
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  return nodes;
+}
+
+// Every axis from a set of context nodes gives what the context nodes give
+// one by one, merged: the walks that skip the nodes a context node would
+// add again lose none.
+TEST(XPathAxes, AStepFromManyNodesIsTheUnionOfItsStepsFromEach) {
+  const BuiltDocument doc = nested();
   const char *axes[] = {
       "ancestor",  "ancestor-or-self",  "attribute", "child",  "descendant", "descendant-or-self",
       "following", "following-sibling", "namespace", "parent", "preceding",  "preceding-sibling",
       "self"};
-  const char *contexts[] = {
-      "//x",        "//x/@k", "//node()", "//x[2]", "//y | //comment()", "//x/namespace::*",
-      "//@k | //x", "/",      "/ | //y"};
-  for (const char *context : contexts) {
+  for (const char *context : kContexts) {
     const Value from = Expression(context).evaluate(doc);
     for (const char *axis : axes) {
       for (const std::string &test : {std::string("node()"), std::string("*"), std::string("x[@k]"),
@@ -138,12 +151,29 @@ TEST(XPathAxes, AStepFromManyNodesIsTheUnionOfItsStepsFromEach) {
           const Value one = Expression(step).evaluate(doc, node);
           expected.insert(expected.end(), one.nodes().begin(), one.nodes().end());
         }
-        std::sort(expected.begin(), expected.end());
-        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        expected = sortedUnique(std::move(expected));
         const Value all = Expression("(" + std::string(context) + ")/" + step).evaluate(doc);
         EXPECT_EQ(show(doc, all), show(doc, Value(expected)));
         EXPECT_TRUE(all.nodes() == expected);
       }
+    }
+  }
+}
+
+// A union holds each node of its operands once, in document order,
+// whichever order the operands come in and however they overlap.
+TEST(XPathAxes, AUnionIsItsOperandsInDocumentOrder) {
+  const BuiltDocument doc = nested();
+  for (const char *left : kContexts) {
+    for (const char *right : kContexts) {
+      SCOPED_TRACE(std::string(left) + " | " + right);
+      NodeSet expected = Expression(left).evaluate(doc).nodes();
+      const NodeSet other = Expression(right).evaluate(doc).nodes();
+      expected.insert(expected.end(), other.begin(), other.end());
+      expected = sortedUnique(std::move(expected));
+      const std::string both = std::string(left) + " | " + right;
+      EXPECT_TRUE(Expression(both).evaluate(doc).nodes() == expected);
+      EXPECT_TRUE(Expression(both + " | " + left).evaluate(doc).nodes() == expected);
     }
   }
 }

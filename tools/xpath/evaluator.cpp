@@ -97,12 +97,13 @@ bool Evaluator::markOnce(std::uint32_t index) {
 }
 
 void Evaluator::order(NodeSet &nodes) {
-  const bool sorted = std::adjacent_find(nodes.begin(), nodes.end(),
-                                         [](Node a, Node b) { return !(a < b); }) == nodes.end();
+  if (std::adjacent_find(nodes.begin(), nodes.end(), [](Node a, Node b) { return !(a < b); }) ==
+      nodes.end())
+    return;
   const bool numbered = std::none_of(nodes.begin(), nodes.end(), [](Node n) { return n.ns; });
   // Sorting costs n log n; for a share of the document, marking the nodes
   // and reading them back in order costs the document's size.
-  if (sorted || !numbered || nodes.size() < tree_.size() / 32) return normalize(nodes);
+  if (!numbered || nodes.size() < tree_.size() / 32) return normalize(nodes);
   newMarks();
   std::uint32_t first = kNoNode, last = 0;
   for (const Node node : nodes) {
@@ -149,12 +150,19 @@ Value Evaluator::eval(std::uint32_t index, const Context &context) {
       return std::fmod(expr.number, 2) == 1 ? -value : value;
     }
     case Op::Union: {
+      // Each operand is in document order already: merged, not sorted.
       NodeSet all;
       for (std::uint32_t operand : expr.operands) {
-        Value part = eval(operand, context);
-        all.insert(all.end(), part.nodes().begin(), part.nodes().end());
+        NodeSet part = std::move(eval(operand, context).nodes());
+        if (all.empty()) {
+          all = std::move(part);
+          continue;
+        }
+        const std::ptrdiff_t middle = static_cast<std::ptrdiff_t>(all.size());
+        all.insert(all.end(), part.begin(), part.end());
+        std::inplace_merge(all.begin(), all.begin() + middle, all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
       }
-      normalize(all);
       return all;
     }
     case Op::Literal:
@@ -475,13 +483,22 @@ NodeSet Evaluator::step(const NodeSet &from, const Step &step) {
     }
     case Axis::Ancestor:
     case Axis::AncestorOrSelf: {
+      // A context node's ancestors that no earlier one has all come after
+      // everything found before: put top down, each context node's share
+      // extends the result in document order, and no sort is needed.
       newMarks();
       for (Node node : from) {
-        if (step.axis == Axis::AncestorOrSelf && passes(node, step)) out.push_back(node);
+        const std::size_t share = out.size();
         for (std::uint32_t at = tree_.parent(node); at != kNoNode && markOnce(at);
              at = tree_.nav().parent(at)) {
           if (passes(Node{at, 0}, step)) out.push_back(Node{at, 0});
         }
+        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(share), out.end());
+        if (step.axis != Axis::AncestorOrSelf) continue;
+        // Marked, the context node is not found again as the ancestor of a
+        // later one, whose walk stops there.
+        if (node.ns == 0) markOnce(node.index);
+        if (passes(node, step)) out.push_back(node);
       }
       break;
     }
@@ -499,6 +516,9 @@ NodeSet Evaluator::step(const NodeSet &from, const Step &step) {
         if (!markOnce(parent)) continue;
         collect(node, step, out);
       }
+      // Found from the last context node back, the preceding siblings are
+      // in reverse document order unless one parent's lie among another's.
+      if (!following) std::reverse(out.begin(), out.end());
       break;
     }
     case Axis::Following: {
@@ -513,8 +533,10 @@ NodeSet Evaluator::step(const NodeSet &from, const Step &step) {
       break;
     }
     case Axis::Preceding:
-      // The last context node reaches every node another one would.
+      // The last context node reaches every node another one would, nearest
+      // first: reversed, they are in document order.
       collect(from.back(), step, out);
+      std::reverse(out.begin(), out.end());
       break;
     default:
       for (Node node : from) collect(node, step, out);
