@@ -18,7 +18,10 @@
 //   a comment wraps one range in one comment; a rename replaces the name at
 //   most twice;
 // and the one edit command of them all is refused or gives the tree of all
-// the edits.
+// the edits. The proof's one-pass reading, over each step's input and
+// output, never calls a text the same as a tree the library's whole
+// reading of it differs from, and each step gives the same outcome proven
+// either way.
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -26,7 +29,9 @@
 
 #include "cli/command_line.hpp"
 #include "clients/clients.hpp"
+#include "edit/read_back.hpp"
 #include "edit/splice_edit.hpp"
+#include "edit/tree_proof.hpp"
 #include "harness.hpp"
 #include "host/failure.hpp"
 #include "host/host.hpp"
@@ -310,6 +315,26 @@ bool keepsTheRest(const Edit &edit, std::string_view before, std::string_view af
 }
 
 // ---------------------------------------------------------------------------
+// The proof's one pass against the whole trees
+
+void checkReadBack(const std::string &expected, const std::string &text) {
+  const XML_STRING e{XML_ENC_UTF8, const_cast<char *>(expected.c_str())};
+  const XML_STRING t{XML_ENC_UTF8, const_cast<char *>(text.c_str())};
+  XML_NODE2 *tree = nullptr, *read = nullptr;
+  if (This->XMLParseDocv2(This, &e, &tree) != EFI_SUCCESS) return;
+  const bool same = kx::tool::readsBackAs(t, tree);
+  const bool parsed = This->XMLParseDocv2(This, &t, &read) == EFI_SUCCESS;
+  const bool differs = !parsed || kx::tool::treeDifference(tree, read);
+  This->FreeXMLData2(This, tree);
+  if (read) This->FreeXMLData2(This, read);
+  if (same && differs) {
+    show("expected", decodeUtf8(expected));
+    show("text    ", decodeUtf8(text));
+    fail("the one-pass proof calls a different tree the same", __FILE__, __LINE__);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The tool's splicing, in this process
 
 // The library this harness is linked with, found by one of its symbols.
@@ -324,9 +349,10 @@ struct Tool {
 
   // The bytes of `kestxml [--text] edit FILE ACTIONS...` made of bytes, as
   // its edit command makes them (a damaged document refused first, the
-  // trees released after); nothing when it is refused.
+  // trees released after); nothing when it is refused. onePass: the new
+  // text may be proven in one pass, as with the library installed.
   std::optional<std::string> edit(const std::string &bytes, std::vector<std::string> actions,
-                                  bool text) {
+                                  bool text, bool onePass) {
     std::vector<std::string> argv = {"kestxml", "edit", "in.xml"};
     if (text) argv.insert(argv.begin() + 1, "--text");
     argv.insert(argv.end(), actions.begin(), actions.end());
@@ -339,8 +365,9 @@ struct Tool {
       const kx::tool::Document document(bytes, "in.xml", kAutoEncoding, host);
       refuseDamaged(document);
       const Version2Client client(host, XML_ENC_UTF8);
-      return spliceEdits(document, host, client, parsed.request.actions,
-                         SpliceOptions{parsed.request.plainText, false});
+      SpliceOptions options{parsed.request.plainText, false};
+      options.onePassProof = onePass;
+      return spliceEdits(document, host, client, parsed.request.actions, options);
     } catch (const kx::tool::Failure &failure) {
       if (getenv("KESTXML_FUZZ_VERBOSE")) fprintf(stderr, "refused: %s\n", failure.what());
       return std::nullopt;
@@ -380,7 +407,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         chooseEdit(model, choices[i][0], choices[i][1], choices[i][2], text);
     if (!edit) return 0;
     actions.insert(actions.end(), edit->action.begin(), edit->action.end());
-    const std::optional<std::string> after = tool().edit(before, edit->action, text);
+    const std::optional<std::string> after = tool().edit(before, edit->action, text, true);
+    if (after != tool().edit(before, edit->action, text, false))
+      fail("the one-pass proof and the whole tree's part ways", __FILE__, __LINE__);
     if (!after) break;
     if (!keepsTheRest(*edit, before, *after)) {
       fprintf(stderr, "edit %d changed bytes it does not name:", i + 1);
@@ -391,6 +420,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       fail("bytes outside the edit changed", __FILE__, __LINE__);
     }
     expectSame(comparable(model), comparable(treeOf(*after)), "edited tree");
+    checkReadBack(before, *after);
+    checkReadBack(*after, before);
     before = *after;
   }
 
@@ -400,7 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // what the steps did not (commenting out an element it added itself) and
   // take what they refused (a text an earlier step wrote as two CDATA
   // sections, set again).
-  const std::optional<std::string> once = tool().edit(document, actions, text);
+  const std::optional<std::string> once = tool().edit(document, actions, text, true);
   if (once) expectSame(comparable(model), comparable(treeOf(*once)), "edit command's tree");
   return 0;
 }

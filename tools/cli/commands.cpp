@@ -261,6 +261,8 @@ void edit(const Request &request, const Host &host, const Version2Client &client
           const Document &document, Output &output, std::optional<WholeDocument> &whole) {
   SpliceOptions options{request.plainText, kLeaveTreesToExit};
   options.bindings = bindingsOf(request);
+  // The library installed beside the tool reads as the tool's own stages do.
+  options.onePassProof = !host.chosen();
   if (!request.rewrite) {
     if (output.staged()) options.stage = [&](std::string_view bytes) { output.bytes(bytes); };
     const std::string bytes = spliceEdits(document, host, client, request.actions, options);

@@ -7,6 +7,7 @@
 
 #include "edit/beside.hpp"
 #include "edit/layout.hpp"
+#include "edit/read_back.hpp"
 #include "edit/tree_proof.hpp"
 #include "host/failure.hpp"
 #include "nodes/builders.hpp"
@@ -17,6 +18,7 @@
 #include "parse/content_text.hpp"
 #include "read/refusal.hpp"
 #include "select/edit_targets.hpp"
+#include "select/record_navigator.hpp"
 #include "source/source_reading.hpp"
 #include "xmlchars/xml_chars.hpp"
 
@@ -155,7 +157,7 @@ class SpliceSession {
         options_(options),
         tree_(client.adopt(nullptr)),
         root_(nullptr),
-        source_(readBoth(document, client, tree_, rewrite)),
+        source_(readBoth(document, client, tree_, rewrite, navigator_, source_)),
         builders_(host),
         editor_(builders_, client.tag(), root_, true),
         layout_(source_),
@@ -171,24 +173,10 @@ class SpliceSession {
   }
 
   void run(const EditAction &action) {
-    switch (action.kind) {
-      case ActionKind::Set:
-        return set(action);
-      case ActionKind::Add:
-        return add(action);
-      case ActionKind::Delete:
-        return remove(action);
-      case ActionKind::Comment:
-        return comment(action);
-      case ActionKind::Rename: {
-        const auto elements = targets(action.path, action.kind).elements;
-        for (const XML_NODE2 *element : elements)
-          checkName(action.value, NameKind::Element, element->Parent, document_.repertoire());
-        editor_.rename(elements, action.value);
-        touched_.insert(elements.begin(), elements.end());
-        return;
-      }
-    }
+    act(action);
+    // A set changes values in place, which the navigator reads anew; any
+    // other action changes the tree's shape, which is numbered again.
+    if (action.kind != ActionKind::Set) navigator_.reset();
   }
 
   // Room beyond the new bytes for what reading them back adds (a
@@ -237,8 +225,10 @@ class SpliceSession {
   }
 
   XML_NODE2 *expected() const { return root_; }
-  // The model, which the edit is done with once the new bytes are made.
+  // The model, which the edit is done with once the new bytes are made,
+  // and the navigator, once the actions are made.
   SourceDocument takeText() { return std::exchange(source_, SourceDocument()); }
+  std::optional<RecordNavigator> takeNavigator() { return std::exchange(navigator_, std::nullopt); }
 
   // The tree and what was taken out of it are left to the end of the
   // process, which takes the memory back at once.
@@ -249,33 +239,64 @@ class SpliceSession {
   XML_NODE2 *tree() const { return root_; }
 
  private:
-  // The records' tree and the model read from the same text at once, the
-  // model on a thread of its own; then tied together.
+  void act(const EditAction &action) {
+    switch (action.kind) {
+      case ActionKind::Set:
+        return set(action);
+      case ActionKind::Add:
+        return add(action);
+      case ActionKind::Delete:
+        return remove(action);
+      case ActionKind::Comment:
+        return comment(action);
+      case ActionKind::Rename: {
+        const auto elements = targets(action.path, action.kind).elements;
+        for (const XML_NODE2 *element : elements)
+          checkName(action.value, NameKind::Element, element->Parent, document_.repertoire());
+        editor_.rename(elements, action.value);
+        touched_.insert(elements.begin(), elements.end());
+        return;
+      }
+    }
+  }
+
+  // The records' tree, the model and the damage survey read from the same
+  // text at once, each on a thread of its own; the first actions' navigator
+  // is numbered as soon as the tree stands (decoding with the model, once
+  // it is the session's: decoder), while the model is still read and then
+  // tied to the records.
   static SourceDocument readBoth(const Document &document, const Version2Client &client,
-                                 Version2Client::Tree &tree, bool rewrite) {
+                                 Version2Client::Tree &tree, bool rewrite,
+                                 std::optional<RecordNavigator> &navigator,
+                                 const SourceDocument &decoder) {
     SourceDocument source;
-    // What the tool's own reading refuses goes first; it is made beside the parse too.
-    Beside reader([&] {
-      (void)document.survey();
-      source = source::readSource(document, nullptr, false);
-    });
+    // What the tool's own reading refuses goes first.
+    Beside surveyor([&] { (void)document.survey(); });
+    Beside reader([&] { source = source::readSource(document, nullptr, false); });
+    const auto readersDone = [&] {
+      surveyor.wait();
+      reader.wait();
+      refuseDamaged(document);
+    };
     try {
       tree = client.parse(document);
     } catch (...) {
-      reader.wait();
-      refuseDamaged(document);
+      readersDone();
       throw;
     }
-    reader.wait();
-    refuseDamaged(document);
+    Beside numbering([&] { navigator.emplace(tree.get(), decoder); });
+    readersDone();
+    surveyor.join();
     reader.join();
     if (!rewrite) source::tieToRecords(source, tree.get());
+    numbering.join();
     return source;
   }
 
   // What the expression selects in the tree as the actions so far left it.
-  EditTargets targets(const std::string &expression, ActionKind kind) const {
-    return editTargets(expression, kind, root_, source_, options_.bindings, document_.name());
+  EditTargets targets(const std::string &expression, ActionKind kind) {
+    if (!navigator_) navigator_.emplace(root_, source_);
+    return editTargets(expression, kind, *navigator_, options_.bindings, document_.name());
   }
 
   // The model's element of a record, or kNoNode for one this edit added.
@@ -289,13 +310,20 @@ class SpliceSession {
     return it == index_.end() ? kNoNode : it->second;
   }
 
-  // The model's element at the record's place (its position among its
-  // siblings at each level), when that element is the record's: so a few
-  // records are found without indexing every element. kNoNode when the
-  // tree's shape there has changed, or once these searches together have
-  // stepped over as many nodes as the document has elements (the index
-  // then costs no more than they did).
+  // The model's element at the record's place, when that element is the
+  // record's: so a few records are found without indexing every element.
+  // The place is its rank among the elements, as the navigator numbered
+  // them, while no element was added or taken out; otherwise its position
+  // among its siblings at each level. kNoNode when the tree's shape there
+  // has changed, or once the searches by position together have stepped
+  // over as many nodes as the document has elements (the index then costs
+  // no more than they did).
   NodeId modelByPlace(const XML_NODE2 *node) {
+    const auto ranked = ranks_.find(node);
+    if (!reshaped_ && ranked != ranks_.end() && ranked->second < source_.elements().size()) {
+      const NodeId id = source_.elements()[ranked->second];
+      if (source_[id].record.element == node) return id;
+    }
     if (placeSteps_ == kUnset) placeSteps_ = source_.elements().size();
     const auto step = [this] {
       if (placeSteps_ == 0) return false;
@@ -329,6 +357,8 @@ class SpliceSession {
 
   void set(const EditAction &action) {
     const EditTargets found = targets(action.path, ActionKind::Set);
+    for (const std::uint32_t owner : found.owners)
+      ranks_.emplace(navigator_->element(owner), navigator_->elementRank(owner));
     const Repertoire &room = document_.repertoire();
     const std::string attributeValue =
         options_.plainText ? asMarkup(action.value, '"') : action.value;
@@ -339,6 +369,7 @@ class SpliceSession {
       for (XML_NODE2 *element : found.elements)
         editor_.setAttribute(*element, *found.attributeName, attributeValue);
       touched_.insert(found.elements.begin(), found.elements.end());
+      navigator_->refresh(found.owners);
       return;
     }
     if (!found.attributes.empty())
@@ -378,6 +409,7 @@ class SpliceSession {
       texts_[element] = value;
       touched_.insert(element);
     }
+    navigator_->refresh(found.owners);
   }
 
   struct Blanks {
@@ -688,6 +720,8 @@ class SpliceSession {
   SpliceOptions options_;
   Version2Client::Tree tree_;
   XML_NODE2 *root_;
+  // What the actions' expressions see, kept from one action to the next.
+  std::optional<RecordNavigator> navigator_;
   SourceDocument source_;
   TreeBuilders builders_;
   TreeEditor editor_;
@@ -697,6 +731,8 @@ class SpliceSession {
   std::unordered_map<const XML_NODE2 *, std::optional<std::string>> commented_;
   std::unordered_map<const XML_NODE2 *, std::string> texts_;  // text set, as it is written
   std::unordered_map<const XML_NODE2 *, NodeId> index_;
+  // The elements a set changed, by their rank among the elements.
+  std::unordered_map<const XML_NODE2 *, std::uint32_t> ranks_;
   std::vector<Splice> splices_;
   // Whether elements were added, deleted or commented out: then the whole
   // tree is walked beside the model to find them.
@@ -712,12 +748,41 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
                                    const SpliceOptions &options, std::string &bytes, bool stage) {
   SpliceSession session(document, host, client, options);
   for (const EditAction &action : actions) session.run(action);
+  // The navigator is done with: its memory goes before the new bytes take theirs.
+  (void)session.takeNavigator();
   bytes = session.render();
   // Staged bytes are written while they are read back.
   std::optional<Beside> writer;
   if (stage && options.stage) writer.emplace([&] { options.stage(bytes); });
   // The model is released while the new text is read again.
   Beside release([model = session.takeText()]() mutable { model = SourceDocument(); });
+  const auto proven = [&]() -> std::optional<std::string> {
+    if (writer) writer->join();
+    if (options.leaveToExit) session.abandon();
+    return std::nullopt;
+  };
+  // Most texts read back as the tree in one pass that builds nothing; any
+  // text the pass does not settle has its tree read whole by the records.
+  const bool quick = options.onePassProof && client.tag() == XML_ENC_UTF8;
+  bool tried = false;
+  if (quick && document.tag() != XML_ENC_WCHAR) {
+    // UTF-8 without a mark, with its own declaration, is read as it
+    // stands: checked and surveyed as the file was, beside the pass.
+    const FileEncoding encoding = detectEncoding(bytes, document.name());
+    if (encoding.decoding == Decoding::Utf8 && !encoding.markSize &&
+        declarationStart(bytes) != std::string::npos) {
+      tried = true;
+      Survey survey;
+      Beside checker([&] { checkInPlace(bytes, encoding, document.name()); });
+      Beside surveyor([&] { survey = surveyDocument(bytes, 0, true); });
+      const bool same = readsBackAs(XML_STRING{XML_ENC_UTF8, const_cast<char *>(bytes.c_str())},
+                                    session.expected());
+      checker.join();
+      surveyor.join();
+      if (survey.refusal) return "the new text " + survey.refusal->reason;
+      if (same) return proven();
+    }
+  }
   // A copy with the room the reading adds, so that it copies no more.
   std::string copy;
   copy.reserve(bytes.capacity());
@@ -731,6 +796,11 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
     if (!again.survey().refusal) return std::nullopt;
     return "the new text " + again.survey().refusal->reason;
   };
+  if (quick && !tried && again.tag() == XML_ENC_UTF8 &&
+      readsBackAs(again.string(), session.expected())) {
+    if (auto refusal = refused()) return refusal;
+    return proven();
+  }
   auto tree = client.adopt(nullptr);
   try {
     tree = client.parse(again);
@@ -740,12 +810,9 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   }
   if (auto refusal = refused()) return refusal;
   auto d = treeDifference(session.expected(), tree.get());
-  if (!d && writer) writer->join();
-  if (!d && options.leaveToExit) {
-    session.abandon();
-    (void)tree.release();
-  }
-  return d;
+  if (d) return d;
+  if (options.leaveToExit) (void)tree.release();
+  return proven();
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ struct SpliceOptions {
   std::function<void(std::string_view)> stage = nullptr;
   // What the actions' expressions are read with (-N, --var).
   ExpressionBindings bindings = {};
+  // The new text may be read back in one pass of the tool's own copy of
+  // the library's reading stages (read_back.hpp), which builds no second
+  // tree: only when the library loaded is the one those stages come from.
+  bool onePassProof = false;
 };
 
 // The file's new bytes after the actions, in order (also given to the

@@ -63,7 +63,7 @@ const Record &located(const Record *&cache, const EFI_GUID &guid, EFI_STATUS ini
 }  // namespace
 
 Host::Host(const std::optional<std::string> &explicitPath)
-    : path_(explicitPath ? *explicitPath : installedLibrary()) {
+    : path_(explicitPath ? *explicitPath : installedLibrary()), chosen_(explicitPath.has_value()) {
   // A name without a slash would make dlopen search the system's folders;
   // the user meant a file.
   std::string file = path_.find('/') == std::string::npos ? "./" + path_ : path_;

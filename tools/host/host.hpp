@@ -22,6 +22,8 @@ class Host {
   const KEST_EFI_XML_PROTOCOL &version1() const;
   const KEST_EFI_XML_PROTOCOL2 &version2() const;
   const std::string &path() const { return path_; }
+  // Whether the library is one --library named, rather than the one installed beside the tool.
+  bool chosen() const { return chosen_; }
   // An exported function of the library that no record holds (the string
   // builders, freeAttributes2); a Failure names it when it is missing.
   void *exported(const char *name) const;
@@ -30,6 +32,7 @@ class Host {
 
  private:
   std::string path_;
+  bool chosen_;
   void *library_ = nullptr;
   EFI_STATUS init1_ = EFI_SUCCESS, init2_ = EFI_SUCCESS;
   // Looked up on first use, so a command needs only the record it works with.

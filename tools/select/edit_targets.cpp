@@ -1,5 +1,7 @@
 #include "select/edit_targets.hpp"
 
+#include <algorithm>
+
 #include "host/failure.hpp"
 #include "select/record_navigator.hpp"
 
@@ -109,18 +111,27 @@ Selection selectForEdit(const std::string &text, ActionKind action,
   return selection;
 }
 
-EditTargets editTargets(const std::string &text, ActionKind action, XML_NODE2 *root,
-                        const source::SourceDocument &decoder, const ExpressionBindings &bindings,
+EditTargets editTargets(const std::string &text, ActionKind action,
+                        const RecordNavigator &navigator, const ExpressionBindings &bindings,
                         const std::string &file) {
-  const RecordNavigator navigator(root, decoder);
   Selection selection =
       selectForEdit(text, action, navigator, navigator.rootNamespaces(), bindings, file);
   EditTargets targets;
-  for (const std::uint32_t node : selection.elements)
+  for (const std::uint32_t node : selection.elements) {
     targets.elements.push_back(navigator.element(node));
-  for (const std::uint32_t node : selection.texts) targets.texts.push_back(navigator.element(node));
-  for (const std::uint32_t node : selection.attributes)
+    targets.owners.push_back(node);
+  }
+  for (const std::uint32_t node : selection.texts) {
+    targets.texts.push_back(navigator.element(node));
+    targets.owners.push_back(navigator.parent(node));
+  }
+  for (const std::uint32_t node : selection.attributes) {
     targets.attributes.emplace_back(navigator.element(node), navigator.attribute(node));
+    targets.owners.push_back(navigator.parent(node));
+  }
+  std::sort(targets.owners.begin(), targets.owners.end());
+  targets.owners.erase(std::unique(targets.owners.begin(), targets.owners.end()),
+                       targets.owners.end());
   targets.attributeName = std::move(selection.attributeName);
   return targets;
 }

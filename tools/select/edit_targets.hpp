@@ -40,10 +40,15 @@ struct EditTargets {
   std::vector<XML_NODE2 *> texts;  // the elements whose text is selected
   std::vector<std::pair<XML_NODE2 *, XML_ATTRIBUTE2 *>> attributes;
   std::optional<std::string> attributeName;
+  // The navigator's numbers of the elements above, each once: those whose
+  // values a set changes.
+  std::vector<std::uint32_t> owners;
 };
 
-EditTargets editTargets(const std::string &text, ActionKind action, XML_NODE2 *root,
-                        const source::SourceDocument &decoder, const ExpressionBindings &bindings,
+class RecordNavigator;
+
+EditTargets editTargets(const std::string &text, ActionKind action,
+                        const RecordNavigator &navigator, const ExpressionBindings &bindings,
                         const std::string &file);
 
 }  // namespace kx::tool
