@@ -4,8 +4,11 @@
 // rounds it up to its own size steps: a third of such a tree is bookkeeping.
 // Here small blocks come in size classes of 16 bytes from one reserved range
 // of address space, with no header: a block's class is its slab's, found from
-// its address. The range asks the system for huge pages, so filling a large
-// tree takes a few page faults instead of tens of thousands. Larger blocks,
+// its address. Each stretch of the range is mapped in one call as it is
+// committed, so filling a large tree takes a few hundred calls instead of
+// tens of thousands of page faults. (Huge pages would take fewer still, but
+// where the system must first compact memory for them a short command
+// stalls for longer than they save.) Larger blocks,
 // and aligned ones, are the C library's as before; free and realloc tell the
 // two apart by the address.
 //
@@ -134,13 +137,19 @@ class SmallBlocks {
     return true;
   }
 
-  // Makes the range usable up to at least `upTo` bytes from its start; the
-  // table is touched a page here and there, so it stays in small pages.
-  bool commit(std::size_t upTo, bool huge = true) noexcept {
+  // Makes the range usable up to at least `upTo` bytes from its start, the
+  // blocks' stretches mapped at once (only a hint: where the system cannot,
+  // their pages fault in one by one); the table is touched a page here and
+  // there, so it is left to fault.
+  bool commit(std::size_t upTo, bool populate = true) noexcept {
     while (committed_ < upTo) {
       unsigned char *step = base_ + committed_;
       if (::mprotect(step, kCommitStep, PROT_READ | PROT_WRITE) != 0) return false;
-      if (huge) ::madvise(step, kCommitStep, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+      if (populate) ::madvise(step, kCommitStep, MADV_POPULATE_WRITE);
+#else
+      (void)populate;
+#endif
       committed_ += kCommitStep;
     }
     return true;
