@@ -8,6 +8,7 @@
 #include "parse/name_matcher.hpp"
 #include "parse/parse_document.hpp"
 #include "parse/scanner.hpp"
+#include "xmlchars/xml_chars.hpp"
 
 namespace kx::tool {
 
@@ -33,12 +34,10 @@ bool samePieces(const XML_STRING *string, const Piece *pieces, std::size_t count
   return *at == 0;
 }
 
-bool blank(Unit c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 bool piecesHoldText(const Piece *pieces, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     for (const Unit *p = pieces[i].b; p < pieces[i].e; ++p)
-      if (!blank(*p)) return true;
+      if (!xml::isSpace(*p)) return true;
   }
   return false;
 }
