@@ -150,6 +150,12 @@ TEST_F(InstalledSplice, EachActionWritesExactlyTheseBytes) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.output);
+    // A library the user chose is trusted with nothing the tool's own reader
+    // knows: the new text is proven by that library's whole tree, to the same bytes.
+    args.insert(args.begin(), {"--library", (kLibDir / "libKestXMLDrv.so").string()});
+    const Result chosen = run(tool(args));
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.out, c.output);
     // An output is well-formed wherever its input was.
     if (result.out == c.output && run({"xmllint", "--noout", file.string()}).status == 0) {
       writeFile(file, result.out);
