@@ -183,6 +183,9 @@ TEST_F(InstalledTool, ErrorsSayWhatWentWrong) {
       {{"format", openComment}, 1, "a comment is not closed"},
       {{"format", joinedComment}, 1, "a comment is not closed"},
       {{"format", declarationOnly}, 1, "no root element after the XML declaration"},
+      // Commands that read the document as written refuse it in the same words.
+      {{"get", openComment, "//r"}, 1, "a comment is not closed"},
+      {{"set", declarationOnly, "/r/@a", "1"}, 1, "no root element after the XML declaration"},
       {{"format", empty}, 1, "the document is empty"},
       {{"--encoding", "utf8", "format", utf32},
        1,

@@ -12,6 +12,7 @@
 #include "host/failure.hpp"
 #include "parse/document_input.hpp"
 #include "parse/span_recorder.hpp"
+#include "read/diagnosis.hpp"
 #include "read/refusal.hpp"
 #include "read/surveyor.hpp"
 #include "xmlchars/xml_chars.hpp"
@@ -478,9 +479,10 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
   Status status = prepareDocument(text, prepared, &map);
   if (status == Status::kNoMemory) throw std::bad_alloc();
   if (status != Status::kOk || !prepared.bytes || !map.mapped) {
-    // A document the parser refuses (an open comment, no root) the survey leaves to it.
+    // A document the parser refuses (an open comment, no root) the survey
+    // leaves to it, and it is refused in the parser's words.
     if (surveyor) document.keepSurvey({});
-    documentError(document.name() + ": its text cannot be read for an edit in place");
+    parseFailed(EFI_INVALID_PARAMETER, document);
   }
   // Room for every node at once: a node begins at most at each '<' and each
   // '=', with a text between tags, and an element at each '<'. Pages
@@ -504,8 +506,7 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
     status = recorder.record();
   }
   if (status == Status::kNoMemory) throw std::bad_alloc();
-  if (status != Status::kOk)
-    documentError(document.name() + ": its text cannot be read for an edit in place");
+  if (status != Status::kOk) parseFailed(EFI_INVALID_PARAMETER, document);
   builder.finish();
   if (findSwallowedOpeners) findSwallowed(source, document, prepared, map);
   if (root) tie(source, root);
