@@ -8,6 +8,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -35,6 +36,19 @@ bool contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
 }
 
+// Whether the document type declaration holds "%name;" (a declaration's
+// "% name" has white space after the '%').
+bool holdsParameterReference(std::string_view text) {
+  const std::size_t doctype = text.find("<!DOCTYPE");
+  if (doctype == std::string_view::npos) return false;
+  for (std::size_t at = text.find('%', doctype); at != std::string_view::npos;
+       at = text.find('%', at + 1)) {
+    const unsigned char next = at + 1 < text.size() ? text[at + 1] : ' ';
+    if (std::isalpha(next) || next == '_' || next == ':' || next >= 0x80) return true;
+  }
+  return false;
+}
+
 // Why the two verdicts may differ on this input, or null.
 const char *knownDifference(std::string_view text, const kx::tool::xmlcheck::Violation *ours) {
   // libxml2 takes version="1." with no digit after the dot; [26] VersionNum is '1.' [0-9]+.
@@ -47,6 +61,12 @@ const char *knownDifference(std::string_view text, const kx::tool::xmlcheck::Vio
   const std::string_view declaration =
       text.starts_with("<?xml") ? text.substr(0, text.find("?>")) : std::string_view();
   if (contains(declaration, "encoding")) return "encoding";
+  // Where the internal subset holds a parameter-entity reference and the
+  // document is not standalone, an undeclared entity breaks a validity
+  // constraint, not a well-formedness one (the recommendation's Entity
+  // Declared); libxml2 refuses some such documents.
+  if (!ours && !contains(declaration, "standalone") && holdsParameterReference(text))
+    return "undeclared entity beside a parameter-entity reference";
   return nullptr;
 }
 
