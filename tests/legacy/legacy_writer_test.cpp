@@ -149,7 +149,7 @@ TEST(Checkforoverflow, KeepsTheBufferWhileRoomIsLeftAndRenewsItOtherwise) {
 // stack use follows the tree's shape crashes here.
 TEST(InternalNodeToXML, DeepAndLongTreesAreWrittenFlat) {
   const size_t depth = 1000000, siblings = kxtest::sanitized() ? 1000000 : 10000000;
-  auto body = [depth, siblings] {
+  auto body = [=] {
     XML_NODE *deep = nullptr;
     for (size_t i = 0; i < depth; ++i) {
       XML_NODE *n = internalCreateXMLNode("d");

@@ -152,7 +152,6 @@ class SpliceSession {
                 const SpliceOptions &options, bool rewrite = false)
       : rewrite_(rewrite),
         document_(document),
-        host_(host),
         client_(client),
         options_(options),
         tree_(client.adopt(nullptr)),
@@ -715,7 +714,6 @@ class SpliceSession {
 
   bool rewrite_;
   const Document &document_;
-  const Host &host_;
   const Version2Client &client_;
   SpliceOptions options_;
   Version2Client::Tree tree_;
