@@ -58,8 +58,11 @@ const char *knownDifference(std::string_view text, const kx::tool::xmlcheck::Vio
     return "DOCTYPE space";
   // A declaration that names an encoding makes libxml2 decode by it; here the checker reads
   // the bytes as UTF-8 (the file reader decodes before it checks).
+  // (An instruction whose target merely begins with "xml" is no declaration.)
+  const bool declared = text.size() > 5 && text.starts_with("<?xml") &&
+                        std::isspace(static_cast<unsigned char>(text[5]));
   const std::string_view declaration =
-      text.starts_with("<?xml") ? text.substr(0, text.find("?>")) : std::string_view();
+      declared ? text.substr(0, text.find("?>")) : std::string_view();
   if (contains(declaration, "encoding")) return "encoding";
   // Where the internal subset holds a parameter-entity reference and the
   // document is not standalone, an undeclared entity breaks a validity
@@ -86,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   const auto ours = kx::tool::xmlcheck::checkText(text);
   if (ours && ours->offset > size) {
-    std::fprintf(stderr, "fault placed past the end: %zu of %zu\n", ours->offset, size);
+    std::fprintf(stderr, "check failed: fault placed past the end: %zu of %zu\n", ours->offset,
+                 size);
     std::abort();
   }
   // The subset's declarations as the document's values read them: a
@@ -95,14 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kx::tool::xmlcheck::Subset subset;
     const auto fault = kx::tool::xmlcheck::readSubset(text.substr(at), subset);
     if (fault && !ours && at == 0) {
-      std::fprintf(stderr, "the subset of a well-formed document refused: %s\n",
+      std::fprintf(stderr, "check failed: the subset of a well-formed document refused: %s\n",
                    fault->message.c_str());
       std::abort();
     }
   }
   const bool theirs = libxml2Accepts(text);
   if (!ours == theirs || knownDifference(text, ours ? &*ours : nullptr)) return 0;
-  std::fprintf(stderr, "verdicts differ: the checker %s, libxml2 %s\n",
+  std::fprintf(stderr, "check failed: verdicts differ: the checker %s, libxml2 %s\n",
                ours ? ("refuses: " + ours->message + " (" + ours->rule + ")").c_str() : "accepts",
                theirs ? "accepts" : "refuses");
   std::abort();
