@@ -49,7 +49,15 @@ run_one() {  # harness index
       "$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
   else
     printf 'fuzz %-12s FAILED  see %s and %s\n' "$name" "$log" "$findings"
-    grep -m3 -E 'ERROR|SUMMARY|check failed|runtime error' "$log" | sed 's/^/    /'
+    grep -m4 -E 'ERROR|SUMMARY|check failed|runtime error|terminate called|what\(\)' "$log" |
+      sed 's/^/    /'
+    # The input itself, so that a finding on another machine can be replayed here.
+    local finding
+    for finding in "$findings"/*; do
+      [ -f "$finding" ] || continue
+      printf '    %s (%s bytes), hex: %s\n' "${finding##*/}" "$(stat -c %s "$finding")" \
+        "$(head -c 2048 "$finding" | od -An -v -tx1 | tr -d ' \n')"
+    done
     return 1
   fi
 }
