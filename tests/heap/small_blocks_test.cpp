@@ -43,11 +43,16 @@ TEST(SmallBlocks, EverySizeIsAlignedRoundedToItsClassAndApart) {
     for (std::size_t n = 0; n <= 300; ++n) {
       void *p = allocate(n);
       ASSERT_NE(p, nullptr);
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u) << n;
+      // Eight bytes hold no object that needs more than 8; anything larger
+      // may hold one that needs 16.
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (n <= 8 ? 8 : 16), 0u) << n;
       const std::size_t usable = malloc_usable_size(p);
       EXPECT_GE(usable, n);
-      // Small blocks waste less than one step of 16 bytes: no header.
-      if (n > 0 && n <= 256) {
+      // Small blocks waste less than one step of 16 bytes: no header; the
+      // shortest take 8 bytes, not 16.
+      if (n <= 8) {
+        EXPECT_EQ(usable, 8u) << n;
+      } else if (n <= 256) {
         EXPECT_LT(usable, n + 16) << n;
       }
       fill(p, n);
@@ -56,6 +61,43 @@ TEST(SmallBlocks, EverySizeIsAlignedRoundedToItsClassAndApart) {
   }
   for (auto &[p, n] : blocks) EXPECT_TRUE(intact(p, n)) << n;
   for (auto &[p, n] : blocks) std::free(p);
+}
+
+TEST(SmallBlocks, EightByteBlocksLieSideBySide) {
+  // Fresh 8-byte blocks come one after another, half of them on an address
+  // that no 16-byte block has.
+  std::vector<void *> tiny;
+  std::size_t offEdge = 0;
+  for (int i = 0; i < 10000; ++i) {
+    tiny.push_back(allocate(1 + i % 8));
+    offEdge += reinterpret_cast<std::uintptr_t>(tiny.back()) % 16 == 8;
+  }
+  EXPECT_GT(offEdge, 4000u);
+  std::sort(tiny.begin(), tiny.end());
+  for (std::size_t i = 1; i < tiny.size(); ++i)
+    ASSERT_GE(static_cast<char *>(tiny[i]) - static_cast<char *>(tiny[i - 1]), 8);
+  for (void *p : tiny) std::free(p);
+}
+
+TEST(SmallBlocks, ReallocStaysWithinAClassAndMovesAcrossOne) {
+  struct Case {
+    std::size_t from, to;
+    bool stays;
+  };
+  const Case cases[] = {{1, 8, true},    {8, 1, true},    {8, 9, false},    {9, 8, false},
+                        {16, 4, false},  {17, 32, true},  {32, 17, true},   {32, 33, false},
+                        {200, 7, false}, {7, 200, false}, {256, 300, false}};
+  for (const Case &c : cases) {
+    auto *p = static_cast<std::uint8_t *>(allocate(c.from));
+    for (std::size_t i = 0; i < c.from; ++i) p[i] = static_cast<std::uint8_t>(i + 1);
+    auto *q = static_cast<std::uint8_t *>(kept(std::realloc(p, c.to)));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q == p, c.stays) << c.from << " -> " << c.to;
+    EXPECT_GE(malloc_usable_size(q), c.to);
+    for (std::size_t i = 0; i < std::min(c.from, c.to); ++i)
+      ASSERT_EQ(q[i], static_cast<std::uint8_t>(i + 1)) << c.from << " -> " << c.to;
+    std::free(q);
+  }
 }
 
 TEST(SmallBlocks, FreedBlocksAreReusedAndCallocClearsThem) {

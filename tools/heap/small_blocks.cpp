@@ -2,7 +2,7 @@
 // records is millions of blocks of 16 to 64 bytes (a node, a string record,
 // a short name), and the C library's allocator puts a header beside each and
 // rounds it up to its own size steps: a third of such a tree is bookkeeping.
-// Here small blocks come in size classes of 16 bytes from one reserved range
+// Here small blocks come in size classes (8 bytes, then steps of 16) from one reserved range
 // of address space, with no header: a block's class is its slab's, found from
 // its address. Each stretch of the range is mapped in one call as it is
 // committed, so filling a large tree takes a few hundred calls instead of
@@ -36,9 +36,18 @@ void __libc_free(void *);
 
 namespace {
 
-constexpr std::size_t kGranule = 16;  // every block is aligned as malloc's are
+// Blocks of more than 8 bytes come in steps of 16 and are aligned as malloc's
+// are; a block of 8 bytes or less holds no object that needs more than 8, so
+// it has a class of its own (class 0), which halves short names and values.
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kTiny = 8;
 constexpr std::size_t kLargestSmall = 256;
-constexpr std::size_t kClasses = kLargestSmall / kGranule;
+constexpr std::size_t kClasses = kLargestSmall / kGranule + 1;
+
+constexpr std::size_t classOf(std::size_t bytes) noexcept {
+  return bytes <= kTiny ? 0 : (bytes + kGranule - 1) / kGranule;
+}
+constexpr std::size_t sizeOfClass(std::size_t c) noexcept { return c ? c * kGranule : kTiny; }
 constexpr std::size_t kSlab = std::size_t{1} << 16;  // one class per slab
 constexpr std::size_t kCommitStep = std::size_t{2} << 20;
 constexpr std::size_t kReserved = std::size_t{1} << 36;  // address space only
@@ -60,19 +69,19 @@ class SmallBlocks {
   std::size_t sizeOf(const void *p) const noexcept {
     const auto slab =
         static_cast<std::size_t>(static_cast<const unsigned char *>(p) - base_) / kSlab;
-    return std::size_t{table()[slab]} * kGranule;
+    return sizeOfClass(table()[slab]);
   }
 
   // nullptr when the range cannot serve it.
   void *take(std::size_t bytes) noexcept {
-    const std::size_t c = bytes <= kGranule ? 1 : (bytes + kGranule - 1) / kGranule;
+    const std::size_t c = classOf(bytes);
     Lock lock(*this);
     if (!ready()) return nullptr;
     if (FreeBlock *block = free_[c]) {
       free_[c] = block->next;
       return block;
     }
-    const std::size_t size = c * kGranule;
+    const std::size_t size = sizeOfClass(c);
     if (next_[c] == nullptr || next_[c] + size > end_[c]) {
       if (!newSlab(c)) return nullptr;
     }
@@ -82,7 +91,7 @@ class SmallBlocks {
   }
 
   void give(void *p) noexcept {
-    const std::size_t c = sizeOf(p) / kGranule;
+    const std::size_t c = classOf(sizeOf(p));
     Lock lock(*this);
     auto *block = static_cast<FreeBlock *>(p);
     block->next = free_[c];
@@ -168,8 +177,8 @@ class SmallBlocks {
   unsigned char *base_ = nullptr;
   bool failed_ = false;
   std::size_t committed_ = 0, used_ = 0;
-  FreeBlock *free_[kClasses + 1] = {};
-  unsigned char *next_[kClasses + 1] = {}, *end_[kClasses + 1] = {};
+  FreeBlock *free_[kClasses] = {};
+  unsigned char *next_[kClasses] = {}, *end_[kClasses] = {};
 };
 
 // Constant-initialised, so it is ready before any constructor runs.
@@ -229,7 +238,7 @@ void *realloc(void *p, std::size_t bytes) {
     return nullptr;
   }
   const std::size_t old = gHeap.sizeOf(p);
-  if (bytes <= old && bytes + kGranule > old) return p;
+  if (classOf(bytes) == classOf(old)) return p;
   void *q = malloc(bytes);
   if (!q) return nullptr;
   std::memcpy(q, p, old < bytes ? old : bytes);
