@@ -1,15 +1,21 @@
 // The small-block allocator under the calls a process makes of malloc: every
 // size class, reuse, calloc's zeroes, realloc across the small/large line,
-// the C library's blocks passing through free, threads, and fork.
+// the C library's blocks passing through free, threads (their own blocks,
+// blocks freed by another thread, threads that end), the thread that
+// prepares stretches ahead, and fork.
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -35,6 +41,50 @@ bool intact(const void *block, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (static_cast<const std::uint8_t *>(block)[i] != patternOf(block, i)) return false;
   return true;
+}
+
+// Resident memory of this process, in bytes.
+std::size_t resident() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, residentPages = 0;
+  statm >> pages >> residentPages;
+  return residentPages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Threads of this process.
+int threadCount() {
+  int count = 0;
+  if (DIR *tasks = opendir("/proc/self/task")) {
+    while (const dirent *entry = readdir(tasks)) count += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+bool eventually(const std::function<bool()> &done) {
+  for (int i = 0; i < 200 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+constexpr std::size_t kMB = std::size_t{1} << 20;
+
+// Allocates about `bytes` in blocks of `size`, each filled.
+std::vector<void *> fillWith(std::size_t bytes, std::size_t size) {
+  std::vector<void *> blocks;
+  blocks.reserve(bytes / size);
+  for (std::size_t i = 0; i < bytes / size; ++i) {
+    blocks.push_back(allocate(size));
+    fill(blocks.back(), size);
+  }
+  return blocks;
+}
+bool allIntact(const std::vector<void *> &blocks, std::size_t size) {
+  return std::all_of(blocks.begin(), blocks.end(), [&](void *p) { return intact(p, size); });
+}
+void freeAll(std::vector<void *> &blocks) {
+  for (void *p : blocks) std::free(p);
+  blocks.clear();
 }
 
 TEST(SmallBlocks, EverySizeIsAlignedRoundedToItsClassAndApart) {
@@ -208,6 +258,105 @@ TEST(SmallBlocks, AChildOfAForkAllocatesWhileOtherThreadsDid) {
   }
   stop = true;
   busy.join();
+}
+
+TEST(SmallBlocks, BlocksFreedOnAnotherThreadServeAgain) {
+  // One thread allocates, another frees, round after round: the freed
+  // blocks must come back to the allocating thread, not pile up.
+  constexpr std::size_t kRound = 4 * kMB, kSize = 24;
+  std::vector<void *> blocks = fillWith(kRound, kSize);
+  freeAll(blocks);
+  const std::size_t before = resident();
+  for (int round = 0; round < 30; ++round) {
+    blocks = fillWith(kRound, kSize);
+    std::thread([&blocks] { freeAll(blocks); }).join();
+  }
+  EXPECT_LT(resident(), before + 4 * kRound);
+}
+
+TEST(SmallBlocks, AThreadThatEndsGivesItsBlocksBack) {
+  // Each thread leaves blocks of every class freed and slabs half carved;
+  // the next threads must find them.
+  const auto work = [] {
+    std::vector<void *> blocks;
+    for (std::size_t n = 1; n <= 256; n += 8)
+      for (int i = 0; i < 100; ++i) blocks.push_back(allocate(n));
+    for (std::size_t i = 0; i < blocks.size(); i += 2) std::free(blocks[i]);
+    for (std::size_t i = 1; i < blocks.size(); i += 2) std::free(blocks[i]);
+  };
+  std::thread(work).join();
+  const std::size_t before = resident();
+  for (int i = 0; i < 300; ++i) std::thread(work).join();
+  EXPECT_LT(resident(), before + 16 * kMB);
+}
+
+TEST(SmallBlocks, ManyThreadsFillTheHeapWhileItGrows) {
+  // Far past the size at which stretches are prepared ahead, on several
+  // threads at once, each block freed by a thread other than its own.
+  constexpr int kThreads = 4;
+  constexpr std::size_t kEach = 24 * kMB;
+  std::vector<std::vector<void *>> blocks(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &blocks] { blocks[t] = fillWith(kEach, 8 + 16 * t); });
+  for (std::thread &thread : threads) thread.join();
+  threads.clear();
+  std::atomic<int> broken{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &blocks, &broken] {
+      const int other = (t + 1) % kThreads;
+      if (!allIntact(blocks[other], 8 + 16 * other)) ++broken;
+      freeAll(blocks[other]);
+    });
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(broken.load(), 0);
+}
+
+// Run in a process of their own (see InAFreshProcess below): they watch the
+// heap from its first block.
+constexpr const char *kFresh = "KESTXML_HEAP_TEST_FRESH";
+
+TEST(FreshHeap, AShortRunStartsNoThreadALongOneOneThatStaysCloseBehind) {
+  if (!std::getenv(kFresh)) GTEST_SKIP() << "runs from InAFreshProcess";
+  const int threads = threadCount();
+  std::vector<void *> small = fillWith(2 * kMB, 48);
+  EXPECT_EQ(threadCount(), threads);
+
+  const std::size_t before = resident();
+  std::vector<void *> large = fillWith(64 * kMB, 48);
+  EXPECT_TRUE(eventually([&] { return threadCount() == threads + 1; }));
+  // Prepared but unused: no more than a few stretches of 2 MB beside what
+  // the blocks and the list of them take.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(resident(), before + 64 * kMB + large.capacity() * sizeof(void *) + 6 * kMB);
+
+  // A forked child has no such thread, grows by itself and starts none.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<void *> more = fillWith(32 * kMB, 48);
+    const bool ok = allIntact(more, 48) && allIntact(large, 48) && threadCount() == 1;
+    _exit(ok ? 0 : 1);
+  }
+  std::vector<void *> more = fillWith(32 * kMB, 48);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(allIntact(large, 48) && allIntact(more, 48) && allIntact(small, 48));
+  for (auto *blocks : {&small, &large, &more}) freeAll(*blocks);
+}
+
+TEST(SmallBlocks, InAFreshProcess) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv(kFresh, "1", 1);
+    execl("/proc/self/exe", "test_heap", "--gtest_filter=FreshHeap.*", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
