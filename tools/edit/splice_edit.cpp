@@ -273,6 +273,20 @@ class SpliceSession {
     }
   }
 
+  // The tree parsed while readers of the same text run beside it: when the
+  // parse fails they are waited for first, so that what the tool's own
+  // reading refuses is told before the parser's failure.
+  template <class Wait>
+  static void parseBeside(const Document &document, const Version2Client &client,
+                          Version2Client::Tree &tree, Wait readersDone) {
+    try {
+      tree = client.parse(document);
+    } catch (...) {
+      readersDone();
+      throw;
+    }
+  }
+
   // The records' tree, the model and the damage survey read from the same
   // text at once, each on a thread of its own; the first actions' navigator
   // is numbered as soon as the tree stands (decoding with the model, once
@@ -291,12 +305,7 @@ class SpliceSession {
       reader.wait();
       refuseDamaged(document);
     };
-    try {
-      tree = client.parse(document);
-    } catch (...) {
-      readersDone();
-      throw;
-    }
+    parseBeside(document, client, tree, readersDone);
     Beside numbering([&] { navigator.emplace(tree.get(), decoder); });
     readersDone();
     surveyor.join();
@@ -317,12 +326,7 @@ class SpliceSession {
       starter.wait();
       refuseDamaged(document);
     };
-    try {
-      tree = client.parse(document);
-    } catch (...) {
-      starterDone();
-      throw;
-    }
+    parseBeside(document, client, tree, starterDone);
     starterDone();
     starter.join();
     if (!starts->regular) throw NeedsModel{};
