@@ -12,6 +12,7 @@
 #include "base/memory.hpp"
 #include "base/status.hpp"
 #include "base/work_array.hpp"
+#include "text/byte_scan.hpp"
 #include "text/text_units.hpp"
 
 namespace kx {
@@ -81,6 +82,17 @@ class CommentMap {
 
 // Invalid: an empty text, or a comment without its end. A map, when given,
 // learns where the comments were.
+// The first comment opener "<!--" of a text, or null: without one the
+// comment removal leaves the text as it is.
+template <class Unit>
+inline const Unit *firstCommentOpener(const Unit *p, size_t n) noexcept {
+  // '!' is rare in documents and '<' is everywhere, so openers are found by their '!'.
+  for (const Unit *bang = p; (bang = findUnit(bang, p + n, Unit('!'))) != nullptr; ++bang) {
+    if (bang > p && startsWith(bang - 1, p + n, "<!--")) return bang - 1;
+  }
+  return nullptr;
+}
+
 Status prepareDocument(const XML_STRING &document, DocumentText &text,
                        CommentMap *map = nullptr) noexcept;
 

@@ -1,7 +1,6 @@
 #include "edit/splice_edit.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "nodes/values.hpp"
 #include "parse/comment_removal.hpp"
 #include "parse/content_text.hpp"
+#include "parse/document_input.hpp"
 #include "read/refusal.hpp"
 #include "select/child_path.hpp"
 #include "select/edit_targets.hpp"
@@ -853,7 +853,7 @@ bool leanFits(const Document &document, const Version2Client &client,
       return false;
   }
   const std::string_view text = document.bytes();
-  return !memmem(text.data(), text.size(), "<!--", 4);
+  return !firstCommentOpener(reinterpret_cast<const unsigned char *>(text.data()), text.size());
 }
 
 std::optional<std::string> attemptWith(const Document &document, const Host &host,
