@@ -336,11 +336,14 @@ class SpliceSession {
   // The start tags of the elements the actions changed, read again by
   // their places, and the splices they need.
   void readTouched() {
+    // Few elements are touched: a sorted list finds them faster than the set.
+    std::vector<const XML_NODE2 *> wanted(touched_.begin(), touched_.end());
+    std::sort(wanted.begin(), wanted.end());
     std::vector<std::uint32_t> ranks;
     std::vector<XML_NODE2 *> records;
     std::uint32_t rank = 0;
-    for (XML_NODE2 *node = root_; node && records.size() < touched_.size(); ++rank) {
-      if (touched_.count(node)) {
+    for (XML_NODE2 *node = root_; node && records.size() < wanted.size(); ++rank) {
+      if (std::binary_search(wanted.begin(), wanted.end(), node)) {
         ranks.push_back(rank);
         records.push_back(node);
       }
@@ -856,26 +859,8 @@ bool leanFits(const Document &document, const Version2Client &client,
   return !firstCommentOpener(reinterpret_cast<const unsigned char *>(text.data()), text.size());
 }
 
-std::optional<std::string> attemptWith(const Document &document, const Host &host,
-                                       const Version2Client &client,
-                                       const std::vector<EditAction> &actions,
-                                       const SpliceOptions &options, std::string &bytes, bool stage,
-                                       bool lean);
-
-// The actions' new bytes, and whether they read back as the tree they made.
-std::optional<std::string> attempt(const Document &document, const Host &host,
-                                   const Version2Client &client,
-                                   const std::vector<EditAction> &actions,
-                                   const SpliceOptions &options, std::string &bytes, bool stage) {
-  if (leanFits(document, client, actions, options)) {
-    try {
-      return attemptWith(document, host, client, actions, options, bytes, stage, true);
-    } catch (const NeedsModel &) {
-    }
-  }
-  return attemptWith(document, host, client, actions, options, bytes, stage, false);
-}
-
+// The actions' new bytes made by a session, lean or not, and whether they
+// read back as the tree they made.
 std::optional<std::string> attemptWith(const Document &document, const Host &host,
                                        const Version2Client &client,
                                        const std::vector<EditAction> &actions,
@@ -948,6 +933,21 @@ std::optional<std::string> attemptWith(const Document &document, const Host &hos
   if (d) return d;
   if (options.leaveToExit) (void)tree.release();
   return proven();
+}
+
+// The actions' new bytes, and whether they read back as the tree they made:
+// by a lean session where it fits and does, else by one that reads the model.
+std::optional<std::string> attempt(const Document &document, const Host &host,
+                                   const Version2Client &client,
+                                   const std::vector<EditAction> &actions,
+                                   const SpliceOptions &options, std::string &bytes, bool stage) {
+  if (leanFits(document, client, actions, options)) {
+    try {
+      return attemptWith(document, host, client, actions, options, bytes, stage, true);
+    } catch (const NeedsModel &) {
+    }
+  }
+  return attemptWith(document, host, client, actions, options, bytes, stage, false);
 }
 
 }  // namespace
