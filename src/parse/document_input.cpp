@@ -28,7 +28,14 @@ bool isValidUtf8(const unsigned char *p, const unsigned char *end) noexcept {
 template <class Unit>
 Status withoutComments(const Unit *p, size_t n, DocumentText &text, const Unit *&out,
                        CommentMap *map) noexcept {
-  const Unit *first = firstCommentOpener(p, n);
+  // '!' is rare in documents and '<' is everywhere, so openers are found by their '!'.
+  const Unit *first = nullptr;
+  for (const Unit *bang = p; (bang = findUnit(bang, p + n, Unit('!'))) != nullptr; ++bang) {
+    if (bang > p && startsWith(bang - 1, p + n, "<!--")) {
+      first = bang - 1;
+      break;
+    }
+  }
   out = p;
   text.length = n;
   if (!first) return Status::kOk;

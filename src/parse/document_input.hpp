@@ -12,7 +12,6 @@
 #include "base/memory.hpp"
 #include "base/status.hpp"
 #include "base/work_array.hpp"
-#include "text/byte_scan.hpp"
 #include "text/text_units.hpp"
 
 namespace kx {
@@ -64,6 +63,21 @@ class CommentMap {
     return points_.push({out, in}) && comments_.push({from, in});
   }
 
+  // The inverse: where the caller's unit in stands in the text without
+  // comments, for a unit no removal took out.
+  size_t output(size_t in) const noexcept {
+    size_t lo = 0, hi = points_.size();  // the first point after in
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (points_[mid].in <= in) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo == 0 ? in : points_[lo - 1].out + (in - points_[lo - 1].in);
+  }
+
   Span<Point> points() const noexcept { return whole(points_); }
   Span<Range> comments() const noexcept { return whole(comments_); }
   bool mapped = true;  // false when the text was a decoded or repaired copy
@@ -82,17 +96,6 @@ class CommentMap {
 
 // Invalid: an empty text, or a comment without its end. A map, when given,
 // learns where the comments were.
-// The first comment opener "<!--" of a text, or null: without one the
-// comment removal leaves the text as it is.
-template <class Unit>
-inline const Unit *firstCommentOpener(const Unit *p, size_t n) noexcept {
-  // '!' is rare in documents and '<' is everywhere, so openers are found by their '!'.
-  for (const Unit *bang = p; (bang = findUnit(bang, p + n, Unit('!'))) != nullptr; ++bang) {
-    if (bang > p && startsWith(bang - 1, p + n, "<!--")) return bang - 1;
-  }
-  return nullptr;
-}
-
 Status prepareDocument(const XML_STRING &document, DocumentText &text,
                        CommentMap *map = nullptr) noexcept;
 

@@ -16,7 +16,6 @@
 #include "nodes/values.hpp"
 #include "parse/comment_removal.hpp"
 #include "parse/content_text.hpp"
-#include "parse/document_input.hpp"
 #include "read/refusal.hpp"
 #include "select/child_path.hpp"
 #include "select/edit_targets.hpp"
@@ -156,8 +155,8 @@ class SpliceSession {
   // rewrite: the tree is written whole afterwards, so nothing of it is tied to the text.
   // lean: only where each element begins is read beside the tree, and
   // the start tags of the elements the actions change once they are known
-  // (for actions that set attributes only, in a text whose places are its
-  // own); NeedsModel is thrown where that does not do.
+  // (for actions that set attributes only, in a UTF-8 text read as it
+  // stands); NeedsModel is thrown where that does not do.
   SpliceSession(const Document &document, const Host &host, const Version2Client &client,
                 const SpliceOptions &options, bool rewrite = false, bool lean = false)
       : rewrite_(rewrite),
@@ -844,8 +843,8 @@ class SpliceSession {
 };
 
 // Whether the actions may be made by a lean session: each sets an
-// attribute, the records' names are UTF-8, and every place in the text the
-// library reads is the file's own (UTF-8 as it stands, no comment removed).
+// attribute, the records' names are UTF-8, and the text the library reads
+// is the file's own characters (UTF-8 as it stands, nothing decoded).
 bool leanFits(const Document &document, const Version2Client &client,
               const std::vector<EditAction> &actions, const SpliceOptions &options) {
   if (client.tag() != XML_ENC_UTF8 || document.tag() == XML_ENC_WCHAR ||
@@ -855,8 +854,7 @@ bool leanFits(const Document &document, const Version2Client &client,
     if (action.kind != ActionKind::Set || !earlyAttributeName(action.path, options.bindings))
       return false;
   }
-  const std::string_view text = document.bytes();
-  return !firstCommentOpener(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+  return true;
 }
 
 // The actions' new bytes made by a session, lean or not, and whether they

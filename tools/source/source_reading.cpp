@@ -324,11 +324,8 @@ class StartsModel {
     return true;
   }
   bool text(std::size_t, std::size_t, bool) { return true; }
-  // Places past a removed comment are not the text's own.
-  bool comment(std::size_t, std::size_t) {
-    starts_.regular = false;
-    return true;
-  }
+  bool comment(std::size_t, std::size_t) { return true; }
+  // A comment removed from inside markup: the model road says where.
   void swallowed(std::size_t) { starts_.regular = false; }
   bool instruction(std::size_t, std::size_t) { return true; }
 
@@ -615,7 +612,6 @@ ElementStarts SourceBuilder::readStarts(const Document &document) {
   refuseDamaged(document);
   if (status == Status::kNoMemory) throw std::bad_alloc();
   if (status != Status::kOk) parseFailed(EFI_INVALID_PARAMETER, document);
-  if (!preparation.map.comments().empty()) starts.regular = false;
   return starts;
 }
 
@@ -635,7 +631,9 @@ SourceDocument SourceBuilder::readStartTags(const Document &document, const Elem
   for (std::size_t i = 0; i <= ranks.size(); ++i) {
     const std::uint32_t rank = i == 0 ? 0 : ranks[i - 1];
     if (i > 0 && rank == 0) continue;
-    const std::size_t at = rank < starts.lts.size() ? starts.lts[rank] : units.size();
+    // The places are the file's; the start tag is read in the text without comments.
+    const std::size_t at =
+        rank < starts.lts.size() ? preparation.map.output(starts.lts[rank]) : units.size();
     const Status status =
         at < units.size() ? recorder.recordStartTag(units.b + at) : Status::kInvalid;
     if (status == Status::kNoMemory) throw std::bad_alloc();

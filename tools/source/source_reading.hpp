@@ -36,9 +36,9 @@ SourceDocument readSurveyed(const Document &document);
 struct ElementStarts {
   std::vector<std::uint32_t> lts;
   std::size_t doctype = std::string_view::npos;  // where the DOCTYPE begins
-  // False where places in the text are not its own (a comment was
-  // removed), or where the records do not mirror every start tag (one read
-  // without its attributes, an element without its end tag).
+  // False where the records do not mirror every start tag (one read
+  // without its attributes, an element without its end tag) or a comment
+  // opener inside markup swallowed some of it.
   bool regular = true;
 };
 ElementStarts readStarts(const Document &document);
