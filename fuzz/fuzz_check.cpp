@@ -53,6 +53,8 @@ bool holdsParameterReference(std::string_view text) {
 const char *knownDifference(std::string_view text, const kx::tool::xmlcheck::Violation *ours) {
   // libxml2 takes version="1." with no digit after the dot; [26] VersionNum is '1.' [0-9]+.
   if (ours && ours->message == "the version '1.' is no XML 1.x") return "VersionNum";
+  // libxml2 takes "NDATA" with no notation name after it; [76] NDataDecl asks for one.
+  if (ours && ours->message.starts_with("expected a notation name")) return "NDATA name";
   // libxml2 reads "<!DOCTYPEname" without the white space [28] doctypedecl asks for.
   if (ours && ours->message.starts_with("expected white space after '<!DOCTYPE'"))
     return "DOCTYPE space";

@@ -24,3 +24,16 @@ function(kestxml_add_test name)
   target_link_libraries(test_${name} PRIVATE kestxml_test_support GTest::gtest_main)
   add_test(NAME ${name} COMMAND test_${name})
 endfunction()
+
+# kestxml_add_tool_test(NAME sources...): a GoogleTest program of the host
+# tool's own parts (and the library they call), registered as NAME; none
+# where the tool is not built.
+function(kestxml_add_tool_test name)
+  if(NOT TARGET kestxml_core)
+    return()
+  endif()
+  add_executable(test_${name} ${ARGN})
+  target_link_libraries(test_${name} PRIVATE kestxml_core KestXMLDrv GTest::gtest_main)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools)
+  add_test(NAME ${name} COMMAND test_${name})
+endfunction()

@@ -63,6 +63,21 @@ class CommentMap {
     return points_.push({out, in}) && comments_.push({from, in});
   }
 
+  // The inverse: where the caller's unit in stands in the text without
+  // comments, for a unit no removal took out.
+  size_t output(size_t in) const noexcept {
+    size_t lo = 0, hi = points_.size();  // the first point after in
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (points_[mid].in <= in) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo == 0 ? in : points_[lo - 1].out + (in - points_[lo - 1].in);
+  }
+
   Span<Point> points() const noexcept { return whole(points_); }
   Span<Range> comments() const noexcept { return whole(comments_); }
   bool mapped = true;  // false when the text was a decoded or repaired copy

@@ -72,6 +72,21 @@ class SpanRecorder {
     return Status::kOk;
   }
 
+  // One start tag read again on its own, where record() reported an
+  // element (lt in the text's units): the model is told of it and of its
+  // attributes as record() told them, and of nothing else. Invalid when no
+  // start tag begins there.
+  Status recordStartTag(const Unit *lt) noexcept {
+    if (lt < text_.b || lt >= text_.e || *lt != Unit('<')) return Status::kInvalid;
+    Scanner<Unit> scanner(text_.b, text_.e, false);
+    StartTag<Unit> tag;
+    if (!scanner.firstElement(lt, tag))
+      return scanner.outOfMemory() ? Status::kNoMemory : Status::kInvalid;
+    if (tag.lt != lt) return Status::kInvalid;
+    if (tag.attributeOverflow) return Status::kNoMemory;
+    return tellTag(tag) ? Status::kOk : Status::kNoMemory;
+  }
+
   // Scanner sink.
   Answer text(const Unit *b, const Unit *e) noexcept { return pieces(b, e, false); }
 
@@ -123,23 +138,7 @@ class SpanRecorder {
 
   Answer startTag(const StartTag<Unit> &tag) noexcept {
     if (!commentsBefore(at(tag.lt))) return Answer::kFail;
-    if (tag.attributeOverflow) return Answer::kFail;
-    // A tag without attributes is not valid either; one whose list was
-    // malformed has more than blanks and a '/' after its name.
-    bool read = tag.attributesValid;
-    for (const Unit *p = tag.name.e; !read && p < tag.end - 1; ++p) {
-      if (*p != Unit('/') && !isBlank(*p)) break;
-      read = p + 1 == tag.end - 1;
-    }
-    if (!model_.element(at(tag.lt), end(tag.name.e), end(tag.end), tag.selfClosing,
-                        read || tag.name.e == tag.end - 1))
-      return Answer::kFail;
-    if (tag.attributesValid) {
-      for (const AttributeSpan<Unit> *a = tag.attributes.b; a < tag.attributes.e; ++a) {
-        if (!model_.attribute(at(a->name.b), end(a->name.e), startOf(a->value), endOf(a->value)))
-          return Answer::kFail;
-      }
-    }
+    if (tag.attributeOverflow || !tellTag(tag)) return Answer::kFail;
     if (!swallowedBefore(end(tag.end))) return Answer::kFail;
     cursor_ = tag.end;
     if (tag.selfClosing) return Answer::kContinue;
@@ -183,6 +182,27 @@ class SpanRecorder {
   size_t end(const Unit *e) const noexcept { return e > text_.b ? at(e - 1) + 1 : 0; }
   size_t startOf(Span<Unit> s) const noexcept { return at(s.b); }
   size_t endOf(Span<Unit> s) const noexcept { return s.empty() ? at(s.b) : end(s.e); }
+
+  // The model told of a start tag and its attributes.
+  bool tellTag(const StartTag<Unit> &tag) noexcept {
+    // A tag without attributes is not valid either; one whose list was
+    // malformed has more than blanks and a '/' after its name.
+    bool read = tag.attributesValid;
+    for (const Unit *p = tag.name.e; !read && p < tag.end - 1; ++p) {
+      if (*p != Unit('/') && !isBlank(*p)) break;
+      read = p + 1 == tag.end - 1;
+    }
+    if (!model_.element(at(tag.lt), end(tag.name.e), end(tag.end), tag.selfClosing,
+                        read || tag.name.e == tag.end - 1))
+      return false;
+    if (tag.attributesValid) {
+      for (const AttributeSpan<Unit> *a = tag.attributes.b; a < tag.attributes.e; ++a) {
+        if (!model_.attribute(at(a->name.b), end(a->name.e), startOf(a->value), endOf(a->value)))
+          return false;
+      }
+    }
+    return true;
+  }
 
   bool giveUp() noexcept {
     const Open top = stack_.pop();

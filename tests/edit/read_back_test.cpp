@@ -48,7 +48,15 @@ struct Case {
   Verdict verdict;
 };
 
+std::string repeated(const std::string &text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(ReadBack, SaysTheSameExactlyWhereTheWholeTreesAreEqual) {
+  // More blank pieces between children than the pass keeps.
+  const std::string blanks = repeated("\n<i/>", 200);
   const Case cases[] = {
       {"the same text", "<r a=\"1\"><i>t</i><j/></r>", "<r a=\"1\"><i>t</i><j/></r>",
        Verdict::Same},
@@ -85,6 +93,11 @@ TEST(ReadBack, SaysTheSameExactlyWhereTheWholeTreesAreEqual) {
       {"an end tag closing below the top", "<r><i><j>x</i></r>", "<r><i><j>x</i></r>",
        Verdict::Unsettled},
       {"a root without its end tag", "<r><i/>", "<r><i/>", Verdict::Unsettled},
+      {"many blank pieces", "<r>" + blanks + "\n</r>", "<r>" + blanks + "\n</r>", Verdict::Same},
+      {"many blank pieces against text", "<r>" + blanks + "x</r>", "<r>" + blanks + "\n</r>",
+       Verdict::Differs},
+      {"many blank pieces, then text", "<r>" + blanks + "x</r>", "<r>" + blanks + "x</r>",
+       Verdict::Unsettled},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -186,6 +186,12 @@ TEST_F(InstalledSplice, RefusalsNameWhy) {
        2,
        "U+20AC"},
       {kDecl + "<r><a/></r>\n", {"comment", "/r"}, 1, "cannot be commented out"},
+      // Start tags the records do not mirror, whatever the edit reads first.
+      {kDecl + "<r><a x=\"1\" y/></r>\n",
+       {"set", "/r/a/@z", "v"},
+       1,
+       "reads this element otherwise than it is written"},
+      {kDecl + "<!-- c --><r><a><b/></r>\n", {"set", "/r/a/@k", "v"}, 1, "<a> has no end tag"},
       // A comment opener in new text swallows the rest up to a later comment's end
       // when read back: the proof refuses it, naming the action.
       {kDecl + "<r><a>x</a><b/><!-- c --></r>\n",

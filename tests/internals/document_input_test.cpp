@@ -90,6 +90,23 @@ TEST(DocumentInput, CopiesHoldTheTextTheScannerNeeds) {
   }
 }
 
+// Every unit the removal kept maps to the caller's unit it came from and
+// back, re-joined openers included.
+TEST(DocumentInput, TheCommentMapMapsKeptUnitsBothWays) {
+  for (const char *text : {"<?xml?><r a=\"1<!--c-->2\"><!-- x --><i/><!----></r><!--e-->",
+                           "<?xml?><r>x<!<!-<!--c-->-->--<!--d-->></r>", "<?xml?><r/>"}) {
+    SCOPED_TRACE(text);
+    DocumentText t;
+    CommentMap map;
+    ASSERT_EQ(prepareDocument(doc(XML_ENC_UTF8, text), t, &map), Status::kOk);
+    for (size_t out = 0; out < t.length; ++out) {
+      const size_t in = map.source(out);
+      EXPECT_EQ(text[in], static_cast<char>(t.bytes[out]));
+      EXPECT_EQ(map.output(in), out);
+    }
+  }
+}
+
 TEST(DocumentInput, TextsWithNothingToReadAreInvalid) {
   for (const char *text : {"", "<!-- only a comment -->", "<r><!-- left open </r>"}) {
     DocumentText t;

@@ -58,8 +58,22 @@ class Comparer {
     return scanner.content(rootTag.end, *this) == Answer::kStop && stack_.empty();
   }
 
+  // An element's blank pieces are kept while few: when every piece is
+  // blank the comparison does not look at them, so past that many they
+  // are only counted. Text after dropped ones is left to a whole reading.
   Answer text(const Unit *b, const Unit *e) {
-    return pieces_.push({b, e}) ? Answer::kContinue : Answer::kFail;
+    Open &top = stack_.back();
+    if (!top.text) {
+      const Piece piece{b, e};
+      if (!piecesHoldText(&piece, 1)) {
+        if (pieces_.size() - top.pieces < kKeptBlanks) return push(piece);
+        top.dropped = true;
+        return Answer::kContinue;
+      }
+      if (top.dropped) return Answer::kFail;
+      top.text = true;
+    }
+    return push({b, e});
   }
 
   Answer startTag(const StartTag<Unit> &tag) {
@@ -90,8 +104,7 @@ class Comparer {
     Piece *pieces = pieces_.data() + top.pieces;
     const std::size_t count = trimPieces(pieces, pieces_.size() - top.pieces, &first);
     const XML_STRING *content = top.node->Content;
-    const bool same = samePieces(content, pieces + first, count) ||
-                      (!holdsText(content) && !piecesHoldText(pieces + first, count));
+    const bool same = top.text ? samePieces(content, pieces + first, count) : !holdsText(content);
     if (!same || top.next) return Answer::kFail;
     pieces_.truncate(top.pieces);
     stack_.pop();
@@ -104,7 +117,12 @@ class Comparer {
     const XML_NODE2 *next;  // its child the next start tag must be
     std::size_t pieces;     // where its text begins on the stack of pieces
     std::int32_t entry;     // its name's entry in the matcher
+    bool text = false;      // a piece that is not blank came
+    bool dropped = false;   // blank pieces went uncounted
   };
+  static constexpr std::size_t kKeptBlanks = 64;
+
+  Answer push(Piece piece) { return pieces_.push(piece) ? Answer::kContinue : Answer::kFail; }
 
   static bool sameTag(const XML_NODE2 *node, const StartTag<Unit> &tag) {
     if (tag.attributeOverflow || !samePieces(node->Name, &tag.name, 1)) return false;
@@ -126,7 +144,7 @@ class Comparer {
     const std::int32_t entry = matcher_.intern(name);
     if (entry == kNone) return false;
     if (matcher_.wait(entry, static_cast<std::int32_t>(stack_.size())) == kNone) return false;
-    return stack_.push({node, node->Children, pieces_.size(), entry});
+    return stack_.push({node, node->Children, pieces_.size(), entry, false, false});
   }
 
   NameMatcher<Unit> matcher_;

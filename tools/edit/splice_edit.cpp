@@ -17,6 +17,7 @@
 #include "parse/comment_removal.hpp"
 #include "parse/content_text.hpp"
 #include "read/refusal.hpp"
+#include "select/child_path.hpp"
 #include "select/edit_targets.hpp"
 #include "select/record_navigator.hpp"
 #include "source/source_reading.hpp"
@@ -139,6 +140,10 @@ std::string spacedDashes(std::string_view text) {
   return out;
 }
 
+// A session that read only where elements begin finds it needs the whole
+// model after all: the edit is made again by a session that reads it.
+struct NeedsModel {};
+
 struct Splice {
   std::size_t begin, end;  // in the file's bytes
   std::string text;        // UTF-8
@@ -148,15 +153,21 @@ struct Splice {
 class SpliceSession {
  public:
   // rewrite: the tree is written whole afterwards, so nothing of it is tied to the text.
+  // lean: only where each element begins is read beside the tree, and
+  // the start tags of the elements the actions change once they are known
+  // (for actions that set attributes only, in a UTF-8 text read as it
+  // stands); NeedsModel is thrown where that does not do.
   SpliceSession(const Document &document, const Host &host, const Version2Client &client,
-                const SpliceOptions &options, bool rewrite = false)
+                const SpliceOptions &options, bool rewrite = false, bool lean = false)
       : rewrite_(rewrite),
+        lean_(lean),
         document_(document),
         client_(client),
         options_(options),
         tree_(client.adopt(nullptr)),
         root_(nullptr),
-        source_(readBoth(document, client, tree_, rewrite, navigator_, source_)),
+        source_(lean ? readLean(document, client, tree_, starts_)
+                     : readBoth(document, client, tree_, rewrite, navigator_, source_)),
         builders_(host),
         editor_(builders_, client.tag(), root_, true),
         layout_(source_),
@@ -184,7 +195,9 @@ class SpliceSession {
 
   // The new bytes of the file.
   std::string render() {
-    if (reshaped_) {
+    if (lean_) {
+      readTouched();
+    } else if (reshaped_) {
       walk();
     } else {
       // Only the elements changed in place have splices, in document order.
@@ -259,6 +272,20 @@ class SpliceSession {
     }
   }
 
+  // The tree parsed while readers of the same text run beside it: when the
+  // parse fails they are waited for first, so that what the tool's own
+  // reading refuses is told before the parser's failure.
+  template <class Wait>
+  static void parseBeside(const Document &document, const Version2Client &client,
+                          Version2Client::Tree &tree, Wait readersDone) {
+    try {
+      tree = client.parse(document);
+    } catch (...) {
+      readersDone();
+      throw;
+    }
+  }
+
   // The records' tree, the model and the damage survey read from the same
   // text at once, each on a thread of its own; the first actions' navigator
   // is numbered as soon as the tree stands (decoding with the model, once
@@ -277,12 +304,7 @@ class SpliceSession {
       reader.wait();
       refuseDamaged(document);
     };
-    try {
-      tree = client.parse(document);
-    } catch (...) {
-      readersDone();
-      throw;
-    }
+    parseBeside(document, client, tree, readersDone);
     Beside numbering([&] { navigator.emplace(tree.get(), decoder); });
     readersDone();
     surveyor.join();
@@ -292,10 +314,86 @@ class SpliceSession {
     return source;
   }
 
+  // The records' tree, and beside it (with the survey) where each element
+  // begins; the model holds no element yet, only the text's map and the
+  // declarations that decode values.
+  static SourceDocument readLean(const Document &document, const Version2Client &client,
+                                 Version2Client::Tree &tree,
+                                 std::optional<source::ElementStarts> &starts) {
+    Beside starter([&] { starts = source::readStarts(document); });
+    const auto starterDone = [&] {
+      starter.wait();
+      refuseDamaged(document);
+    };
+    parseBeside(document, client, tree, starterDone);
+    starterDone();
+    starter.join();
+    if (!starts->regular) throw NeedsModel{};
+    return source::readStartTags(document, *starts, tree.get(), {}, {});
+  }
+
+  // The start tags of the elements the actions changed, read again by
+  // their places, and the splices they need.
+  void readTouched() {
+    // Few elements are touched: a sorted list finds them faster than the set.
+    std::vector<const XML_NODE2 *> wanted(touched_.begin(), touched_.end());
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<std::uint32_t> ranks;
+    std::vector<XML_NODE2 *> records;
+    std::uint32_t rank = 0;
+    for (XML_NODE2 *node = root_; node && records.size() < wanted.size(); ++rank) {
+      if (std::binary_search(wanted.begin(), wanted.end(), node)) {
+        ranks.push_back(rank);
+        records.push_back(node);
+      }
+      if (node->Children) {
+        node = node->Children;
+        continue;
+      }
+      while (node != root_ && !node->Next) node = node->Parent;
+      node = node == root_ ? nullptr : node->Next;
+    }
+    if (records.size() != touched_.size()) throw NeedsModel{};
+    source_ = source::readStartTags(document_, *starts_, root_, records, ranks);
+    starts_.reset();
+    if (source_.irregularAt() != std::string_view::npos) throw NeedsModel{};
+    for (const NodeId id : source_.elements()) {
+      XML_NODE2 *node = source_[id].record.element;
+      if (touched_.count(node)) changed(id, node);
+    }
+  }
+
   // What the expression selects in the tree as the actions so far left it.
   EditTargets targets(const std::string &expression, ActionKind kind) {
+    if (lean_) {
+      if (auto found = walkedTargets(expression, kind)) return std::move(*found);
+    }
     if (!navigator_) navigator_.emplace(root_, source_);
     return editTargets(expression, kind, *navigator_, options_.bindings, document_.name());
+  }
+
+  // set PATH/@NAME where PATH only steps down by name: the elements found
+  // by walking down to them, with no navigator of the whole tree; none
+  // where the walk cannot tell what the navigator would select.
+  std::optional<EditTargets> walkedTargets(const std::string &text, ActionKind kind) const {
+    if (kind != ActionKind::Set) return std::nullopt;
+    // The root's declarations bind prefixes of the expression: with any,
+    // the navigator reads it.
+    for (const XML_ATTRIBUTE2 *a = root_->Attributes; a; a = a->Next) {
+      const std::string name = utf8Of(a->Name);
+      if (name == "xmlns" || name.starts_with("xmlns:")) return std::nullopt;
+    }
+    const xpath::Expression expression = readExpression(text, options_.bindings, {});
+    auto split = expression.splitAttribute();
+    if (!split || split->second.find(':') != std::string::npos) return std::nullopt;
+    const auto steps = split->first.childSteps();
+    if (!steps) return std::nullopt;
+    auto elements = childPathElements(root_, *steps);
+    if (!elements || elements->empty()) return std::nullopt;
+    EditTargets found;
+    found.elements = std::move(*elements);
+    found.attributeName = std::move(split->second);
+    return found;
   }
 
   // The model's element of a record, or kNoNode for one this edit added.
@@ -356,8 +454,10 @@ class SpliceSession {
 
   void set(const EditAction &action) {
     const EditTargets found = targets(action.path, ActionKind::Set);
-    for (const std::uint32_t owner : found.owners)
-      ranks_.emplace(navigator_->element(owner), navigator_->elementRank(owner));
+    if (navigator_) {
+      for (const std::uint32_t owner : found.owners)
+        ranks_.emplace(navigator_->element(owner), navigator_->elementRank(owner));
+    }
     const Repertoire &room = document_.repertoire();
     const std::string attributeValue =
         options_.plainText ? asMarkup(action.value, '"') : action.value;
@@ -368,7 +468,7 @@ class SpliceSession {
       for (XML_NODE2 *element : found.elements)
         editor_.setAttribute(*element, *found.attributeName, attributeValue);
       touched_.insert(found.elements.begin(), found.elements.end());
-      navigator_->refresh(found.owners);
+      if (navigator_) navigator_->refresh(found.owners);
       return;
     }
     if (!found.attributes.empty())
@@ -378,6 +478,8 @@ class SpliceSession {
     elements.insert(elements.end(), found.texts.begin(), found.texts.end());
     std::sort(elements.begin(), elements.end());
     elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
+    // An element's text is set where the model says what surrounds it.
+    if (lean_ && !elements.empty()) throw NeedsModel{};
     const std::string value = options_.plainText ? asMarkup(action.value) : action.value;
     for (XML_NODE2 *element : elements) {
       if (element->Children) {
@@ -408,7 +510,7 @@ class SpliceSession {
       texts_[element] = value;
       touched_.insert(element);
     }
-    navigator_->refresh(found.owners);
+    if (navigator_) navigator_->refresh(found.owners);
   }
 
   struct Blanks {
@@ -712,7 +814,7 @@ class SpliceSession {
     }
   }
 
-  bool rewrite_;
+  bool rewrite_, lean_;
   const Document &document_;
   const Version2Client &client_;
   SpliceOptions options_;
@@ -720,6 +822,7 @@ class SpliceSession {
   XML_NODE2 *root_;
   // What the actions' expressions see, kept from one action to the next.
   std::optional<RecordNavigator> navigator_;
+  std::optional<source::ElementStarts> starts_;  // lean: where each element begins
   SourceDocument source_;
   TreeBuilders builders_;
   TreeEditor editor_;
@@ -739,12 +842,29 @@ class SpliceSession {
   std::size_t placeSteps_ = kUnset;  // what modelByPlace may still step over
 };
 
-// The actions' new bytes, and whether they read back as the tree they made.
-std::optional<std::string> attempt(const Document &document, const Host &host,
-                                   const Version2Client &client,
-                                   const std::vector<EditAction> &actions,
-                                   const SpliceOptions &options, std::string &bytes, bool stage) {
-  SpliceSession session(document, host, client, options);
+// Whether the actions may be made by a lean session: each sets an
+// attribute, the records' names are UTF-8, and the text the library reads
+// is the file's own characters (UTF-8 as it stands, nothing decoded).
+bool leanFits(const Document &document, const Version2Client &client,
+              const std::vector<EditAction> &actions, const SpliceOptions &options) {
+  if (client.tag() != XML_ENC_UTF8 || document.tag() == XML_ENC_WCHAR ||
+      !document.converted().empty() || document.encoding().decoding != Decoding::Utf8)
+    return false;
+  for (const EditAction &action : actions) {
+    if (action.kind != ActionKind::Set || !earlyAttributeName(action.path, options.bindings))
+      return false;
+  }
+  return true;
+}
+
+// The actions' new bytes made by a session, lean or not, and whether they
+// read back as the tree they made.
+std::optional<std::string> attemptWith(const Document &document, const Host &host,
+                                       const Version2Client &client,
+                                       const std::vector<EditAction> &actions,
+                                       const SpliceOptions &options, std::string &bytes, bool stage,
+                                       bool lean) {
+  SpliceSession session(document, host, client, options, false, lean);
   for (const EditAction &action : actions) session.run(action);
   // The navigator is done with: its memory goes before the new bytes take theirs.
   (void)session.takeNavigator();
@@ -811,6 +931,21 @@ std::optional<std::string> attempt(const Document &document, const Host &host,
   if (d) return d;
   if (options.leaveToExit) (void)tree.release();
   return proven();
+}
+
+// The actions' new bytes, and whether they read back as the tree they made:
+// by a lean session where it fits and does, else by one that reads the model.
+std::optional<std::string> attempt(const Document &document, const Host &host,
+                                   const Version2Client &client,
+                                   const std::vector<EditAction> &actions,
+                                   const SpliceOptions &options, std::string &bytes, bool stage) {
+  if (leanFits(document, client, actions, options)) {
+    try {
+      return attemptWith(document, host, client, actions, options, bytes, stage, true);
+    } catch (const NeedsModel &) {
+    }
+  }
+  return attemptWith(document, host, client, actions, options, bytes, stage, false);
 }
 
 }  // namespace

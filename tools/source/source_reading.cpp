@@ -25,6 +25,10 @@ class SourceBuilder {
  public:
   static SourceDocument read(const Document &document, XML_NODE2 *root, bool withText,
                              bool findSwallowedOpeners, Surveyor *surveyor = nullptr);
+  static ElementStarts readStarts(const Document &document);
+  static SourceDocument readStartTags(const Document &document, const ElementStarts &starts,
+                                      XML_NODE2 *root, std::span<XML_NODE2 *const> records,
+                                      std::span<const std::uint32_t> ranks);
   static void tie(SourceDocument &source, XML_NODE2 *root);
   static void findSwallowed(SourceDocument &source, const Document &document,
                             const DocumentText &prepared, const CommentMap &map);
@@ -45,6 +49,18 @@ class SourceBuilder {
   bool doctype(std::size_t from, std::size_t) {
     doc_.doctype_ = in(from);
     return true;
+  }
+
+  // The element just told was read alone, by its start tag: its content
+  // and end are not known, and nothing more goes into it.
+  void readAlone() {
+    const NodeId id = element_;
+    SourceNode &node = doc_.nodes_[id];
+    if (!node.selfClosing) {
+      open_.pop_back();
+      node.span.end = node.startTagEnd;
+      node.inner = {node.startTagEnd, node.startTagEnd};
+    }
   }
 
   bool element(std::size_t lt, std::size_t nameEnd, std::size_t end, bool selfClosing,
@@ -239,11 +255,12 @@ class SourceBuilder {
   NodeId element_ = kNoNode;  // the element whose attributes come next
 };
 
-// The survey's model and the source's told of the same events, so that one
+// The survey's model and another told of the same events, so that one
 // reading of the text makes both.
+template <class Model>
 struct Surveying {
   Surveyor &survey;
-  SourceBuilder &source;
+  Model &source;
 
   bool declaration(std::size_t end) { return survey.declaration(end) && source.declaration(end); }
   bool doctype(std::size_t from, std::size_t to) {
@@ -278,6 +295,42 @@ struct Surveying {
   bool elementAfterRoot(std::size_t lt, std::size_t nameEnd) {
     return survey.elementAfterRoot(lt, nameEnd);
   }
+};
+
+// Where the elements begin, and whether the text is one whose start tags
+// can be read again one by one at those places.
+class StartsModel {
+ public:
+  explicit StartsModel(ElementStarts &starts) : starts_(starts) {}
+
+  bool declaration(std::size_t) { return true; }
+  bool doctype(std::size_t from, std::size_t) {
+    starts_.doctype = from;
+    return true;
+  }
+  bool element(std::size_t lt, std::size_t, std::size_t, bool, bool attributesRead) {
+    if (!attributesRead) starts_.regular = false;
+    try {
+      starts_.lts.push_back(static_cast<std::uint32_t>(lt));
+      return true;
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+  }
+  bool attribute(std::size_t, std::size_t, std::size_t, std::size_t) { return true; }
+  bool endElement(std::size_t, std::size_t) { return true; }
+  bool givenUp() {
+    starts_.regular = false;
+    return true;
+  }
+  bool text(std::size_t, std::size_t, bool) { return true; }
+  bool comment(std::size_t, std::size_t) { return true; }
+  // A comment removed from inside markup: the model road says where.
+  void swallowed(std::size_t) { starts_.regular = false; }
+  bool instruction(std::size_t, std::size_t) { return true; }
+
+ private:
+  ElementStarts &starts_;
 };
 
 namespace {
@@ -316,10 +369,7 @@ class Tie {
     for (XML_NODE2 *node = root; node;) {
       if (k == elements.size()) return nodes_[elements.back()].span.begin;
       SourceNode &element = nodes_[elements[k++]];
-      if (!sameName(node->Name, source_, element.name) || !attributes(element, node)) {
-        return element.span.begin;
-      }
-      element.record.element = node;
+      if (!one(element, node)) return element.span.begin;
       if (node->Children) {
         node = node->Children;
         continue;
@@ -329,6 +379,14 @@ class Tie {
       if (node) node = node->Next;
     }
     return k == elements.size() ? std::string_view::npos : nodes_[elements[k]].span.begin;
+  }
+
+  // Whether the element and its attributes are the record's, as written;
+  // then they are tied to it.
+  bool one(SourceNode &element, XML_NODE2 *node) {
+    if (!sameName(node->Name, source_, element.name) || !attributes(element, node)) return false;
+    element.record.element = node;
+    return true;
   }
 
  private:
@@ -452,9 +510,18 @@ Marks countMarks(std::string_view text) {
 
 }  // namespace
 
-SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bool withText,
-                                   bool findSwallowedOpeners, Surveyor *surveyor) {
-  SourceDocument source;
+namespace {
+
+// What every reading of the text begins with: the map of its characters to
+// the file's bytes, and the text as the library reads it, without its
+// comments. A text the parser refuses is refused here in its words.
+struct Preparation {
+  DocumentText prepared;
+  CommentMap map;
+  Span<unsigned char> units() const { return {prepared.bytes, prepared.bytes + prepared.length}; }
+};
+
+void prepare(const Document &document, TextMap &textMap, Preparation &out, bool surveying) {
   const std::size_t added = document.addedSize();
   // A tag hands the bytes over as they are, a UTF-8 mark among them, which
   // the reader skips: its places are told behind the mark, as they are
@@ -466,7 +533,7 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
     encoding.markSize = kUtf8Mark.size();
     characters.remove_prefix(kUtf8Mark.size());
   }
-  source.text_ = TextMap(characters, document.converted(), encoding, document.name());
+  textMap = TextMap(characters, document.converted(), encoding, document.name());
   const std::string_view bytes = document.bytes();
   if (bytes.size() >= UINT32_MAX) documentError(document.name() + ": too large to edit in place");
   // The recorder reads the same characters the library read, as 8-bit text
@@ -474,16 +541,27 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
   const XML_STRING text{
       document.encoding().decoding == Decoding::EightBit ? XML_ENC_CHAR8 : XML_ENC_UTF8,
       const_cast<char *>(document.text())};
-  DocumentText prepared;
-  CommentMap map;
-  Status status = prepareDocument(text, prepared, &map);
+  const Status status = prepareDocument(text, out.prepared, &out.map);
   if (status == Status::kNoMemory) throw std::bad_alloc();
-  if (status != Status::kOk || !prepared.bytes || !map.mapped) {
+  if (status != Status::kOk || !out.prepared.bytes || !out.map.mapped) {
     // A document the parser refuses (an open comment, no root) the survey
     // leaves to it, and it is refused in the parser's words.
-    if (surveyor) document.keepSurvey({});
+    if (surveying) document.keepSurvey({});
     parseFailed(EFI_INVALID_PARAMETER, document);
   }
+}
+
+}  // namespace
+
+SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bool withText,
+                                   bool findSwallowedOpeners, Surveyor *surveyor) {
+  SourceDocument source;
+  const std::size_t added = document.addedSize();
+  Preparation preparation;
+  prepare(document, source.text_, preparation, surveyor != nullptr);
+  const DocumentText &prepared = preparation.prepared;
+  const CommentMap &map = preparation.map;
+  Status status;
   // Room for every node at once: a node begins at most at each '<' and each
   // '=', with a text between tags, and an element at each '<'. Pages
   // reserved and never used cost no memory; growing by copies would cost
@@ -494,10 +572,10 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
   source.nodes_.reserve(2 * marks.tags + marks.equals + 16);
   source.elements_.reserve(marks.tags + 1);
   SourceBuilder builder(source, added, withText);
-  const Span<unsigned char> units{prepared.bytes, prepared.bytes + prepared.length};
+  const Span<unsigned char> units = preparation.units();
   if (surveyor) {
-    Surveying both{*surveyor, builder};
-    SpanRecorder<unsigned char, Surveying> recorder(both, units, map);
+    Surveying<SourceBuilder> both{*surveyor, builder};
+    SpanRecorder<unsigned char, Surveying<SourceBuilder>> recorder(both, units, map);
     status = recorder.record();
     document.keepSurvey(surveyor->finish(status));
     refuseDamaged(document);
@@ -513,6 +591,67 @@ SourceDocument SourceBuilder::read(const Document &document, XML_NODE2 *root, bo
   return source;
 }
 
+ElementStarts SourceBuilder::readStarts(const Document &document) {
+  ElementStarts starts;
+  std::string_view text = document.bytes();
+  if (std::optional<Survey> nul = refuseNul(text, document.addedSize(), document.surveysUtf8())) {
+    document.keepSurvey(std::move(*nul));
+    refuseDamaged(document);
+  }
+  TextMap map;
+  Preparation preparation;
+  prepare(document, map, preparation, true);
+  const Span<unsigned char> units = preparation.units();
+  starts.lts.reserve(countMarks({reinterpret_cast<const char *>(units.b), units.size()}).tags + 1);
+  Surveyor surveyor(text, document.addedSize(), document.surveysUtf8());
+  StartsModel model(starts);
+  Surveying<StartsModel> both{surveyor, model};
+  SpanRecorder<unsigned char, Surveying<StartsModel>> recorder(both, units, preparation.map);
+  const Status status = recorder.record();
+  document.keepSurvey(surveyor.finish(status));
+  refuseDamaged(document);
+  if (status == Status::kNoMemory) throw std::bad_alloc();
+  if (status != Status::kOk) parseFailed(EFI_INVALID_PARAMETER, document);
+  return starts;
+}
+
+SourceDocument SourceBuilder::readStartTags(const Document &document, const ElementStarts &starts,
+                                            XML_NODE2 *root, std::span<XML_NODE2 *const> records,
+                                            std::span<const std::uint32_t> ranks) {
+  SourceDocument source;
+  Preparation preparation;
+  prepare(document, source.text_, preparation, false);
+  const Span<unsigned char> units = preparation.units();
+  source.nodes_.reserve(4 + 2 * ranks.size());
+  SourceBuilder builder(source, document.addedSize(), false);
+  if (starts.doctype != std::string_view::npos) builder.doctype(starts.doctype, starts.doctype);
+  SpanRecorder<unsigned char, SourceBuilder> recorder(builder, units, preparation.map);
+  Tie tie(source, source.nodes_);
+  // The root first: where the prolog ends, which the declarations are read up to.
+  for (std::size_t i = 0; i <= ranks.size(); ++i) {
+    const std::uint32_t rank = i == 0 ? 0 : ranks[i - 1];
+    if (i > 0 && rank == 0) continue;
+    // The places are the file's; the start tag is read in the text without comments.
+    const std::size_t at =
+        rank < starts.lts.size() ? preparation.map.output(starts.lts[rank]) : units.size();
+    const Status status =
+        at < units.size() ? recorder.recordStartTag(units.b + at) : Status::kInvalid;
+    if (status == Status::kNoMemory) throw std::bad_alloc();
+    if (status != Status::kOk) {
+      source.irregularAt_ = 0;
+      break;
+    }
+    builder.readAlone();
+    SourceNode &element = source.nodes_[source.elements_.back()];
+    if (!tie.one(element, i == 0 ? root : records[i - 1])) {
+      source.irregularAt_ = std::min<std::size_t>(source.irregularAt_, element.span.begin);
+      break;
+    }
+  }
+  builder.finish();
+  return source;
+}
+
 void SourceBuilder::tie(SourceDocument &source, XML_NODE2 *root) {
   const std::size_t apart = Tie(source, source.nodes_).run(root);
   if (apart != std::string_view::npos) source.irregularAt_ = std::min(source.irregularAt_, apart);
@@ -523,6 +662,14 @@ void tieToRecords(SourceDocument &source, XML_NODE2 *root) { SourceBuilder::tie(
 SourceDocument readSource(const Document &document, XML_NODE2 *root, bool withText,
                           bool findSwallowed) {
   return SourceBuilder::read(document, root, withText, findSwallowed);
+}
+
+ElementStarts readStarts(const Document &document) { return SourceBuilder::readStarts(document); }
+
+SourceDocument readStartTags(const Document &document, const ElementStarts &starts, XML_NODE2 *root,
+                             std::span<XML_NODE2 *const> records,
+                             std::span<const std::uint32_t> ranks) {
+  return SourceBuilder::readStartTags(document, starts, root, records, ranks);
 }
 
 SourceDocument readSurveyed(const Document &document) {

@@ -1,5 +1,7 @@
 #include "xpath/expression.hpp"
 
+#include <cmath>
+
 #include "xpath/evaluator.hpp"
 #include "xpath/program.hpp"
 
@@ -24,6 +26,31 @@ std::optional<std::pair<Expression, std::string>> Expression::splitAttribute() c
   auto shorter = std::make_unique<Program>(*program_);
   shorter->exprs[shorter->top].steps.pop_back();
   return std::pair{Expression(std::move(shorter)), std::move(name)};
+}
+
+std::optional<std::vector<ChildStep>> Expression::childSteps() const {
+  const Expr &top = program_->exprs[program_->top];
+  if (top.op != Op::Path || top.start != Start::Root || top.steps.empty()) return std::nullopt;
+  std::vector<ChildStep> steps;
+  for (const Step &step : top.steps) {
+    if (step.axis != Axis::Child || step.test != Test::Name || step.predicates.size() > 1)
+      return std::nullopt;
+    ChildStep &down = steps.emplace_back();
+    down.uri = step.uri;
+    down.local = step.local;
+    if (step.predicates.empty()) continue;
+    const Expr &predicate = program_->exprs[step.predicates.front()];
+    if (predicate.op == Op::Call && predicate.function == Function::Last &&
+        predicate.operands.empty()) {
+      down.last = true;
+    } else if (predicate.op == Op::Number && predicate.number >= 1 && predicate.number < 9.0e15 &&
+               predicate.number == std::floor(predicate.number)) {
+      down.position = static_cast<std::uint64_t>(predicate.number);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return steps;
 }
 
 Value Expression::evaluate(const Navigator &document, Node context, std::uint64_t budget) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "xpath/navigator.hpp"
 #include "xpath/value.hpp"
@@ -45,6 +46,14 @@ struct Bindings {
 
 struct Program;
 
+// A step of a path that only goes down by name: the child elements of that
+// namespace and local name, every one or the one at a position.
+struct ChildStep {
+  std::string uri, local;
+  std::uint64_t position = 0;  // from 1; 0: every one
+  bool last = false;           // [last()]
+};
+
 class Expression {
  public:
   // Parentheses, predicates, function arguments and unary minus signs nest
@@ -63,6 +72,9 @@ class Expression {
   // written (with its prefix), and the path without that step (which may
   // then select the elements that lack the attribute too).
   std::optional<std::pair<Expression, std::string>> splitAttribute() const;
+  // For an absolute path of such steps only (/a/b[2]/c[last()]): the
+  // steps, so that a tree can be walked down without a navigator.
+  std::optional<std::vector<ChildStep>> childSteps() const;
   // With the document node as the context node, unless one is given. A
   // budget bounds the work (nodes visited and subexpressions evaluated):
   // spent, the evaluation fails with an Error rather than going on; 0 is
