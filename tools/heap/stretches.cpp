@@ -20,8 +20,8 @@ constexpr std::size_t kThreadStack = std::size_t{256} << 10;  // address space; 
 
 long futex(std::atomic<std::uint32_t> &word, int op, std::uint32_t value) noexcept {
   static_assert(sizeof(word) == sizeof(std::uint32_t));
-  return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), op, value, nullptr,
-                   nullptr, 0);
+  return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), op, value, nullptr, nullptr,
+                   0);
 }
 
 }  // namespace
