@@ -55,6 +55,10 @@ const char *knownDifference(std::string_view text, const kx::tool::xmlcheck::Vio
   if (ours && ours->message == "the version '1.' is no XML 1.x") return "VersionNum";
   // libxml2 takes "NDATA" with no notation name after it; [76] NDataDecl asks for one.
   if (ours && ours->message.starts_with("expected a notation name")) return "NDATA name";
+  // libxml2 reads a '[' right after the DOCTYPE's '>' as its internal subset.
+  if (ours && ours->message.starts_with("text before the root element") && ours->offset > 0 &&
+      ours->offset < text.size() && text[ours->offset] == '[' && text[ours->offset - 1] == '>')
+    return "subset after the DOCTYPE";
   // libxml2 reads "<!DOCTYPEname" without the white space [28] doctypedecl asks for.
   if (ours && ours->message.starts_with("expected white space after '<!DOCTYPE'"))
     return "DOCTYPE space";
