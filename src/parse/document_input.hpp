@@ -42,16 +42,15 @@ class CommentMap {
 
   // The caller's unit that the unit at out came from.
   size_t source(size_t out) const noexcept {
-    size_t lo = 0, hi = points_.size();  // the first point after out
-    while (lo < hi) {
-      const size_t mid = (lo + hi) / 2;
-      if (points_[mid].out <= out) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo == 0 ? out : points_[lo - 1].in + (out - points_[lo - 1].out);
+    const size_t next = firstPast(out, &Point::out);
+    return next == 0 ? out : points_[next - 1].in + (out - points_[next - 1].out);
+  }
+
+  // The inverse: where the caller's unit in stands in the text without
+  // comments, for a unit no removal took out.
+  size_t output(size_t in) const noexcept {
+    const size_t next = firstPast(in, &Point::in);
+    return next == 0 ? in : points_[next - 1].out + (in - points_[next - 1].in);
   }
 
   // A removal ended at unit in; the output goes on at unit out. False
@@ -63,27 +62,27 @@ class CommentMap {
     return points_.push({out, in}) && comments_.push({from, in});
   }
 
-  // The inverse: where the caller's unit in stands in the text without
-  // comments, for a unit no removal took out.
-  size_t output(size_t in) const noexcept {
-    size_t lo = 0, hi = points_.size();  // the first point after in
-    while (lo < hi) {
-      const size_t mid = (lo + hi) / 2;
-      if (points_[mid].in <= in) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo == 0 ? in : points_[lo - 1].out + (in - points_[lo - 1].in);
-  }
-
   Span<Point> points() const noexcept { return whole(points_); }
   Span<Range> comments() const noexcept { return whole(comments_); }
   bool mapped = true;  // false when the text was a decoded or repaired copy
   size_t skipped = 0;
 
  private:
+  // The first point whose place (of the output, or of the caller's text)
+  // lies past x; the points go up in both.
+  size_t firstPast(size_t x, size_t Point::*place) const noexcept {
+    size_t lo = 0, hi = points_.size();
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (points_[mid].*place <= x) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  }
+
   template <class T>
   static Span<T> whole(const WorkArray<T> &items) noexcept {
     const T *first = items.empty() ? nullptr : &items[0];
